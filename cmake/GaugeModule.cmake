@@ -1,0 +1,36 @@
+# How a gauge module is built. A module loads into the simulator's process, so
+# it carries no C runtime and no extra DLL: its entry point is its own DllMain,
+# it imports only system DLLs, and it runs on any Pentium-class processor
+# (no CMOV, no SSE, x87 floating point).
+
+add_library(gauge_module_options INTERFACE)
+target_compile_options(gauge_module_options INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:
+        -march=pentium -mtune=pentium -mfpmath=387 -O2
+        -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+        -fno-asynchronous-unwind-tables -fno-unwind-tables
+        -fno-stack-protector -mno-stack-arg-probe
+        # Keeps loops from turning into memcpy/memset calls there is no runtime for.
+        -fno-tree-loop-distribute-patterns
+        -Wall -Wextra -Wno-missing-field-initializers>)
+target_link_options(gauge_module_options INTERFACE
+    -nostdlib -Wl,--entry,_DllMain@12
+    # Keep the base relocations: the host loads many modules and any may be moved.
+    -Wl,--dynamicbase
+    -Wl,--file-alignment,512 -s)
+
+# add_gauge_module(NAME DEF file.def RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...])
+# Builds NAME.gau into GAUGE_OUTPUT_DIR. RESOURCE_FILES are files the .rc
+# includes (generated ones among them), so the module is relinked when they change.
+function(add_gauge_module name)
+    cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "DEF;RC" "SOURCES;LIBRARIES;RESOURCE_FILES")
+    add_library(${name} SHARED ${MODULE_SOURCES} $<TARGET_OBJECTS:gauge_frame> ${MODULE_DEF} ${MODULE_RC})
+    target_link_libraries(${name} PRIVATE gauge_module_options ${MODULE_LIBRARIES} kernel32 user32)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+    set_source_files_properties(${MODULE_RC} PROPERTIES OBJECT_DEPENDS "${MODULE_RESOURCE_FILES}")
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        SUFFIX ".gau"
+        RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR}
+        LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR})
+endfunction()

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Runs a Windows program of the build under Wine, in the build's own prefix,
+# quietly and with no display:  run-under-wine.sh PREFIX PROGRAM [ARGS...]
+#
+# The prefix is made on first use, under a lock: two Wine processes that both
+# start in a prefix that does not exist yet leave it broken.
+set -eu
+prefix=$1
+shift
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No .NET or browser parts: nothing here needs them, and looking for them is slow.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree,mshtml="
+export DISPLAY=
+
+mkdir -p "$(dirname "$prefix")"
+(
+    flock 9
+    if [ ! -f "$prefix/.ready" ]; then
+        rm -rf "$prefix"
+        wineboot -i >/dev/null 2>&1
+        # The null graphics driver lets windows be created with no display.
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+        wineserver -w
+        touch "$prefix/.ready"
+    fi
+) 9>"$prefix.lock"
+
+exec wine "$@"

@@ -1,0 +1,74 @@
+#include "gauge_module_file.h"
+
+#include <cstring>
+
+#include "pe_image.h"
+
+namespace {
+
+std::string lastErrorText() {
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
+                   sizeof text, nullptr);
+    size_t length = std::strlen(text);
+    while (length && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
+        text[--length] = 0;
+    return text;
+}
+
+}  // namespace
+
+bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
+                     LoadedGaugeModule* loaded, std::string* error) {
+    *loaded = LoadedGaugeModule{};
+    PeImage image;
+    if (!readPeImage(path, &image, error)) return false;
+    loaded->preferredBase = image.preferredBase;
+
+    // Holding the preferred range makes the loader relocate the module.
+    void* blocker = nullptr;
+    if (placement == LoadPlacement::elsewhere) {
+        blocker = VirtualAlloc(reinterpret_cast<void*>(image.preferredBase), image.sizeOfImage, MEM_RESERVE,
+                               PAGE_NOACCESS);
+        if (!blocker) {
+            *error = "could not take the module's preferred base to force a move: " + lastErrorText();
+            return false;
+        }
+    }
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const std::string loadError = module ? "" : lastErrorText();
+    if (blocker) VirtualFree(blocker, 0, MEM_RELEASE);
+    if (!module) {
+        *error = "Windows would not load it: " + loadError;
+        return false;
+    }
+
+    auto* linkage = reinterpret_cast<ModuleLinkage*>(GetProcAddress(module, "Linkage"));
+    auto* importTable = reinterpret_cast<ImportEntry*>(GetProcAddress(module, "ImportTable"));
+    if (!linkage || !importTable) {
+        FreeLibrary(module);
+        *error = std::string("it does not export ") + (!linkage ? "Linkage" : "ImportTable");
+        return false;
+    }
+    loaded->module = module;
+    loaded->linkage = linkage;
+    loaded->importTable = importTable;
+
+    for (ImportEntry* entry = importTable; entry->moduleId != 0; ++entry)
+        if (entry->moduleId == hostServicesModuleId) entry->address = services;
+    if (linkage->moduleInit) linkage->moduleInit();
+    return true;
+}
+
+void unloadGaugeModule(LoadedGaugeModule* loaded) {
+    if (!loaded->module) return;
+    if (loaded->linkage->moduleDeinit) loaded->linkage->moduleDeinit();
+    FreeLibrary(loaded->module);
+    *loaded = LoadedGaugeModule{};
+}
+
+GaugeDescriptor* findGauge(const LoadedGaugeModule& loaded, const char* name) {
+    for (GaugeDescriptor* const* descriptor = loaded.linkage->descriptors; *descriptor; ++descriptor)
+        if ((*descriptor)->name && std::strcmp((*descriptor)->name, name) == 0) return *descriptor;
+    return nullptr;
+}

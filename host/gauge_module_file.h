@@ -1,0 +1,36 @@
+// Loading a gauge module the way the simulator does: by path, through its two
+// exported records, with the host's service record written into its import table.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "../frame/host_services.h"
+
+enum class LoadPlacement {
+    preferredBase,  // wherever the loader puts it, normally its preferred base
+    elsewhere,      // its preferred base is taken first, so the loader must move it
+};
+
+struct LoadedGaugeModule {
+    HMODULE module = nullptr;
+    ModuleLinkage* linkage = nullptr;
+    ImportEntry* importTable = nullptr;
+    uintptr_t preferredBase = 0;
+};
+
+// Loads the module, finds "Linkage" and "ImportTable", writes `services` into
+// the entry whose id asks for the host's services and calls moduleInit.
+// On failure returns false with the reason in *error and nothing left loaded.
+bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
+                     LoadedGaugeModule* loaded, std::string* error);
+
+// moduleDeinit, then unload.
+void unloadGaugeModule(LoadedGaugeModule* loaded);
+
+// The descriptor of the gauge with this name, or null.
+GaugeDescriptor* findGauge(const LoadedGaugeModule& loaded, const char* name);
+
+// The module's base address as loaded.
+inline uintptr_t loadedBase(const LoadedGaugeModule& loaded) { return reinterpret_cast<uintptr_t>(loaded.module); }

@@ -1,0 +1,295 @@
+#include "stand_in_host.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+StandInHost* currentHost = nullptr;
+
+std::string hex(const void* address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
+    return text;
+}
+
+uint32_t word(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
+
+void recordCall(HostService service, std::vector<uint32_t> arguments) {
+    currentHost->record(ServiceCall{service, std::move(arguments)});
+}
+
+uint32_t HOST_CALL serveQueryElements(ElementCommon* first) {
+    recordCall(HostService::queryElements, {word(first)});
+    return currentHost->queryElements(first);
+}
+
+uint32_t HOST_CALL serveInstallElements(ElementCommon* first, uint32_t parameter) {
+    recordCall(HostService::installElements, {word(first), parameter});
+    currentHost->installElements(first);
+    return 0;
+}
+
+uint32_t HOST_CALL serveInitialiseElements(ElementCommon* first) {
+    recordCall(HostService::initialiseElements, {word(first)});
+    return 0;
+}
+
+uint32_t HOST_CALL serveUpdateElements(ElementCommon* first) {
+    recordCall(HostService::updateElements, {word(first)});
+    currentHost->updateElements(first);
+    return 0;
+}
+
+uint32_t HOST_CALL serveRenderElements(ElementCommon* first, uint32_t parameter) {
+    recordCall(HostService::renderElements, {word(first), parameter});
+    return 0;
+}
+
+uint32_t HOST_CALL serveDrawElements(ElementCommon* first) {
+    recordCall(HostService::drawElements, {word(first)});
+    return 0;
+}
+
+uint32_t HOST_CALL serveKillElements(ElementCommon* first) {
+    recordCall(HostService::killElements, {word(first)});
+    return 0;
+}
+
+uint32_t HOST_CALL serveInstallMouseRegions(MouseRegion* list, GaugeDescriptor* descriptor, void* imagePlus4) {
+    recordCall(HostService::installMouseRegions, {word(list), word(descriptor), word(imagePlus4)});
+    currentHost->installMouseRegions(list, imagePlus4);
+    return 0;
+}
+
+uint32_t HOST_CALL serveRegisterMouseRegions(MouseRegion* list, GaugeDescriptor* descriptor) {
+    recordCall(HostService::registerMouseRegions, {word(list), word(descriptor)});
+    currentHost->registerMouseRegions(list, true);
+    return 0;
+}
+
+uint32_t HOST_CALL serveUnregisterMouseRegions(MouseRegion* list, GaugeDescriptor* descriptor) {
+    recordCall(HostService::unregisterMouseRegions, {word(list), word(descriptor)});
+    currentHost->registerMouseRegions(list, false);
+    return 0;
+}
+
+uint32_t HOST_CALL serveSendEvent(uint32_t event, uint32_t parameter) {
+    recordCall(HostService::sendEvent, {event, parameter});
+    return 0;
+}
+
+uint32_t HOST_CALL serveVariable(HostService service, HostVariable* variable) {
+    currentHost->fillVariable(variable);
+    ServiceCall call{service, {word(variable)}};
+    call.variableId = variable->id;
+    call.variableValue = variable->value;
+    currentHost->record(std::move(call));
+    return 0;
+}
+
+uint32_t HOST_CALL serveInitialiseVariable(HostVariable* variable) {
+    return serveVariable(HostService::initialiseVariable, variable);
+}
+
+uint32_t HOST_CALL serveRefreshVariable(HostVariable* variable) {
+    return serveVariable(HostService::refreshVariable, variable);
+}
+
+// A slot the host does not offer. Its callee-pops convention means a wrong
+// guess at its arguments would wreck the caller's stack, so the only safe
+// answer is to stop the process and say which slot it was.
+template <int slot>
+uint32_t HOST_CALL unofferedSlot() {
+    std::fprintf(stderr, "contract error: the module called host service slot %d, which the host does not offer\n",
+                 slot);
+    std::fflush(stderr);
+    ExitProcess(70);
+}
+
+template <int... slots>
+void fillUnofferedSlots(HostServices* services, std::integer_sequence<int, slots...>) {
+    void** table = reinterpret_cast<void**>(services);
+    ((table[slots] = reinterpret_cast<void*>(&unofferedSlot<slots>)), ...);
+}
+
+template <typename Visit>
+void forEachElement(ElementCommon* element, Visit visit) {
+    visit(element);
+    if (element->children)
+        for (ElementCommon** child = element->children; *child; ++child) forEachElement(*child, visit);
+}
+
+}  // namespace
+
+StandInHost* activeHost() { return currentHost; }
+
+StandInHost::StandInHost() {
+    fillUnofferedSlots(&services_, std::make_integer_sequence<int, hostServicesSlotCount>{});
+    services_.queryElements = serveQueryElements;
+    services_.installElements = serveInstallElements;
+    services_.initialiseElements = serveInitialiseElements;
+    services_.updateElements = serveUpdateElements;
+    services_.renderElements = serveRenderElements;
+    services_.drawElements = serveDrawElements;
+    services_.killElements = serveKillElements;
+    services_.installMouseRegions = serveInstallMouseRegions;
+    services_.registerMouseRegions = serveRegisterMouseRegions;
+    services_.unregisterMouseRegions = serveUnregisterMouseRegions;
+    services_.sendEvent = serveSendEvent;
+    services_.initialiseVariable = serveInitialiseVariable;
+    services_.refreshVariable = serveRefreshVariable;
+    currentHost = this;
+}
+
+StandInHost::~StandInHost() {
+    if (currentHost == this) currentHost = nullptr;
+}
+
+double StandInHost::variable(uint32_t id) const {
+    auto found = variables_.find(id);
+    return found == variables_.end() ? 0.0 : found->second;
+}
+
+void StandInHost::clearRecords() {
+    calls_.clear();
+    callbackRuns_.clear();
+    handlerRuns_.clear();
+    contractErrors_.clear();
+}
+
+ImageRecord* StandInHost::imageRecordFor(const BitmapElement* element) const {
+    for (const auto& image : images_)
+        if (image->element == element) return image.get();
+    return nullptr;
+}
+
+uint32_t StandInHost::queryElements(ElementCommon*) { return queryResult_; }
+
+void StandInHost::installElements(ElementCommon* first) {
+    textElements_.clear();
+    bitmapElements_.clear();
+    forEachElement(first, [this](ElementCommon* element) { installElement(element); });
+}
+
+void StandInHost::installElement(ElementCommon* element) {
+    if (element->kind == elementKindBitmap) {
+        auto* bitmap = reinterpret_cast<BitmapElement*>(element);
+        ImageRecord* image = imageRecordFor(bitmap);
+        if (!image) {
+            images_.push_back(std::make_unique<ImageRecord>(ImageRecord{imageRecordSignature, 0, bitmap}));
+            image = images_.back().get();
+        }
+        bitmap->imageRef = image;
+        bitmapElements_.push_back(bitmap);
+    } else if (element->kind == elementKindText) {
+        auto* text = reinterpret_cast<TextElement*>(element);
+        // Exactly the maximum length plus the terminating zero, then guard bytes.
+        const size_t room = size_t{text->maximumTextLength} + 1;
+        textBuffers_.push_back(std::make_unique<uint8_t[]>(room + guardBytes));
+        uint8_t* buffer = textBuffers_.back().get();
+        std::memset(buffer, 0, room);
+        std::memset(buffer + room, guardByte, guardBytes);
+        text->textBuffer = reinterpret_cast<char*>(buffer);
+        textElements_.push_back(text);
+    } else {
+        contractError("element " + hex(element) + " has kind " + std::to_string(element->kind) +
+                      ", which is neither a bitmap (0) nor text (2)");
+    }
+}
+
+void StandInHost::updateElements(ElementCommon* first) {
+    forEachElement(first, [this](ElementCommon* element) {
+        if (element->kind == elementKindText) runTextCallback(reinterpret_cast<TextElement*>(element));
+    });
+}
+
+void StandInHost::runTextCallback(TextElement* element) {
+    if (!element->textBuffer) {
+        contractError("text element " + hex(element) + " was updated before it was installed");
+        return;
+    }
+    for (HostVariable& source : element->sources)
+        if (source.id != 0) source.value = variable(source.id);
+    const double argument = element->sources[0].value;
+    const uint16_t controlWord = hostX87ControlWord();
+    const double result = element->callback(argument);
+    if (hostX87ControlWord() != controlWord) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the callback of text element %s left the x87 control word 0x%04X as 0x%04X",
+                      hex(element).c_str(), controlWord, hostX87ControlWord());
+        contractError(text);
+        setHostX87ControlWord(controlWord);
+    }
+    checkTextBuffer(element, "after its callback");
+    callbackRuns_.push_back(CallbackRun{element, argument, result,
+                                        std::string(element->textBuffer, strnlen(element->textBuffer,
+                                                                                 element->maximumTextLength + 1))});
+}
+
+void StandInHost::checkTextBuffer(TextElement* element, const char* when) {
+    const size_t room = size_t{element->maximumTextLength} + 1;
+    const auto* buffer = reinterpret_cast<const uint8_t*>(element->textBuffer);
+    const size_t length = strnlen(element->textBuffer, room);
+    if (length > element->maximumTextLength)
+        contractError("text element " + hex(element) + " " + when + " holds more than its maximum of " +
+                      std::to_string(element->maximumTextLength) + " characters");
+    for (size_t i = 0; i < guardBytes; ++i) {
+        if (buffer[room + i] != guardByte) {
+            contractError("text element " + hex(element) + " " + when + " wrote past its buffer of " +
+                          std::to_string(room) + " bytes");
+            std::memset(const_cast<uint8_t*>(buffer) + room, guardByte, guardBytes);
+            break;
+        }
+    }
+}
+
+void StandInHost::fillVariable(HostVariable* variable) { variable->value = this->variable(variable->id); }
+
+void StandInHost::installMouseRegions(MouseRegion* list, void* imagePlus4) {
+    mouseRegions_ = list;
+    mouseRegionsRegistered_ = false;
+    bool pointsIntoAnImage = false;
+    for (BitmapElement* bitmap : bitmapElements_)
+        if (imagePlus4 == reinterpret_cast<char*>(imageRecordFor(bitmap)) + 4) pointsIntoAnImage = true;
+    if (!pointsIntoAnImage)
+        contractError("installMouseRegions was given " + hex(imagePlus4) +
+                      ", not four bytes into an image record of installElements");
+}
+
+void StandInHost::registerMouseRegions(MouseRegion* list, bool registered) {
+    if (list != mouseRegions_) contractError("mouse regions " + hex(list) + " were never installed");
+    mouseRegionsRegistered_ = registered;
+}
+
+bool StandInHost::click(int32_t x, int32_t y, uint32_t mouseFlags) {
+    if (!mouseRegions_ || !mouseRegionsRegistered_) return false;
+    const MouseRegion* hit = nullptr;
+    for (const MouseRegion* region = mouseRegions_; region->kind != mouseRegionEnd; ++region) {
+        if (region->kind != mouseRegionOpen || !region->handler) continue;
+        const bool inside = x >= region->x && x < region->x + region->width && y >= region->y &&
+                            y < region->y + region->height;
+        if (inside && (region->eventMask & mouseFlags)) hit = region;  // later regions lie inside earlier ones
+    }
+    if (!hit) return false;
+    const uint16_t controlWord = hostX87ControlWord();
+    const uint32_t point = (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF);
+    const uint32_t result = hit->handler(point, mouseFlags);
+    if (hostX87ControlWord() != controlWord) {
+        contractError("a mouse handler did not hand back the x87 control word");
+        setHostX87ControlWord(controlWord);
+    }
+    handlerRuns_.push_back(HandlerRun{hit, result});
+    return true;
+}
+
+uint16_t hostX87ControlWord() {
+    uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word) : : "memory");
+    return word;
+}
+
+void setHostX87ControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word) : "memory"); }

@@ -1,0 +1,117 @@
+// The stand-in for the simulator's panel system: it offers the service slots a
+// gauge calls, gives text elements their buffers, runs the callbacks, keeps
+// mouse regions and answers variables from a table the caller controls.
+//
+// It records every service call, in order, and treats a broken contract (a
+// slot it does not offer, text longer than an element's maximum, a damaged
+// guard after a buffer, an x87 control word not handed back) as an error that
+// the caller sees in contractErrors().
+//
+// The service slots carry no context, so one host is active at a time: the
+// last one constructed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../frame/host_services.h"
+#include "service_trace.h"
+
+// The host's own record for an installed bitmap element; modules see only its address.
+struct ImageRecord {
+    uint32_t signature;  // imageRecordSignature
+    uint32_t pointedToByModules;
+    BitmapElement* element;
+};
+constexpr uint32_t imageRecordSignature = 0x474D4948;  // "HIMG"
+
+// One run of a text element's callback inside updateElements.
+struct CallbackRun {
+    TextElement* element;
+    double argument;
+    double result;
+    std::string text;  // the buffer as the callback left it
+};
+
+// One run of a mouse handler from click().
+struct HandlerRun {
+    const MouseRegion* region;
+    uint32_t result;
+};
+
+class StandInHost {
+public:
+    StandInHost();
+    ~StandInHost();
+    StandInHost(const StandInHost&) = delete;
+    StandInHost& operator=(const StandInHost&) = delete;
+
+    HostServices* services() { return &services_; }
+
+    // Simulator variables; an id the table does not hold reads 0.0.
+    void setVariable(uint32_t id, double value) { variables_[id] = value; }
+    double variable(uint32_t id) const;
+
+    // What queryElements answers.
+    void setQueryResult(uint32_t result) { queryResult_ = result; }
+
+    const std::vector<ServiceCall>& calls() const { return calls_; }
+    const std::vector<CallbackRun>& callbackRuns() const { return callbackRuns_; }
+    const std::vector<HandlerRun>& handlerRuns() const { return handlerRuns_; }
+    const std::vector<std::string>& contractErrors() const { return contractErrors_; }
+    void clearRecords();
+
+    // The guard bytes that follow every text buffer.
+    static constexpr size_t guardBytes = 16;
+    static constexpr uint8_t guardByte = 0xA5;
+
+    // The image record installElements stored for a bitmap element, or null.
+    ImageRecord* imageRecordFor(const BitmapElement* element) const;
+    // The text elements installed, in tree order.
+    const std::vector<TextElement*>& textElements() const { return textElements_; }
+
+    // A click at a point of the gauge (pixels from its top-left corner) runs the
+    // handler of the innermost registered region under it. False when none did.
+    bool click(int32_t x, int32_t y, uint32_t mouseFlags = 0x20000000);
+
+    // Called by the services; public so the slot functions can reach them.
+    void record(ServiceCall call) { calls_.push_back(std::move(call)); }
+    void contractError(std::string what) { contractErrors_.push_back(std::move(what)); }
+    uint32_t queryElements(ElementCommon* first);
+    void installElements(ElementCommon* first);
+    void updateElements(ElementCommon* first);
+    void fillVariable(HostVariable* variable);
+    void installMouseRegions(MouseRegion* list, void* imagePlus4);
+    void registerMouseRegions(MouseRegion* list, bool registered);
+
+private:
+    void installElement(ElementCommon* element);
+    void runTextCallback(TextElement* element);
+    void checkTextBuffer(TextElement* element, const char* when);
+
+    HostServices services_;
+    std::map<uint32_t, double> variables_;
+    uint32_t queryResult_ = 0;
+    std::vector<ServiceCall> calls_;
+    std::vector<CallbackRun> callbackRuns_;
+    std::vector<HandlerRun> handlerRuns_;
+    std::vector<std::string> contractErrors_;
+
+    std::vector<std::unique_ptr<ImageRecord>> images_;
+    std::vector<std::unique_ptr<uint8_t[]>> textBuffers_;
+    std::vector<TextElement*> textElements_;
+    std::vector<BitmapElement*> bitmapElements_;
+
+    MouseRegion* mouseRegions_ = nullptr;
+    bool mouseRegionsRegistered_ = false;
+};
+
+// The active host, or null.
+StandInHost* activeHost();
+
+// The x87 control word, read and set from the host's side.
+uint16_t hostX87ControlWord();
+void setHostX87ControlWord(uint16_t word);

@@ -1,0 +1,26 @@
+// Reading a loaded module's resources the way a host does, by type, id and language.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The resource's bytes, or empty when the module has none of that type, id and language.
+std::vector<uint8_t> resourceBytes(HMODULE module, const char* type, const char* name, WORD language);
+
+struct VersionBlock {
+    bool present = false;
+    VS_FIXEDFILEINFO fixed{};
+    std::vector<std::pair<std::string, std::string>> strings;  // the "040904b0" table, in stored order
+    std::vector<uint32_t> translations;                        // language | code page << 16
+};
+
+VersionBlock versionBlock(HMODULE module, WORD language);
+
+inline uint32_t littleEndian32(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+}
+inline uint32_t littleEndian16(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | bytes[at + 1] << 8; }

@@ -1,0 +1,174 @@
+// The seven gauge routines of Quillet.gau as the host sees them: which
+// services each calls, in what order and with what arguments.
+#include <gtest/gtest.h>
+
+#include "gauge_fixture.h"
+
+namespace {
+
+constexpr uint32_t trimVariableId = 318;
+
+class QuilletRoutines : public GaugeTest {
+protected:
+    QuilletRoutines() : GaugeTest("Tavrin") {}
+
+    uint32_t first() const { return reinterpret_cast<uintptr_t>(background()); }
+    uint32_t descriptor() const { return reinterpret_cast<uintptr_t>(gauge); }
+    uint32_t regions() const {
+        for (const ServiceCall& call : host.calls())
+            if (call.service == HostService::installMouseRegions) return call.arguments[0];
+        return 0;
+    }
+    uint32_t imagePlus4() const { return reinterpret_cast<uintptr_t>(host.imageRecordFor(background())) + 4; }
+
+    // The calls recorded since the last clearRecords, as (service, arguments).
+    void expectCalls(const std::vector<ServiceCall>& expected) {
+        const auto& got = host.calls();
+        bool same = got.size() == expected.size();
+        for (size_t i = 0; same && i < got.size(); ++i)
+            same = got[i].service == expected[i].service && got[i].arguments == expected[i].arguments &&
+                   got[i].variableId == expected[i].variableId;
+        EXPECT_TRUE(same) << "expected:\n" << describeCalls(expected) << "got:\n" << describeCalls(got);
+    }
+
+    static ServiceCall variableCall(HostService service, uint32_t address, uint32_t id) {
+        ServiceCall call{service, {address}};
+        call.variableId = id;
+        return call;
+    }
+    uint32_t trimVariableAddress() const {
+        for (const ServiceCall& call : host.calls())
+            if (call.variableId == trimVariableId) return call.arguments[0];
+        return 0;
+    }
+};
+
+TEST_F(QuilletRoutines, EachRoutineCallsItsServicesInOrder) {
+    gauge->onInstall(7);
+    const uint32_t regionList = regions();
+    expectCalls({{HostService::installElements, {first(), 7}},
+                 {HostService::installMouseRegions, {regionList, descriptor(), imagePlus4()}},
+                 {HostService::registerMouseRegions, {regionList, descriptor()}}});
+
+    host.clearRecords();
+    gauge->onInitialise();
+    const uint32_t trim = trimVariableAddress();
+    ASSERT_NE(trim, 0u) << "onInitialise initialises variable 318";
+    expectCalls({{HostService::initialiseElements, {first()}},
+                 variableCall(HostService::initialiseVariable, trim, trimVariableId)});
+
+    struct Step {
+        const char* routine;
+        void (*run)(GaugeDescriptor*);
+        std::vector<ServiceCall> expected;
+    } const steps[] = {
+        {"onUpdate", [](GaugeDescriptor* g) { g->onUpdate(); },
+         {{HostService::updateElements, {first()}}, variableCall(HostService::refreshVariable, trim, trimVariableId)}},
+        {"onRender", [](GaugeDescriptor* g) { g->onRender(3); }, {{HostService::renderElements, {first(), 3}}}},
+        {"onDraw", [](GaugeDescriptor* g) { g->onDraw(); }, {{HostService::drawElements, {first()}}}},
+        {"onQuery", [](GaugeDescriptor* g) { g->onQuery(); }, {{HostService::queryElements, {first()}}}},
+        {"onKill", [](GaugeDescriptor* g) { g->onKill(); },
+         {{HostService::unregisterMouseRegions, {regionList, descriptor()}}, {HostService::killElements, {first()}}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.routine);
+        host.clearRecords();
+        step.run(gauge);
+        expectCalls(step.expected);
+    }
+}
+
+TEST_F(QuilletRoutines, QueryPassesTheHostsResultThrough) {
+    start();
+    for (uint32_t result : {0u, 1u, 0x262u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        host.setQueryResult(result);
+        EXPECT_EQ(gauge->onQuery(), result);
+    }
+}
+
+TEST_F(QuilletRoutines, InstallAndRenderParametersPassUntouched) {
+    for (uint32_t p : {0u, 1u, 0x12345678u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(p);
+        host.clearRecords();
+        gauge->onInstall(p);
+        gauge->onRender(p);
+        ASSERT_EQ(host.calls().size(), 4u) << describeCalls(host.calls());
+        EXPECT_EQ(host.calls()[0].arguments[1], p);
+        EXPECT_EQ(host.calls()[3].arguments[1], p);
+    }
+}
+
+TEST_F(QuilletRoutines, MouseRegionsGetTheImageRecordThatInstallJustWrote) {
+    // Whatever imageRef held before must not leak into the mouse services.
+    background()->imageRef = reinterpret_cast<ImageRecord*>(0x00C0FFEE);
+    gauge->onInstall(0);
+    ASSERT_NE(host.imageRecordFor(background()), nullptr);
+    EXPECT_EQ(host.calls()[1].arguments[2], imagePlus4());
+}
+
+TEST_F(QuilletRoutines, EachPassShowsTheTrimOfThePreviousRefresh) {
+    host.setVariable(trimVariableId, 216);  // reads "  1"
+    start();
+    host.setVariable(trimVariableId, 16216);  // reads " 81"
+    update();
+    EXPECT_EQ(text(0), "  1") << "the first pass shows what initialiseVariable read";
+    host.setVariable(trimVariableId, -16384);  // reads "-82"
+    update();
+    EXPECT_EQ(text(0), " 81");
+    update();
+    EXPECT_EQ(text(0), "-82");
+}
+
+TEST_F(QuilletRoutines, AClickOnTheReadoutSendsOneTrimReset) {
+    start();
+    struct Click {
+        int32_t x, y;
+        bool handled;
+    } const clicks[] = {{1, 1, true}, {50, 15, true}, {100, 30, true}, {0, 0, false}, {101, 31, false}, {200, 5, false}};
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(testing::Message() << "click at " << click.x << "," << click.y);
+        host.clearRecords();
+        EXPECT_EQ(host.click(click.x, click.y), click.handled);
+        if (!click.handled) {
+            EXPECT_TRUE(host.calls().empty()) << describeCalls(host.calls());
+            continue;
+        }
+        expectCalls({{HostService::sendEvent, {0x000100E6, 0}}});
+        ASSERT_EQ(host.handlerRuns().size(), 1u);
+        EXPECT_EQ(host.handlerRuns()[0].result, 0u);
+    }
+}
+
+TEST_F(QuilletRoutines, ResetTrimIgnoresItsArgumentsAndTouchesNoReadout) {
+    start();
+    host.setVariable(trimVariableId, 415);
+    update(2);
+    const MouseRegion* region = reinterpret_cast<const MouseRegion*>(regions()) + 1;
+    for (uint32_t a : {0u, 1u, 0xFFFFFFFFu})
+        for (uint32_t b : {0u, 0x20000000u, 0xFFFFFFFFu}) {
+            host.clearRecords();
+            EXPECT_EQ(region->handler(a, b), 0u);
+            expectCalls({{HostService::sendEvent, {0x000100E6, 0}}});
+        }
+    EXPECT_EQ(text(0), "  1");
+}
+
+class QuilletMoved : public GaugeTest {
+protected:
+    QuilletMoved() : GaugeTest("Tavrin", LoadPlacement::elsewhere) {}
+};
+
+TEST_F(QuilletMoved, WorksAwayFromItsPreferredBase) {
+    ASSERT_NE(loadedBase(module), module.preferredBase) << "the loader was meant to move the module";
+    EXPECT_STREQ(gauge->name, "Tavrin");
+    host.setVariable(trimVariableId, 16216);
+    start();
+    update(2);
+    EXPECT_EQ(text(0), " 81");
+    host.clearRecords();
+    EXPECT_TRUE(host.click(10, 10));
+    ASSERT_EQ(host.calls().size(), 1u);
+    EXPECT_EQ(host.calls()[0].arguments, (std::vector<uint32_t>{0x000100E6, 0}));
+}
+
+}  // namespace

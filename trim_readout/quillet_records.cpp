@@ -1,0 +1,112 @@
+// The static records of the Tavrin gauge: a plain background bitmap with one
+// three-character readout on it, and one mouse region that resets the trim.
+#include "trim_readout.h"
+
+#include "../frame/gauge_module.h"
+#include "../frame/gauge_routines.h"
+
+namespace {
+
+constexpr uint32_t backgroundBitmapId = 4096;
+constexpr uint32_t backgroundFlags = 0x00000002;
+constexpr uint32_t tavrinSizeValue = 57;
+constexpr uint32_t green = 0x0000FF00;
+constexpr uint32_t black = 0x00000000;
+constexpr uint32_t grey92 = 0x005C5C5C;
+constexpr uint32_t readoutLength = 3;
+constexpr int32_t handCursor = 5;
+constexpr uint32_t clickEventMask = 0x20000000;
+
+extern GaugeDescriptor tavrin;
+extern BitmapElement background;
+
+FailureBinding failures[] = {{1, 2, 0}, {10, 1, 0}, {0, 0, 0}};
+
+ElementCommon* backgroundChildren[] = {&readoutElement.common, nullptr};
+ElementCommon* tavrinElements[] = {&background.common, nullptr};
+
+BitmapElement background = {
+    .common = {.kind = elementKindBitmap,
+               .resource = backgroundBitmapId,
+               .x = 1,
+               .y = 1,
+               .descriptor = &tavrin,
+               .children = backgroundChildren,
+               .failures = failures,
+               .flags = backgroundFlags},
+};
+
+GaugeDescriptor tavrin = {
+    .headerValue = gaugeHeaderValue,
+    .name = "Tavrin",
+    .elements = tavrinElements,
+    .onQuery = onQuery,
+    .onInstall = onInstall,
+    .onInitialise = onInitialise,
+    .onUpdate = onUpdate,
+    .onRender = onRender,
+    .onDraw = onDraw,
+    .onKill = onKill,
+    .sizeValue = tavrinSizeValue,
+};
+
+MouseRegion mouseRegions[] = {
+    mouseRegionWithoutHandler(mouseRegionOpen),
+    {.kind = mouseRegionOpen,
+     .x = 1,
+     .y = 1,
+     .width = 100,
+     .height = 30,
+     .cursor = handCursor,
+     .eventMask = clickEventMask,
+     .handler = resetTrim},
+    mouseRegionWithoutHandler(mouseRegionClose),
+    mouseRegionWithoutHandler(mouseRegionClose),
+    mouseRegionWithoutHandler(mouseRegionEnd),
+};
+
+HostVariable* const moduleVariables[] = {&trimVariable, nullptr};
+
+void HOST_CALL doNothing() {}
+
+}  // namespace
+
+HostVariable trimVariable = {.id = trimPositionVariableId};
+
+TextElement readoutElement = {
+    .common = {.kind = elementKindText,
+               .resource = noResource,
+               .x = 2,
+               .y = 2,
+               .descriptor = &tavrin,
+               .failures = failures,
+               .flags = textElementFlags},
+    .callback = trimTextCallback,
+    .width = 100,
+    .height = 30,
+    .foregroundColour = green,
+    .backgroundColour = black,
+    .highlightColour = grey92,
+    .fontFace = "Arial",
+    .fontWeight = fontWeightNormal,
+    .charset = charsetDefault,
+    .textFormatFlags = textFormatCentred,
+    .maximumTextLength = readoutLength,
+};
+
+extern "C" {
+ModuleLinkage Linkage = {
+    .moduleKind = moduleKindGauge,
+    .moduleInit = doNothing,
+    .moduleDeinit = doNothing,
+    .descriptors = {&tavrin, nullptr},
+};
+}
+
+const GaugeModule gaugeModule = {
+    .descriptor = &tavrin,
+    .mouseRegions = mouseRegions,
+    .variables = moduleVariables,
+    .startOfWork = nullptr,
+    .cleanUp = nullptr,
+};

@@ -1,0 +1,33 @@
+// The readout: the trim position as a whole number from -82 to 81.
+#include "trim_readout.h"
+
+#include <windows.h>
+
+#include "../frame/x87_arithmetic.h"
+
+namespace {
+
+// "%3d" fills exactly the readout's three characters for -99 to 999; a number
+// that needs more would overrun the host's buffer, so it reads "---" instead.
+bool fitsReadout(int32_t shown) { return shown >= -99 && shown <= 999; }
+
+}  // namespace
+
+// The argument is unused: the readout has no source variable and reads the
+// trim from trimVariable, as refreshed at the end of the previous pass.
+double HOST_CALL trimTextCallback(double) {
+    X87ControlWord hostControlWord = enterDoubleArithmetic();
+    int64_t whole = 0;
+    // Whole values outside 32 bits wrap; NaN and values past 64 bits read 0.
+    int32_t n = truncateToInt64(trimVariable.value, &whole) ? static_cast<int32_t>(static_cast<uint32_t>(whole)) : 0;
+    double r = ((n - (-16384.0)) * 0.005) - 82.0;
+    settleDouble(r);
+    int32_t shown = truncateToInt32(r);
+    leaveDoubleArithmetic(hostControlWord);
+
+    if (fitsReadout(shown))
+        wsprintfA(readoutElement.textBuffer, "%3d", shown);
+    else
+        wsprintfA(readoutElement.textBuffer, "---");
+    return r;
+}
