@@ -35,7 +35,7 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
             return false;
         }
     }
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadLibraryA(path.c_str());
     const std::string loadError = module ? "" : lastErrorText();
     if (blocker) VirtualFree(blocker, 0, MEM_RELEASE);
     if (!module) {

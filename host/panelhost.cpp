@@ -3,11 +3,14 @@
 //   panelhost trim-sweep Quillet.gau
 //       sweeps the trim through its range, clicks the reset region and
 //       prints what the readout shows at each step.
+//   panelhost preview | run | check | bench ...
+//       see each command's usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "gauge_module_file.h"
+#include "panelhost_commands.h"
 #include "stand_in_host.h"
 
 namespace {
@@ -15,7 +18,9 @@ namespace {
 constexpr uint32_t trimVariableId = 318;
 
 int usage() {
-    std::fprintf(stderr, "usage: panelhost trim-sweep MODULE.gau\n");
+    std::fprintf(stderr,
+                 "usage: panelhost trim-sweep MODULE.gau\n"
+                 "       panelhost preview|run|check|bench ...\n");
     return 2;
 }
 
@@ -66,5 +71,15 @@ int trimSweep(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "trim-sweep") == 0) return trimSweep(argv[2]);
+    if (argc < 2) return usage();
+    const struct {
+        const char* name;
+        int (*run)(int, char**);
+    } commands[] = {{"preview", runPreviewCommand},
+                    {"run", runScenarioCommand},
+                    {"check", runCheckCommand},
+                    {"bench", runBenchCommand}};
+    for (const auto& command : commands)
+        if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
     return usage();
 }

@@ -6,7 +6,9 @@ set -eu
 packages="cmake make
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
 googletest
-wine wine32:i386"
+wine wine32:i386
+clang libclang-rt-14-dev
+libstb-dev"
 
 missing=""
 for package in $packages; do
