@@ -30,7 +30,8 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
     if (placement == LoadPlacement::elsewhere) {
         blocker = VirtualAlloc(reinterpret_cast<void*>(image.preferredBase), image.sizeOfImage, MEM_RESERVE,
                                PAGE_NOACCESS);
-        if (!blocker) {
+        // Refused when something already lies there, which moves the module just as well.
+        if (!blocker && GetLastError() != ERROR_INVALID_ADDRESS) {
             *error = "could not take the module's preferred base to force a move: " + lastErrorText();
             return false;
         }

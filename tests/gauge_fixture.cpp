@@ -10,6 +10,8 @@ void setGaugeModulePath(const std::string& path) { modulePath = path; }
 const std::string& gaugeModulePath() { return modulePath; }
 
 void GaugeTest::SetUp() {
+    window = createActivePanelWindow();
+    ASSERT_NE(window, nullptr) << "no panel window";
     std::string error;
     ASSERT_TRUE(loadGaugeModule(modulePath, host.services(), placement_, &module, &error))
         << modulePath << ": " << error;
@@ -20,6 +22,7 @@ void GaugeTest::SetUp() {
 void GaugeTest::TearDown() {
     EXPECT_NO_CONTRACT_ERRORS(host);
     unloadGaugeModule(&module);
+    destroyPanelWindow(window);
 }
 
 void GaugeTest::start(uint32_t installParameter) {
@@ -41,4 +44,37 @@ std::string GaugeTest::text(int index) const {
     const TextElement* element = textElement(index);
     if (!element->textBuffer) return std::string();
     return std::string(element->textBuffer, strnlen(element->textBuffer, element->maximumTextLength + 1));
+}
+
+uint32_t GaugeTest::regionListAddress() const {
+    for (const ServiceCall& call : host.calls())
+        if (call.service == HostService::installMouseRegions) return call.arguments[0];
+    return 0;
+}
+
+uint32_t GaugeTest::imagePlus4() const {
+    return reinterpret_cast<uintptr_t>(host.imageRecordFor(background())) + 4;
+}
+
+uint32_t GaugeTest::variableAddress(uint32_t id) const {
+    for (const ServiceCall& call : host.calls())
+        if ((call.service == HostService::initialiseVariable || call.service == HostService::refreshVariable) &&
+            call.variableId == id)
+            return call.arguments[0];
+    return 0;
+}
+
+void GaugeTest::expectCalls(const std::vector<ServiceCall>& expected) const {
+    const auto& got = host.calls();
+    bool same = got.size() == expected.size();
+    for (size_t i = 0; same && i < got.size(); ++i)
+        same = got[i].service == expected[i].service && got[i].arguments == expected[i].arguments &&
+               got[i].variableId == expected[i].variableId;
+    EXPECT_TRUE(same) << "expected:\n" << describeCalls(expected) << "got:\n" << describeCalls(got);
+}
+
+ServiceCall GaugeTest::variableCall(HostService service, uint32_t address, uint32_t id) {
+    ServiceCall call{service, {address}};
+    call.variableId = id;
+    return call;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gauge_module_file.h"
+#include "panel_window.h"
 #include "stand_in_host.h"
 
 void setGaugeModulePath(const std::string& path);
@@ -27,10 +28,23 @@ protected:
     void update(int passes = 1);
 
     BitmapElement* background() const;
+    // Addresses as the host's trace records them.
+    uint32_t firstElementAddress() const { return reinterpret_cast<uintptr_t>(background()); }
+    uint32_t descriptorAddress() const { return reinterpret_cast<uintptr_t>(gauge); }
+    uint32_t regionListAddress() const;        // as given to installMouseRegions
+    uint32_t imagePlus4() const;               // four bytes into the host's image record
+    uint32_t variableAddress(uint32_t id) const;  // a module variable, as given to the variable services
+
+    // The calls recorded since the last clearRecords, compared by service,
+    // arguments and variable id.
+    void expectCalls(const std::vector<ServiceCall>& expected) const;
+    static ServiceCall variableCall(HostService service, uint32_t address, uint32_t id);
+
     TextElement* textElement(int index) const;
     std::string text(int index) const;
 
     StandInHost host;
+    HWND window = nullptr;  // the panel window, active before the gauge starts
     LoadedGaugeModule module;
     GaugeDescriptor* gauge = nullptr;
 

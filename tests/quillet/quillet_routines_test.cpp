@@ -12,35 +12,9 @@ class QuilletRoutines : public GaugeTest {
 protected:
     QuilletRoutines() : GaugeTest("Tavrin") {}
 
-    uint32_t first() const { return reinterpret_cast<uintptr_t>(background()); }
-    uint32_t descriptor() const { return reinterpret_cast<uintptr_t>(gauge); }
-    uint32_t regions() const {
-        for (const ServiceCall& call : host.calls())
-            if (call.service == HostService::installMouseRegions) return call.arguments[0];
-        return 0;
-    }
-    uint32_t imagePlus4() const { return reinterpret_cast<uintptr_t>(host.imageRecordFor(background())) + 4; }
-
-    // The calls recorded since the last clearRecords, as (service, arguments).
-    void expectCalls(const std::vector<ServiceCall>& expected) {
-        const auto& got = host.calls();
-        bool same = got.size() == expected.size();
-        for (size_t i = 0; same && i < got.size(); ++i)
-            same = got[i].service == expected[i].service && got[i].arguments == expected[i].arguments &&
-                   got[i].variableId == expected[i].variableId;
-        EXPECT_TRUE(same) << "expected:\n" << describeCalls(expected) << "got:\n" << describeCalls(got);
-    }
-
-    static ServiceCall variableCall(HostService service, uint32_t address, uint32_t id) {
-        ServiceCall call{service, {address}};
-        call.variableId = id;
-        return call;
-    }
-    uint32_t trimVariableAddress() const {
-        for (const ServiceCall& call : host.calls())
-            if (call.variableId == trimVariableId) return call.arguments[0];
-        return 0;
-    }
+    uint32_t first() const { return firstElementAddress(); }
+    uint32_t descriptor() const { return descriptorAddress(); }
+    uint32_t regions() const { return regionListAddress(); }
 };
 
 TEST_F(QuilletRoutines, EachRoutineCallsItsServicesInOrder) {
@@ -52,7 +26,7 @@ TEST_F(QuilletRoutines, EachRoutineCallsItsServicesInOrder) {
 
     host.clearRecords();
     gauge->onInitialise();
-    const uint32_t trim = trimVariableAddress();
+    const uint32_t trim = variableAddress(trimVariableId);
     ASSERT_NE(trim, 0u) << "onInitialise initialises variable 318";
     expectCalls({{HostService::initialiseElements, {first()}},
                  variableCall(HostService::initialiseVariable, trim, trimVariableId)});
