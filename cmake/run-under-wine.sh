@@ -22,6 +22,9 @@ mkdir -p "$(dirname "$prefix")"
         wineboot -i >/dev/null 2>&1
         # The null graphics driver lets windows be created with no display.
         wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+        # Sound goes through ALSA alone, never a desktop's sound server, so a
+        # test can hand Wine an audio device of its own through ALSA_CONFIG_PATH.
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1
         wineserver -w
         touch "$prefix/.ready"
     fi

@@ -9,13 +9,15 @@
 
 constexpr int32_t soundSlotCount = 32;
 
-// The device of the latest successful DirectSoundCreate; null before the first.
+// The device of the latest successful DirectSoundCreate; null before the first
+// and once it has been released.
 extern IDirectSound* soundDevice;
 // The slots: slot n (1 to 32) is entry n - 1; an empty slot holds null.
 extern IDirectSoundBuffer* SoundSlotTable[soundSlotCount];
 
 // Opens the wave resource `resourceName` (type "WAV") of the module file at
-// modulePath into a new buffer. Returns its handle, or 0.
+// modulePath, which must already be loaded, into a new buffer on a new device.
+// Returns its handle, or 0 when nothing could be opened.
 int32_t openSound(HWND window, const char* modulePath, const char* resourceName);
 // Rewinds and starts the buffer, looping when `loop` is non-zero. 1 when it started.
 int32_t playSound(int32_t handle, int32_t loop);
@@ -24,8 +26,11 @@ void closeSound(int32_t handle);
 
 // The lowest empty slot's number, or 0 when all 32 are occupied.
 int32_t findFreeSlot();
+// Finds the wave resource and its format record and samples, which point into
+// the module's resource image. Each output may be null. 1 on success, else 0.
 int loadWaveResource(HMODULE module, const char* resourceName, const void** format, const void** samples,
                      uint32_t* byteCount);
+// Copies the samples into the buffer through one Lock. 1 on success, else 0.
 int fillBuffer(IDirectSoundBuffer* buffer, const void* samples, uint32_t byteCount);
 
 // The module's last word before it is unloaded: closes every slot still held
