@@ -29,15 +29,21 @@ HWND createActivePanelWindow(int width, int height) {
                                   CW_USEDEFAULT, width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window) return nullptr;
     ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
-    SetActiveWindow(window);
-    // Activation arrives as messages; the window is active once they are handled.
-    for (int round = 0; round < 20 && GetActiveWindow() != window; ++round) {
-        pumpMessages();
-        Sleep(5);
-    }
-    pumpMessages();
+    activatePanelWindow(window);
     return window;
+}
+
+bool activatePanelWindow(HWND window) {
+    // Activation arrives as messages, and on a busy desktop another program
+    // may take the foreground in between: ask again until the window is active.
+    for (int round = 0; round < 200; ++round) {
+        SetForegroundWindow(window);
+        SetActiveWindow(window);
+        pumpMessages();
+        if (GetActiveWindow() == window) return true;
+        Sleep(10);
+    }
+    return false;
 }
 
 void destroyPanelWindow(HWND window) {

@@ -7,4 +7,6 @@
 
 // Creates the window and makes it the active one; null when Windows refused.
 HWND createActivePanelWindow(int width = 320, int height = 200);
+// Makes it the active window again, as the panel is before a gauge starts.
+bool activatePanelWindow(HWND window);
 void destroyPanelWindow(HWND window);

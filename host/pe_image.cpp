@@ -109,6 +109,15 @@ bool parsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string*
     return true;
 }
 
+bool sameDllName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 bool readPeImage(const std::string& path, PeImage* image, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {

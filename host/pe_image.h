@@ -25,6 +25,9 @@ struct PeImage {
     std::vector<std::string> importedDlls;
 };
 
+// DLL names compare without regard to case, as Windows' loader compares them.
+bool sameDllName(const std::string& a, const std::string& b);
+
 // False with the reason in *error when the file is not a readable PE image.
 bool readPeImage(const std::string& path, PeImage* image, std::string* error);
 bool parsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string* error);

@@ -27,6 +27,11 @@ void GaugeTest::TearDown() {
 
 void GaugeTest::start(uint32_t installParameter) {
     gauge->onInstall(installParameter);
+    initialise();
+}
+
+void GaugeTest::initialise() {
+    EXPECT_TRUE(activatePanelWindow(window)) << "the panel window could not be made active";
     gauge->onInitialise();
 }
 

@@ -24,6 +24,8 @@ protected:
 
     // The host's normal start: install with a parameter, then initialise.
     void start(uint32_t installParameter = 0);
+    // onInitialise with the panel window active, as the simulator's panel is.
+    void initialise();
     // Runs `passes` update passes.
     void update(int passes = 1);
 

@@ -25,7 +25,7 @@ TEST(QuilletFile, ExportsTwoDataRecordsAndImportsOnlySystemDlls) {
     }
     EXPECT_EQ(exports, (std::set<std::string>{"Linkage", "ImportTable"}));
     for (const std::string& dll : image.importedDlls)
-        EXPECT_TRUE(dll == "KERNEL32.dll" || dll == "USER32.dll") << "imports " << dll;
+        EXPECT_TRUE(sameDllName(dll, "KERNEL32.dll") || sameDllName(dll, "USER32.dll")) << "imports " << dll;
     EXPECT_TRUE(image.hasBaseRelocations) << "without relocations the module cannot be moved";
 }
 
