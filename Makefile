@@ -1,6 +1,8 @@
 # make        builds the gauge modules into dist/
 # make test   builds everything and runs every test
 # make demo   runs the gauges in the stand-in host and shows what they do
+# make bench  times both modules in the stand-in host and prints a table
+# make screenshots   redraws the pictures in docs/screenshots/ with panelhost preview
 # make fuzz   fuzzes the wave parser with libFuzzer for FUZZ_SECONDS (300)
 #
 # Each target first installs any Debian package the build needs (as root), so
@@ -34,8 +36,42 @@ test: build
 	$(call fuzz-wave-parser,$(FUZZ_SMOKE_SECONDS))
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-demo: build
-	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe trim-sweep $(DIST_DIR)/Quillet.gau
+# panelhost under Wine, with the sound it plays captured to a file: no sound
+# card is needed, and `run` saves what DirectSound played as a WAV.
+PANELHOST := sh $(CURDIR)/host/preview/with-sound-capture.sh $(WINE_RUN) $(CURDIR)/$(BUILD_DIR)/host/panelhost.exe
+DEMO_DIR := $(CURDIR)/$(BUILD_DIR)/demo
+DEMO_SCENARIOS := gear_cycle trim_sweep both_gauges
+
+# Builds just the modules and panelhost, then runs the scenarios of scenarios/:
+# one line per snapshot here, a report with pictures and sound for each.
+demo: configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges panelhost
+	@for scenario in $(DEMO_SCENARIOS); do \
+		echo; $(PANELHOST) run scenarios/$$scenario.txt --modules $(DIST_DIR) --out $(DEMO_DIR)/$$scenario \
+			|| exit $$?; \
+	done
+	@echo; echo "Open the reports in a browser:"; \
+		for scenario in $(DEMO_SCENARIOS); do echo "  $(DEMO_DIR)/$$scenario/report.html"; done
+
+# The README's pictures of the gauges, drawn by panelhost preview at three times their size.
+SCREENSHOT_DIR := $(CURDIR)/docs/screenshots
+SCREENSHOT := $(PANELHOST) preview --passes 2 --scale 3 --modules $(DIST_DIR)
+.PHONY: screenshots
+screenshots: configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges panelhost
+	@mkdir -p $(SCREENSHOT_DIR)
+	$(SCREENSHOT) $(DIST_DIR)/Brenlow.gau --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
+		--out $(SCREENSHOT_DIR)/brenlow-extending.png
+	$(SCREENSHOT) $(DIST_DIR)/Brenlow.gau --set 331=0 --set 332=3000 --set 333=500 --set 334=800 \
+		--out $(SCREENSHOT_DIR)/brenlow-retracting.png
+	$(SCREENSHOT) $(DIST_DIR)/Quillet.gau --set 318=2816 --out $(SCREENSHOT_DIR)/quillet.png
+	$(SCREENSHOT) scenarios/both_gauges.cfg --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
+		--set 318=-4096 --out $(SCREENSHOT_DIR)/both-gauges.png
+
+.PHONY: bench
+bench: configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges panelhost
+	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe bench $(DIST_DIR)/Quillet.gau $(DIST_DIR)/Brenlow.gau
 
 clean:
 	rm -rf $(BUILD_DIR) $(DIST_DIR)

@@ -145,6 +145,8 @@ StandInHost::StandInHost() {
     currentHost = this;
 }
 
+void StandInHost::activate() { currentHost = this; }
+
 StandInHost::~StandInHost() {
     if (currentHost == this) currentHost = nullptr;
 }

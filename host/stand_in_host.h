@@ -50,6 +50,9 @@ public:
     StandInHost& operator=(const StandInHost&) = delete;
 
     HostServices* services() { return &services_; }
+    // Makes this host the one the service slots reach: a panel of several
+    // modules keeps one host per module and activates it around each call.
+    void activate();
 
     // Simulator variables; an id the table does not hold reads 0.0.
     void setVariable(uint32_t id, double value) { variables_[id] = value; }

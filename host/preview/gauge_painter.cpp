@@ -1,0 +1,170 @@
+#include "gauge_painter.h"
+
+#include <cstring>
+
+namespace {
+
+// Loads a bitmap element's resource; null (with the reason noted) when the module lacks it.
+HBITMAP loadElementBitmap(HMODULE module, const ElementCommon& element, std::vector<std::string>* problems) {
+    auto* bitmap = static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(element.resource), IMAGE_BITMAP, 0, 0,
+                                                   LR_CREATEDIBSECTION));
+    if (!bitmap && problems)
+        problems->push_back("bitmap resource " + std::to_string(element.resource) + " is not in the module");
+    return bitmap;
+}
+
+SIZE bitmapSize(HBITMAP bitmap) {
+    BITMAP facts = {};
+    GetObjectA(bitmap, sizeof facts, &facts);
+    return SIZE{facts.bmWidth, facts.bmHeight};
+}
+
+template <typename Visit>
+void forEachChild(const ElementCommon& element, Visit visit) {
+    if (!element.children) return;
+    for (ElementCommon* const* child = element.children; *child; ++child) visit(**child);
+}
+
+void extendByElement(HMODULE module, const ElementCommon& element, POINT origin, SIZE* extent,
+                     std::vector<std::string>* problems) {
+    if (element.kind != elementKindBitmap) return;
+    const POINT at = {origin.x + element.x, origin.y + element.y};
+    if (HBITMAP bitmap = loadElementBitmap(module, element, problems)) {
+        const SIZE size = bitmapSize(bitmap);
+        DeleteObject(bitmap);
+        if (at.x + size.cx > extent->cx) extent->cx = at.x + size.cx;
+        if (at.y + size.cy > extent->cy) extent->cy = at.y + size.cy;
+    }
+    forEachChild(element, [&](const ElementCommon& child) { extendByElement(module, child, at, extent, problems); });
+}
+
+// Smallest cell height tried when a text is too wide for its box.
+constexpr int smallestFontHeight = 6;
+
+HFONT createElementFont(const TextElement& element, int height) {
+    char face[fontFaceBytes + 1] = {};
+    std::memcpy(face, element.fontFace, fontFaceBytes);
+    // Unsmoothed, so every text pixel has exactly the text's colour and none blends into the ground.
+    return CreateFontA(height, 0, 0, 0, static_cast<int>(element.fontWeight), FALSE, FALSE, FALSE, element.charset,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, face);
+}
+
+int textWidth(HDC dc, const TextElement& element, int height, const std::string& text) {
+    HFONT font = createElementFont(element, height);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    return size.cx;
+}
+
+std::string shownText(const TextElement& element) {
+    return std::string(element.textBuffer, strnlen(element.textBuffer, element.maximumTextLength));
+}
+
+void paintText(HDC dc, const TextElement& element, POINT origin) {
+    if (element.common.flags & elementHiddenBit) return;
+    if (!element.textBuffer) return;  // never installed: nothing to show
+    const std::string text = shownText(element);
+    HFONT font = createElementFont(element, fontHeightFor(element, text));
+    HGDIOBJ previousFont = SelectObject(dc, font);
+    SetTextColor(dc, element.foregroundColour);
+    SetBkColor(dc, element.backgroundColour);
+    SetBkMode(dc, OPAQUE);
+    RECT box = {origin.x + element.common.x, origin.y + element.common.y, origin.x + element.common.x + element.width,
+                origin.y + element.common.y + element.height};
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &box, element.textFormatFlags);
+    SelectObject(dc, previousFont);
+    DeleteObject(font);
+}
+
+void paintElement(HDC dc, HDC source, HMODULE module, const ElementCommon& element, POINT origin) {
+    const POINT at = {origin.x + element.x, origin.y + element.y};
+    if (element.kind == elementKindText) {
+        paintText(dc, reinterpret_cast<const TextElement&>(element), origin);
+        return;
+    }
+    if (element.kind != elementKindBitmap) return;
+    if (!(element.flags & elementHiddenBit)) {
+        if (HBITMAP bitmap = loadElementBitmap(module, element, nullptr)) {
+            const SIZE size = bitmapSize(bitmap);
+            HGDIOBJ previous = SelectObject(source, bitmap);
+            BitBlt(dc, at.x, at.y, size.cx, size.cy, source, 0, 0, SRCCOPY);
+            SelectObject(source, previous);
+            DeleteObject(bitmap);
+        }
+    }
+    forEachChild(element, [&](const ElementCommon& child) { paintElement(dc, source, module, child, at); });
+}
+
+}  // namespace
+
+SIZE gaugeExtent(HMODULE module, const GaugeDescriptor* descriptor, std::vector<std::string>* problems) {
+    SIZE extent = {0, 0};
+    for (ElementCommon* const* element = descriptor->elements; element && *element; ++element)
+        extendByElement(module, **element, POINT{0, 0}, &extent, problems);
+    return extent;
+}
+
+std::string faceDrawnFor(const TextElement& element) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = createElementFont(element, element.height);
+    HGDIOBJ previous = SelectObject(dc, font);
+    char face[LF_FACESIZE] = "";
+    GetTextFaceA(dc, sizeof face, face);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return face;
+}
+
+int fontHeightFor(const TextElement& element, const std::string& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    int height = element.height;
+    while (height > smallestFontHeight && textWidth(dc, element, height, text) > element.width) --height;
+    DeleteDC(dc);
+    return height;
+}
+
+Picture paintPanel(const std::vector<PlacedGauge>& gauges, int width, int height, std::vector<std::string>* problems) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(static_cast<size_t>(width) * height, 0);
+    if (width <= 0 || height <= 0) return picture;
+
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;  // rows from the top
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!canvas) {
+        problems->push_back("GDI would not make a " + std::to_string(width) + " x " + std::to_string(height) +
+                            " canvas");
+        return picture;
+    }
+    std::memset(bits, 0, static_cast<size_t>(width) * height * 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, canvas);
+    for (const PlacedGauge& gauge : gauges) {
+        SaveDC(dc);
+        IntersectClipRect(dc, gauge.x, gauge.y, gauge.x + gauge.extent.cx, gauge.y + gauge.extent.cy);
+        for (ElementCommon* const* element = gauge.descriptor->elements; element && *element; ++element)
+            paintElement(dc, source, gauge.module, **element, POINT{gauge.x, gauge.y});
+        RestoreDC(dc, -1);
+    }
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = pixels[i] & 0x00FFFFFF;
+    SelectObject(dc, previous);
+    DeleteDC(source);
+    DeleteDC(dc);
+    DeleteObject(canvas);
+    return picture;
+}

@@ -1,0 +1,84 @@
+#include "panel_layout.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "command_error.h"
+#include "file_paths.h"
+#include "text_fields.h"
+
+namespace {
+
+const char gaugeLineForm[] = "`gaugeNN=Module!Gauge, x, y` (a module file without .gau, a gauge name, whole numbers)";
+
+bool isGaugeKey(const std::string& key) {
+    if (key.size() < 6 || lowerCase(key.substr(0, 5)) != "gauge") return false;
+    for (size_t i = 5; i < key.size(); ++i)
+        if (key[i] < '0' || key[i] > '9') return false;
+    return true;
+}
+
+PanelGaugeEntry parseGaugeValue(const std::string& value, const std::string& file, int line,
+                                const std::string& modulesFolder, const std::string& wholeLine) {
+    const std::vector<std::string> fields = splitAndTrim(value, ',');
+    const size_t bang = fields.empty() ? std::string::npos : fields[0].find('!');
+    PanelGaugeEntry entry;
+    if (fields.size() != 3 || bang == std::string::npos || bang == 0 || bang + 1 == fields[0].size() ||
+        !parseWholeNumber(fields[1], &entry.x) || !parseWholeNumber(fields[2], &entry.y))
+        failAtLine(file, line, gaugeLineForm, wholeLine);
+    const std::string moduleName = fields[0].substr(0, bang);
+    entry.modulePath = resolvePath(modulesFolder, moduleName + ".gau");
+    entry.gaugeName = fields[0].substr(bang + 1);
+    entry.namedAt = file + ":" + std::to_string(line);
+    return entry;
+}
+
+}  // namespace
+
+bool isPanelFileName(const std::string& path) { return endsWithIgnoringCase(path, ".cfg"); }
+
+PanelLayout readPanelFile(const std::string& path, const std::string& modulesFolder) {
+    std::ifstream in(path);
+    if (!in) failCommand(exitBadInputFile, "cannot read the panel file " + path);
+    PanelLayout layout;
+    std::string section;
+    std::string text;
+    bool sawWindow = false;
+    for (int line = 1; std::getline(in, text); ++line) {
+        const std::string trimmed = trim(text);
+        if (trimmed.empty() || trimmed.rfind("//", 0) == 0 || trimmed[0] == ';') continue;
+        if (trimmed.front() == '[') {
+            if (trimmed.back() != ']') failAtLine(path, line, "a section name in brackets, like `[Window00]`", trimmed);
+            section = lowerCase(trim(trimmed.substr(1, trimmed.size() - 2)));
+            if (section == "window00") sawWindow = true;
+            continue;
+        }
+        const size_t equals = trimmed.find('=');
+        if (equals == std::string::npos) failAtLine(path, line, "`key=value` or a `[Section]`", trimmed);
+        if (section != "window00") continue;
+        const std::string key = trim(trimmed.substr(0, equals));
+        if (!isGaugeKey(key)) continue;
+        PanelGaugeEntry entry = parseGaugeValue(trimmed.substr(equals + 1), path, line, modulesFolder, trimmed);
+        // A module's records are static: loaded once, it can show only one gauge.
+        for (const PanelGaugeEntry& earlier : layout.gauges)
+            if (lowerCase(earlier.modulePath) == lowerCase(entry.modulePath))
+                failCommand(exitBadInputFile, entry.namedAt + ": " + fileNameOf(entry.modulePath) +
+                                                  " is already on the panel (" + earlier.namedAt +
+                                                  "); a module's records exist once, so it shows one gauge");
+        layout.gauges.push_back(entry);
+    }
+    if (!sawWindow || layout.gauges.empty())
+        failCommand(exitBadInputFile, path + ": no gauges: expected a [Window00] section with lines like " +
+                                          "`gauge00=Brenlow!Brenlow, 10, 10`");
+    return layout;
+}
+
+PanelLayout singleGaugeLayout(const std::string& modulePath, const std::string& gaugeName) {
+    PanelLayout layout;
+    PanelGaugeEntry entry;
+    entry.modulePath = modulePath;
+    entry.gaugeName = gaugeName;
+    entry.namedAt = modulePath;
+    layout.gauges.push_back(entry);
+    return layout;
+}

@@ -1,0 +1,136 @@
+#include "scenario_file.h"
+
+#include <fstream>
+
+#include "command_error.h"
+#include "file_paths.h"
+#include "text_fields.h"
+
+namespace {
+
+constexpr int mostPasses = 1000000;
+constexpr double longestWait = 600.0;
+
+const char anyKeyword[] =
+    "a step (set, passes, click, snapshot, note, wait) or a heading (title, gauge, panel, rate, name)";
+
+bool isSnapshotName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+// What follows the keyword, as written.
+std::string restOfLine(const std::string& line, const std::string& keyword) {
+    return trim(line.substr(line.find(keyword) + keyword.size()));
+}
+
+std::string gaugeModulePath(const std::string& name, const std::string& scenarioFolder,
+                            const std::string& modulesFolder) {
+    const bool isPath = name.find_first_of("/\\") != std::string::npos || endsWithIgnoringCase(name, ".gau");
+    return isPath ? resolvePath(scenarioFolder, name) : resolvePath(modulesFolder, name + ".gau");
+}
+
+}  // namespace
+
+Scenario readScenarioFile(const std::string& path, const std::string& modulesFolder) {
+    std::ifstream in(path);
+    if (!in) failCommand(exitBadInputFile, "cannot read the scenario file " + path);
+    Scenario scenario;
+    scenario.path = path;
+    const std::string folder = folderOf(path);
+    bool haveGauges = false;
+    std::vector<std::string> snapshotNames;
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+        const std::string trimmed = trim(text);
+        if (trimmed.empty() || trimmed[0] == '#') continue;
+        bool unclosedQuote = false;
+        const std::vector<std::string> words = splitWords(trimmed, &unclosedQuote);
+        if (unclosedQuote) failAtLine(path, line, "a closing double quote", trimmed);
+        const std::string keyword = lowerCase(words[0]);
+        const size_t arguments = words.size() - 1;
+        auto expect = [&](bool good, const std::string& form) {
+            if (!good) failAtLine(path, line, form, trimmed);
+        };
+        const bool isHeading = keyword == "title" || keyword == "gauge" || keyword == "panel" || keyword == "rate" ||
+                               keyword == "name";
+        if (isHeading && !scenario.steps.empty())
+            failAtLine(path, line, "`" + keyword + "` before the first step, with the other headings", trimmed);
+
+        if (keyword == "title") {
+            expect(arguments >= 1, "`title TEXT`");
+            scenario.title = restOfLine(trimmed, words[0]);
+        } else if (keyword == "gauge" || keyword == "panel") {
+            if (haveGauges) failAtLine(path, line, "one `gauge` or `panel` line only", trimmed);
+            if (keyword == "gauge") {
+                expect(arguments == 1 || arguments == 2,
+                       "`gauge MODULE [GAUGE]` (a module name or .gau path, then optionally a gauge name)");
+                scenario.layout = singleGaugeLayout(gaugeModulePath(words[1], folder, modulesFolder),
+                                                    arguments == 2 ? words[2] : std::string());
+                scenario.layout.gauges[0].namedAt = path + ":" + std::to_string(line);
+            } else {
+                expect(arguments == 1, "`panel FILE.cfg`");
+                scenario.layout = readPanelFile(resolvePath(folder, words[1]), modulesFolder);
+            }
+            haveGauges = true;
+        } else if (keyword == "rate") {
+            expect(arguments == 1 && parseNumber(words[1], &scenario.passesPerSecond) &&
+                       scenario.passesPerSecond >= 1.0 && scenario.passesPerSecond <= 1000.0,
+                   "`rate N` with N passes a second, from 1 to 1000");
+        } else if (keyword == "name") {
+            uint32_t id = 0;
+            expect(arguments >= 2 && parseVariableId(words[1], &id), "`name ID TEXT` with a variable number");
+            std::string name;
+            for (size_t i = 2; i < words.size(); ++i) name += (i > 2 ? " " : "") + words[i];
+            scenario.variableNames[id] = name;
+        } else {
+            if (!haveGauges) failAtLine(path, line, "a `gauge` or `panel` line before the first step", trimmed);
+            ScenarioStep step;
+            step.line = line;
+            step.source = trimmed;
+            if (keyword == "set") {
+                step.kind = StepKind::set;
+                expect(arguments == 2 && parseVariableId(words[1], &step.variableId) &&
+                           parseNumber(words[2], &step.value),
+                       "`set ID VALUE` with a variable number (1 or more) and a number");
+            } else if (keyword == "passes") {
+                step.kind = StepKind::passes;
+                expect(arguments == 1 && parseWholeNumber(words[1], &step.count) && step.count >= 1 &&
+                           step.count <= mostPasses,
+                       "`passes N` with N a whole number from 1 to " + std::to_string(mostPasses));
+            } else if (keyword == "click") {
+                step.kind = StepKind::click;
+                expect(arguments == 2 && parseWholeNumber(words[1], &step.x) && parseWholeNumber(words[2], &step.y),
+                       "`click X Y` with whole numbers, pixels from the panel's top-left corner");
+            } else if (keyword == "snapshot") {
+                step.kind = StepKind::snapshot;
+                expect(arguments >= 1 && isSnapshotName(words[1]),
+                       "`snapshot NAME [CAPTION]` with a NAME of letters, digits, - and _");
+                for (const std::string& earlier : snapshotNames)
+                    if (lowerCase(earlier) == lowerCase(words[1]))
+                        failAtLine(path, line, "a snapshot name not used before", trimmed);
+                snapshotNames.push_back(words[1]);
+                step.name = words[1];
+                for (size_t i = 2; i < words.size(); ++i) step.text += (i > 2 ? " " : "") + words[i];
+            } else if (keyword == "note") {
+                step.kind = StepKind::note;
+                expect(arguments >= 1, "`note TEXT`");
+                step.text = restOfLine(trimmed, words[0]);
+            } else if (keyword == "wait") {
+                step.kind = StepKind::wait;
+                expect(arguments == 1 && parseNumber(words[1], &step.value) && step.value > 0.0 &&
+                           step.value <= longestWait,
+                       "`wait SECONDS` with a number above 0 and at most 600");
+            } else {
+                failAtLine(path, line, anyKeyword, trimmed);
+            }
+            scenario.steps.push_back(step);
+        }
+    }
+    if (!haveGauges) failCommand(exitBadInputFile, path + ": no `gauge` or `panel` line: the scenario names no gauge");
+    if (scenario.title.empty()) scenario.title = fileNameOf(path);
+    return scenario;
+}

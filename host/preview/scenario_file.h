@@ -1,0 +1,58 @@
+// Scenario files: a small line-oriented script of what to do to a panel and
+// when to look at it.
+//
+//   # A comment.
+//   title Gear cycle            the report's heading (optional)
+//   gauge Brenlow [GAUGE]       the gauge: a module in the modules folder (or a
+//                               path to a .gau file) and, optionally, the name of
+//                               a gauge it holds (else its first)
+//   panel both.cfg              or a panel file of several gauges
+//   rate 18                     update passes per second of sound (default 18)
+//   name 331 "gear handle"      what to call a variable in the report
+//
+//   set 331 2.0                 set simulator variable 331 to 2.0
+//   passes 20                   run 20 update passes
+//   click 50 15                 click at a point of the panel
+//   snapshot NAME [CAPTION]     draw a frame and keep it as NAME.png
+//   note TEXT                   a line of text for the report
+//   wait 1.5                    let 1.5 seconds of sound play
+//
+// One of `gauge` or `panel`, and `title`, `rate` and `name`, come before the steps.
+// Words may be quoted ("handle up"). Paths count from the scenario's folder.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "panel_layout.h"
+
+enum class StepKind { set, passes, click, snapshot, note, wait };
+
+struct ScenarioStep {
+    StepKind kind;
+    int line = 0;
+    std::string source;  // the line as written, trimmed
+    uint32_t variableId = 0;
+    double value = 0.0;  // set: the value; wait: the seconds
+    int count = 0;       // passes
+    int x = 0;           // click
+    int y = 0;
+    std::string name;  // snapshot
+    std::string text;  // snapshot caption, note text
+};
+
+struct Scenario {
+    std::string path;
+    std::string title;
+    PanelLayout layout;
+    double passesPerSecond = 18.0;
+    std::map<uint32_t, std::string> variableNames;
+    std::vector<ScenarioStep> steps;
+};
+
+// Reads and checks a whole scenario file. Module names are looked up in
+// modulesFolder. Throws CommandError (exitBadInputFile) naming the file, the
+// line and what was expected.
+Scenario readScenarioFile(const std::string& path, const std::string& modulesFolder);

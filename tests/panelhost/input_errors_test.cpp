@@ -1,0 +1,143 @@
+// Bad input gets a clear message and an exit code a script can use:
+// 2 for the command line, 3 for a malformed scenario or panel file (with the
+// file, line and what was expected), 4 for a module that cannot serve, 5 for
+// output that cannot be written. An unknown variable is no error: it reads 0.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace {
+
+constexpr int usageError = 2, badInputFile = 3, badModule = 4, cannotWrite = 5;
+
+struct ErrorCase {
+    const char* what;
+    std::vector<std::string> arguments;  // {module} etc. filled in per case
+    int exitCode;
+    std::string message;  // a part of what stderr must say
+};
+
+std::string scratchPng(const std::string& name) { return toolPaths().scratch + "/" + name + ".png"; }
+
+void expectRefused(const ErrorCase& errorCase) {
+    SCOPED_TRACE(errorCase.what);
+    const ToolRun run = runPanelhost(errorCase.arguments);
+    EXPECT_EQ(run.exitCode, errorCase.exitCode) << run.err;
+    EXPECT_NE(run.err.find(errorCase.message), std::string::npos)
+        << "stderr should say \"" << errorCase.message << "\", it says:\n"
+        << run.err;
+}
+
+TEST(InputErrors, ModulesThatCannotServeAreRefusedByName) {
+    const std::string textFile = writeTextFile(toolPaths().scratch + "/plain.gau", "not a module\n");
+    const std::string out = scratchPng("refused");
+    const ErrorCase cases[] = {
+        {"a file that is not a module", {"preview", textFile, "--out", out}, badModule, "not a Windows module"},
+        {"a module without the two exports",
+         {"preview", toolPaths().notAGauge, "--out", out},
+         badModule,
+         "does not export Linkage"},
+        {"a gauge name the module does not hold",
+         {"preview", toolPaths().brenlow, "--gauge", "Nonesuch", "--out", out},
+         badModule,
+         "holds no gauge named Nonesuch (it holds: Brenlow)"},
+        {"a module that is not there",
+         {"preview", toolPaths().scratch + "/Missing.gau", "--out", out},
+         badModule,
+         "cannot open"},
+    };
+    for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
+    EXPECT_FALSE(fileExists(out)) << "no picture for a refused module";
+}
+
+TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
+    const std::string out = scratchPng("usage");
+    const ErrorCase cases[] = {
+        {"no --out", {"preview", toolPaths().quillet}, usageError, "--out FRAME.png is needed"},
+        {"--set without =", {"preview", toolPaths().quillet, "--set", "318", "--out", out}, usageError, "ID=VALUE"},
+        {"--set with a word", {"preview", toolPaths().quillet, "--set", "318=up", "--out", out}, usageError,
+         "got `318=up`"},
+        {"negative passes", {"preview", toolPaths().quillet, "--passes", "-1", "--out", out}, usageError,
+         "--passes wants a whole number"},
+        {"an unknown option", {"preview", toolPaths().quillet, "--colour", "--out", out}, usageError,
+         "unknown option --colour"},
+        {"run without a scenario", {"run"}, usageError, "name a scenario file"},
+    };
+    for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
+}
+
+TEST(InputErrors, AnUnknownVariableReadsZero) {
+    const std::string out = scratchPng("unknown-variable");
+    const ToolRun run = runPanelhost({"preview", toolPaths().quillet, "--set", "99999=5", "--passes", "2", "--out", out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Tavrin: \"  0\" green"), std::string::npos) << run.out;
+    EXPECT_TRUE(fileExists(out));
+}
+
+TEST(InputErrors, OutputThatCannotBeWrittenIsSaid) {
+    expectRefused({"a folder that does not exist",
+                   {"preview", toolPaths().quillet, "--out", toolPaths().scratch + "/no/such/folder/frame.png"},
+                   cannotWrite,
+                   "cannot write"});
+}
+
+// Each malformed scenario line is named by file and line, with what was expected.
+TEST(InputErrors, MalformedScenarioLinesSayFileLineAndWhatWasExpected) {
+    struct LineCase {
+        const char* badLine;
+        const char* expected;
+    } lineCases[] = {
+        {"passes many", "expected `passes N` with N a whole number from 1 to 1000000, got `passes many`"},
+        {"passes 0", "expected `passes N`"},
+        {"set 331", "expected `set ID VALUE` with a variable number (1 or more) and a number, got `set 331`"},
+        {"set 0 1", "expected `set ID VALUE`"},
+        {"click 50", "expected `click X Y`"},
+        {"snapshot bad/name", "expected `snapshot NAME [CAPTION]`"},
+        {"snapshot first", "expected a snapshot name not used before"},
+        {"wait -1", "expected `wait SECONDS`"},
+        {"note \"unclosed", "expected a closing double quote"},
+        {"jump 3", "expected a step (set, passes, click, snapshot, note, wait) or a heading"},
+        {"rate 18", "expected `rate` before the first step"},
+        {"gauge Quillet", "expected `gauge` before the first step"},
+    };
+    for (const LineCase& lineCase : lineCases) {
+        const std::string path = writeTextFile(toolPaths().scratch + "/bad.txt",
+                                               "# a scenario with one bad line\ngauge Quillet Tavrin\nsnapshot first\n" +
+                                                   std::string(lineCase.badLine) + "\n");
+        expectRefused({lineCase.badLine,
+                       {"run", path, "--modules", folderOf(toolPaths().quillet), "--out", toolPaths().scratch + "/bad"},
+                       badInputFile,
+                       path + ":4: " + lineCase.expected});
+    }
+    const std::string noGauge = writeTextFile(toolPaths().scratch + "/no-gauge.txt", "passes 3\n");
+    expectRefused({"a step before the gauge", {"run", noGauge}, badInputFile,
+                   noGauge + ":1: expected a `gauge` or `panel` line before the first step, got `passes 3`"});
+}
+
+TEST(InputErrors, MalformedPanelFilesSayFileAndLine) {
+    const std::string modules = folderOf(toolPaths().brenlow);
+    const std::string noBang = writeTextFile(toolPaths().scratch + "/no-bang.cfg",
+                                             "[Window00]\ngauge00=Brenlow, 10, 10\n");
+    const std::string twice = writeTextFile(toolPaths().scratch + "/twice.cfg",
+                                            "[Window00]\ngauge00=Brenlow!Brenlow, 0, 0\ngauge01=Brenlow!Brenlow, 200, 0\n");
+    const std::string empty = writeTextFile(toolPaths().scratch + "/empty.cfg", "[Window01]\ngauge00=Brenlow!Brenlow, 0, 0\n");
+    const std::string wrongGauge = writeTextFile(toolPaths().scratch + "/wrong-gauge.cfg",
+                                                 "[Window00]\ngauge00=Quillet!Quillet, 0, 0\n");
+    const std::string out = scratchPng("panel-refused");
+    const ErrorCase cases[] = {
+        {"a gauge line without module!gauge", {"preview", noBang, "--modules", modules, "--out", out}, badInputFile,
+         noBang + ":2: expected `gaugeNN=Module!Gauge, x, y`"},
+        {"one module twice", {"preview", twice, "--modules", modules, "--out", out}, badInputFile,
+         twice + ":3: Brenlow.gau is already on the panel (" + twice + ":2)"},
+        {"no [Window00] gauges", {"preview", empty, "--modules", modules, "--out", out}, badInputFile,
+         empty + ": no gauges"},
+        {"a gauge the module does not hold", {"preview", wrongGauge, "--modules", modules, "--out", out}, badModule,
+         "holds no gauge named Quillet (it holds: Tavrin)"},
+    };
+    for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// panelhost run writes what a scenario did: a PNG per snapshot, the trace,
+// a report that lists the snapshots in order, and a WAV of what DirectSound
+// played, in which the gear warning sounds where the passes put it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "picture_files.h"
+#include "tool_run.h"
+
+namespace {
+
+struct Wave {
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    std::vector<int16_t> samples;
+};
+
+uint32_t read32(const std::string& bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+           static_cast<uint8_t>(bytes[at + 2]) << 16 | uint32_t{static_cast<uint8_t>(bytes[at + 3])} << 24;
+}
+uint32_t read16(const std::string& bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+}
+
+// A RIFF/WAVE file's 16-bit PCM samples, chunk by chunk; false when it is not one.
+bool parseWave(const std::string& bytes, Wave* wave) {
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    size_t at = 12;
+    bool haveFormat = false;
+    while (at + 8 <= bytes.size()) {
+        const std::string tag = bytes.substr(at, 4);
+        const uint32_t size = read32(bytes, at + 4);
+        if (at + 8 + size > bytes.size()) return false;
+        if (tag == "fmt " && size >= 16) {
+            if (read16(bytes, at + 8) != 1 || read16(bytes, at + 22) != 16) return false;
+            wave->channels = static_cast<uint16_t>(read16(bytes, at + 10));
+            wave->rate = read32(bytes, at + 12);
+            haveFormat = true;
+        } else if (tag == "data" && haveFormat) {
+            for (size_t i = 0; i + 1 < size; i += 2)
+                wave->samples.push_back(static_cast<int16_t>(read16(bytes, at + 8 + i)));
+            return wave->channels == 1;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// Starts of sound after at least 50 ms of quiet.
+std::vector<size_t> onsets(const std::vector<int16_t>& samples, uint32_t rate, int threshold) {
+    std::vector<size_t> starts;
+    size_t quiet = rate;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) <= threshold) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= rate / 20) starts.push_back(i);
+        quiet = 0;
+    }
+    return starts;
+}
+
+// The best normalised correlation of a short stretch of the recording, from
+// `at` and shifted by up to `slack` samples, with the sound from `from`.
+// Short, because the round trip through Wine's mixer and the capture's rate
+// converter lets the recording drift by a few samples a second.
+double bestMatch(const std::vector<int16_t>& recording, size_t at, const std::vector<int16_t>& sound, size_t from,
+                 size_t count, long slack) {
+    double best = 0;
+    for (long shift = -slack; shift <= slack; ++shift) {
+        const long start = static_cast<long>(at) + shift;
+        if (start < 0 || static_cast<size_t>(start) + count > recording.size() || from + count > sound.size()) continue;
+        double both = 0, a2 = 0, b2 = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const double a = recording[static_cast<size_t>(start) + i], b = sound[from + i];
+            both += a * b;
+            a2 += a * a;
+            b2 += b * b;
+        }
+        if (a2 > 0 && b2 > 0) best = std::max(best, both / std::sqrt(a2 * b2));
+    }
+    return best;
+}
+
+size_t positionOf(const std::string& text, const std::string& part) { return text.find(part); }
+
+TEST(ScenarioRun, ReportListsTheSnapshotsInOrderAndTheWavHoldsTheWarning) {
+    const std::string out = freshFolder("warning-run");
+    const ToolRun run = runPanelhost({"run", toolPaths().scenarios + "/warning_scenario.txt", "--modules",
+                                      folderOf(toolPaths().brenlow), "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    // One terminal line per snapshot, with each light's state.
+    for (const char* line : {"01 before", "02 during", "03 after"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Brenlow: text 1 dark, text 2 dark, text 3 dark, text 4 dark"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("report: " + out + "/report.html"), std::string::npos) << run.out;
+
+    const std::string report = readTextFile(out + "/report.html");
+    const size_t before = positionOf(report, "id=\"before\""), during = positionOf(report, "id=\"during\""),
+                 after = positionOf(report, "id=\"after\"");
+    ASSERT_NE(before, std::string::npos);
+    ASSERT_NE(during, std::string::npos);
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_LT(before, during);
+    EXPECT_LT(during, after);
+    EXPECT_NE(positionOf(report.substr(during), "src=\"data:image/png;base64,"), std::string::npos);
+    EXPECT_NE(positionOf(report, "60 (warning input)</td><td>1</td>"), std::string::npos) << "values beside snapshots";
+    for (const char* file : {"/01-before.png", "/02-during.png", "/03-after.png", "/trace.txt"})
+        EXPECT_TRUE(fileExists(out + file)) << file;
+    EXPECT_NE(readTextFile(out + "/trace.txt").find("line 14, pass 59\tBrenlow\tupdateElements("), std::string::npos);
+
+    if (!std::getenv("PANELHOST_SOUND_CAPTURE"))
+        GTEST_SKIP() << "the sound is captured only when the test runs under with-sound-capture.sh";
+    EXPECT_NE(report.find("<audio controls"), std::string::npos);
+    Wave wave;
+    ASSERT_TRUE(parseWave(readTextFile(out + "/sound.wav"), &wave)) << "sound.wav is not a 16-bit mono WAV";
+    Wave warning;
+    ASSERT_TRUE(parseWave([] {
+        const std::vector<uint8_t> bytes = moduleResource(toolPaths().brenlow, "WAV", "GEAR_WARNING");
+        return std::string(bytes.begin(), bytes.end());
+    }(), &warning));
+    ASSERT_EQ(wave.rate, warning.rate) << "the capture is made in the warning's own rate";
+
+    const int threshold = 1000;
+    const std::vector<size_t> heard = onsets(wave.samples, wave.rate, threshold);
+    const std::vector<size_t> played = onsets(warning.samples, warning.rate, threshold);
+    ASSERT_EQ(heard.size(), 2u) << "the warning plays on passes 59 and 87 and at no other time";
+    ASSERT_FALSE(played.empty());
+    // Pass 59 comes 58 passes (3.22 s at 18 a second) after the first; the
+    // passes keep time by the sound, so the warning lies there in the WAV.
+    const double first = static_cast<double>(heard[0]) / wave.rate;
+    const double apart = static_cast<double>(heard[1] - heard[0]) / wave.rate;
+    EXPECT_NEAR(first, 58.0 / 18, 0.25);
+    EXPECT_NEAR(apart, 28.0 / 18, 0.1) << "28 passes between the plays";
+    // Stretches of 20 ms at 0.1, 0.5 and 1.0 s into each play.
+    for (size_t start : heard)
+        for (double into : {0.1, 0.5, 1.0}) {
+            const size_t offset = static_cast<size_t>(into * wave.rate);
+            EXPECT_GT(bestMatch(wave.samples, start + offset, warning.samples, played[0] + offset, wave.rate / 50, 200),
+                      0.95)
+                << "what was heard " << into << " s after " << static_cast<double>(start) / wave.rate
+                << " s is the gear warning";
+        }
+}
+
+TEST(ScenarioRun, ClickReachesTheResetRegionAndNothingIsHeardFromAGaugeWithoutSound) {
+    const std::string out = freshFolder("trim-run");
+    const ToolRun run = runPanelhost({"run", toolPaths().scenarios + "/trim_click_scenario.txt", "--modules",
+                                      folderOf(toolPaths().quillet), "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("01 full-down"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Tavrin: \"-82\" green"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Click at 50, 15: Tavrin's mouse handler ran and returned 0."), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Click at 0, 0: Tavrin has no mouse region there that takes the click."),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Tavrin: \"  0\" green"), std::string::npos) << run.out;
+    const std::string trace = readTextFile(out + "/trace.txt");
+    EXPECT_NE(trace.find("line 6, click 50 15\tTavrin\tsendEvent(0x000100E6, 0x00000000)"), std::string::npos)
+        << trace;
+    EXPECT_EQ(trace.find("line 10, click 0 0\tTavrin\tsendEvent"), std::string::npos);
+    EXPECT_FALSE(fileExists(out + "/sound.wav")) << "no gauge opened a sound device";
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "tool_run.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+ToolPaths paths;
+
+std::string commandLineWord(const std::string& argument) {
+    std::string out = "\"";
+    for (char c : argument) {
+        if (c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+HANDLE inheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+}  // namespace
+
+const ToolPaths& toolPaths() { return paths; }
+void setToolPaths(const ToolPaths& given) { paths = given; }
+
+ToolRun runPanelhost(const std::vector<std::string>& arguments) {
+    static int runs = 0;
+    const std::string stem = paths.scratch + "/run" + std::to_string(++runs);
+    std::string commandLine = commandLineWord(paths.panelhost);
+    for (const std::string& argument : arguments) commandLine += " " + commandLineWord(argument);
+
+    HANDLE out = inheritableFile(stem + ".out");
+    HANDLE err = inheritableFile(stem + ".err");
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back(0);
+    ToolRun run;
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.exitCode = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        run.err = "could not start " + commandLine;
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    run.out += readTextFile(stem + ".out");
+    run.err += readTextFile(stem + ".err");
+    return run;
+}
+
+std::string freshFolder(const std::string& name) {
+    const std::string folder = paths.scratch + "/" + name;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
+std::string writeTextFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}

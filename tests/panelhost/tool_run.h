@@ -1,0 +1,36 @@
+// Running the built panelhost as the user would, in a child process, with its
+// output and exit code kept for the test to look at.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;  // what it printed on stdout
+    std::string err;  // and on stderr
+};
+
+// Where the built files and a scratch folder are, from the test program's arguments.
+struct ToolPaths {
+    std::string panelhost;
+    std::string brenlow;
+    std::string quillet;
+    std::string notAGauge;  // a Windows module without Linkage and ImportTable
+    std::string scenarios;  // this folder's scenario and panel files
+    std::string scratch;
+};
+const ToolPaths& toolPaths();
+void setToolPaths(const ToolPaths& paths);
+
+// Runs panelhost with these arguments and waits for it.
+ToolRun runPanelhost(const std::vector<std::string>& arguments);
+
+// A fresh, empty folder under the scratch folder.
+std::string freshFolder(const std::string& name);
+// Writes a text file (for scenarios and panels made by a test) and returns its path.
+std::string writeTextFile(const std::string& path, const std::string& text);
+std::string readTextFile(const std::string& path);
+bool fileExists(const std::string& path);
+// The folder part of a path.
+std::string folderOf(const std::string& path);

@@ -1,0 +1,23 @@
+// The end-to-end tests of panelhost run the built tool on the built modules:
+//   panelhost_tool_tests PANELHOST.exe Brenlow.gau Quillet.gau NotAGauge.gau
+//                        THIS_FOLDER SCRATCH_FOLDER [gtest options]
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tool_run.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc < 7) {
+        std::fprintf(stderr,
+                     "usage: %s PANELHOST.exe Brenlow.gau Quillet.gau NotAGauge.gau THIS_FOLDER SCRATCH [gtest options]\n",
+                     argv[0]);
+        return 2;
+    }
+    setToolPaths(ToolPaths{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
+    std::error_code ignored;
+    std::filesystem::create_directories(argv[6], ignored);
+    return RUN_ALL_TESTS();
+}
