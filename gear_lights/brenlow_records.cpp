@@ -3,7 +3,7 @@
 #include "gear_lights.h"
 
 #include "../frame/gauge_module.h"
-#include "../frame/gauge_routines.h"
+#include "../frame/gauge_descriptor.h"
 
 void HOST_CALL moduleInit();
 void HOST_CALL moduleDeinit();
@@ -65,19 +65,7 @@ BitmapElement background = {
                .flags = backgroundFlags},
 };
 
-GaugeDescriptor brenlow = {
-    .headerValue = gaugeHeaderValue,
-    .name = "Brenlow",
-    .elements = brenlowElements,
-    .onQuery = onQuery,
-    .onInstall = onInstall,
-    .onInitialise = onInitialise,
-    .onUpdate = onUpdate,
-    .onRender = onRender,
-    .onDraw = onDraw,
-    .onKill = onKill,
-    .sizeValue = brenlowSizeValue,
-};
+GaugeDescriptor brenlow = frameGaugeDescriptor("Brenlow", brenlowElements, brenlowSizeValue);
 
 // The gauge has no clickable area: one empty outer region.
 MouseRegion mouseRegions[] = {

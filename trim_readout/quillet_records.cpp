@@ -3,7 +3,7 @@
 #include "trim_readout.h"
 
 #include "../frame/gauge_module.h"
-#include "../frame/gauge_routines.h"
+#include "../frame/gauge_descriptor.h"
 
 namespace {
 
@@ -36,19 +36,7 @@ BitmapElement background = {
                .flags = backgroundFlags},
 };
 
-GaugeDescriptor tavrin = {
-    .headerValue = gaugeHeaderValue,
-    .name = "Tavrin",
-    .elements = tavrinElements,
-    .onQuery = onQuery,
-    .onInstall = onInstall,
-    .onInitialise = onInitialise,
-    .onUpdate = onUpdate,
-    .onRender = onRender,
-    .onDraw = onDraw,
-    .onKill = onKill,
-    .sizeValue = tavrinSizeValue,
-};
+GaugeDescriptor tavrin = frameGaugeDescriptor("Tavrin", tavrinElements, tavrinSizeValue);
 
 MouseRegion mouseRegions[] = {
     mouseRegionWithoutHandler(mouseRegionOpen),
