@@ -17,7 +17,16 @@ target_link_options(gauge_module_options INTERFACE
     -nostdlib -Wl,--entry,_DllMain@12
     # Keep the base relocations: the host loads many modules and any may be moved.
     -Wl,--dynamicbase
-    -Wl,--file-alignment,512 -s)
+    # Sections padded to 512 bytes in the file and a page apart in memory: the
+    # least the format allows, and what Windows 95 and 98 load. Fewer, fuller
+    # sections come from the layout in gauge_module.ld, which says why.
+    -Wl,--file-alignment,512 -Wl,--section-alignment,4096
+    -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld
+    # No link time in the headers, so a module rebuilds byte for byte.
+    -Wl,--no-insert-timestamp
+    -s)
+set_property(TARGET gauge_module_options APPEND PROPERTY
+    INTERFACE_LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld)
 
 # add_gauge_module(NAME DEF file.def RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...])
 # Builds NAME.gau into GAUGE_OUTPUT_DIR. RESOURCE_FILES are files the .rc

@@ -1,13 +1,151 @@
+// panelhost check: runs the battery on one module and prints a line per check.
+//
+// Checks that run the module's code each run in a child process of their
+// own (panelhost check --child NAME), so a module that crashes or hangs ends
+// only that child: the parent reports the check as failed, with the routine
+// the child was in, and goes on with the next.
 #include <cstdio>
+#include <cstring>
 
+#include "check_options.h"
+#include "checks.h"
+#include "child_process.h"
+#include "crash_guard.h"
 #include "../panelhost_commands.h"
 
-int runCheckCommand(int, char**) {
-    std::fprintf(stderr, "panelhost check: not built yet\n");
+namespace {
+
+constexpr int childExitUnofferedSlot = 70;  // the stand-in host's exit for a slot it does not offer
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string lastLines(const std::string& text, int count) {
+    size_t end = text.size();
+    while (end && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    size_t start = end;
+    for (int lines = 0; start > 0 && lines < count; --start)
+        if (text[start - 1] == '\n' && ++lines == count) break;
+    std::string tail = text.substr(start, end - start);
+    for (char& c : tail)
+        if (c == '\n' || c == '\r') c = ' ';
+    return tail;
+}
+
+void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report) {
+    // The child's own watchdog reports a hang with the routine it was in; this
+    // is the last resort for a child that cannot even do that.
+    const ChildRun run = runSelf(childArguments(options, check.name), options.timeoutSeconds + 30);
+    if (!run.started) {
+        report.fail(run.failure);
+        return;
+    }
+    bool finished = false;
+    size_t start = 0;
+    while (start < run.output.size()) {
+        size_t end = run.output.find('\n', start);
+        if (end == std::string::npos) end = run.output.size();
+        std::string line = run.output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "done")
+            finished = true;
+        else
+            readFindingLine(line, &report);
+        start = end + 1;
+    }
+    if (run.timedOut) {
+        report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
+    } else if (run.exitCode == childExitUnofferedSlot) {
+        report.fail("the module called a host service the host does not offer: " + lastLines(run.errors, 1));
+    } else if (!finished && report.failureCount() == 0) {
+        report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
+                    (run.errors.empty() ? "" : ": " + lastLines(run.errors, 2)));
+    }
+}
+
+void printCheckLine(const CheckDefinition& check, const CheckReport& report, bool verbose) {
+    const char* words[] = {"pass", "warning", "FAIL"};
+    const std::vector<const Finding*> telling = report.telling();
+    std::string reason = telling.empty() ? "" : telling.front()->text;
+    if (!telling.empty() && telling.front()->times > 1) reason += " (" + std::to_string(telling.front()->times) + " times)";
+    if (!verbose && telling.size() > 1) reason += " (and " + std::to_string(telling.size() - 1) + " more)";
+    std::printf("  %-8s %-30s %s\n", words[static_cast<int>(report.outcome())], check.name, reason.c_str());
+    if (verbose)
+        for (const Finding& finding : report.findings()) {
+            if (!telling.empty() && &finding == telling.front()) continue;
+            std::printf("  %-8s %-30s   %s: %s%s\n", "", "", outcomeWord(finding.outcome), finding.text.c_str(),
+                        finding.times > 1 ? (" (" + std::to_string(finding.times) + " times)").c_str() : "");
+        }
+    std::fflush(stdout);
+}
+
+int listChecks() {
+    for (const CheckDefinition& check : checkBattery()) std::printf("  %-30s %s\n", check.name, check.description);
+    return 0;
+}
+
+int runChild(const CheckOptions& options) {
+    for (const CheckDefinition& check : checkBattery()) {
+        if (options.child != check.name) continue;
+        guardCheckChild(options.timeoutSeconds);
+        CheckReport report(stdout);
+        check.run(options, report);
+        report.finish();
+        std::printf("done\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "panelhost check: no check named %s\n", options.child.c_str());
     return 2;
 }
 
-int runBenchCommand(int, char**) {
-    std::fprintf(stderr, "panelhost bench: not built yet\n");
-    return 2;
+}  // namespace
+
+int runCheckCommand(int argc, char** argv) {
+    CheckOptions options;
+    std::string error;
+    if (!parseCheckOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "panelhost check: %s\n%s", error.c_str(), checkUsage());
+        return 2;
+    }
+    if (options.list) return listChecks();
+    if (!options.child.empty()) return runChild(options);
+
+    std::FILE* file = std::fopen(options.modulePath.c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "panelhost check: cannot open %s\n", options.modulePath.c_str());
+        return 2;
+    }
+    std::fclose(file);
+    std::vector<const CheckDefinition*> chosen;
+    for (const CheckDefinition& check : checkBattery())
+        if (checkChosen(check, options.only)) chosen.push_back(&check);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "panelhost check: no check is named or grouped as asked (see --list)\n");
+        return 2;
+    }
+    if (options.inProcess) guardCheckChild(0);
+
+    const char* checks = chosen.size() == 1 ? "check" : "checks";
+    std::printf("panelhost check %s: %zu %s\n", fileName(options.modulePath).c_str(), chosen.size(), checks);
+    std::fflush(stdout);
+    int passed = 0, warned = 0, failed = 0;
+    for (const CheckDefinition* check : chosen) {
+        CheckReport report;
+        if (check->runsModuleCode && !options.inProcess)
+            runInChild(options, *check, report);
+        else
+            check->run(options, report);
+        if (report.findings().empty()) report.pass("nothing to check");
+        printCheckLine(*check, report, options.verbose);
+        switch (report.outcome()) {
+            case Outcome::pass: ++passed; break;
+            case Outcome::warning: ++warned; break;
+            case Outcome::failure: ++failed; break;
+        }
+    }
+    std::printf("%zu %s: %d passed, %d with warnings, %d failed\n", chosen.size(), checks, passed, warned, failed);
+    return failed || (options.strict && warned) ? 1 : 0;
 }

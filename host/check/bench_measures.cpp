@@ -1,0 +1,184 @@
+#include "bench_measures.h"
+
+#include <memory>
+#include <vector>
+
+#include "check_options.h"
+#include "check_report.h"
+#include "gauge_session.h"
+#include "pe_layout.h"
+#include "play_setting.h"
+#include "stand_in_sound.h"
+
+namespace {
+
+double HOST_CALL doNothing(double value) { return value; }
+
+// The module's element tree copied into the host's memory with callbacks that
+// do nothing, and its module variables: the same host loop as the module's
+// onUpdate, without the module.
+class IdleCopy {
+public:
+    IdleCopy(GaugeSession& session, const SessionGauge& gauge) : services_(session.host().services()) {
+        bitmap_ = *reinterpret_cast<BitmapElement*>(gauge.descriptor->elements[0]);
+        bitmap_.imageRef = nullptr;
+        for (const TextElement* original : gauge.textElements) {
+            texts_.push_back(std::make_unique<TextElement>(*original));
+            texts_.back()->callback = doNothing;
+            texts_.back()->textBuffer = nullptr;
+            children_.push_back(&texts_.back()->common);
+        }
+        children_.push_back(nullptr);
+        bitmap_.common.children = children_.data();
+        for (const HostVariable* variable : session.moduleVariables()) variables_.push_back(*variable);
+        services_->installElements(&bitmap_.common, 0);
+    }
+    void pass() {
+        services_->updateElements(&bitmap_.common);
+        for (HostVariable& variable : variables_) services_->refreshVariable(&variable);
+    }
+
+private:
+    HostServices* services_;
+    BitmapElement bitmap_;
+    std::vector<std::unique_ptr<TextElement>> texts_;
+    std::vector<ElementCommon*> children_;
+    std::vector<HostVariable> variables_;
+};
+
+double cyclesToNs(uint64_t cycles) { return static_cast<double>(cycles) * nanosecondsPerCycle(); }
+
+void measureFile(const std::string& path, ModuleBench* bench) {
+    PeLayout layout;
+    std::string error;
+    if (!readPeLayout(path, &layout, &error)) {
+        bench->problem = error;
+        return;
+    }
+    bench->fileSize = layout.fileSize;
+    bench->resourceSectionBytes = layout.resourceSectionBytes();
+    bench->resourceBytes = layout.directories[peResources].size;
+    bench->sections = "headers " + std::to_string(layout.sizeOfHeaders);
+    for (const PeSection& section : layout.sections)
+        bench->sections += ", " + section.name + " " + std::to_string(section.rawSize);
+}
+
+// The update passes, the module's and the idle copy's, in alternating batches
+// so that a slower stretch of the machine falls on both alike.
+void measurePasses(GaugeSession& session, SessionGauge& gauge, const BenchOptions& options, ModuleBench* bench) {
+    IdleCopy idle(session, gauge);
+    GaugeDescriptor* descriptor = gauge.descriptor;
+    std::vector<double> moduleNs, idleNs, ratios;
+    for (int i = 0; i < 2000; ++i) descriptor->onUpdate(), idle.pass();
+    session.host().clearRecords();
+    session.imports().reset();
+    for (int sample = 0; sample < options.samples; ++sample) {
+        uint64_t moduleCycles = 0, idleCycles = 0;
+        for (int half = 0; half < 2; ++half) {
+            const bool moduleFirst = (sample + half) % 2 == 0;
+            const uint64_t start = cycleCounter();
+            if (moduleFirst)
+                for (int i = 0; i < options.batch; ++i) descriptor->onUpdate();
+            else
+                for (int i = 0; i < options.batch; ++i) idle.pass();
+            (moduleFirst ? moduleCycles : idleCycles) = cycleCounter() - start;
+        }
+        session.host().clearRecords();
+        moduleNs.push_back(cyclesToNs(moduleCycles) / options.batch);
+        idleNs.push_back(cyclesToNs(idleCycles) / options.batch);
+        ratios.push_back(static_cast<double>(moduleCycles) / static_cast<double>(idleCycles));
+    }
+    bench->passesCounted = static_cast<uint64_t>(options.samples) * static_cast<uint64_t>(options.batch);
+    bench->allocationsInPasses = session.imports().allocatorCalls();
+    bench->passModule = spreadOf(moduleNs);
+    bench->passIdle = spreadOf(idleNs);
+    bench->ratio = spreadOf(ratios);
+}
+
+void measureInitialise(GaugeSession& session, SessionGauge& gauge, ModuleBench* bench) {
+    GaugeDescriptor* descriptor = gauge.descriptor;
+    std::vector<double> us;
+    const uint32_t buffersBefore = standInSoundCounts().buffersCreated;
+    for (int sample = 0; sample < 60; ++sample) {
+        const uint64_t start = cycleCounter();
+        descriptor->onInitialise();
+        const uint64_t cycles = cycleCounter() - start;
+        descriptor->onKill();
+        session.host().clearRecords();
+        if (sample >= 10) us.push_back(cyclesToNs(cycles) / 1000);
+    }
+    bench->soundOpened = standInSoundCounts().buffersCreated > buffersBefore;
+    bench->initialise = spreadOf(us);
+}
+
+// A play costs what a pass that plays takes beyond a pass that does not, with
+// the same variables; both are timed one by one.
+void measurePlay(GaugeSession& session, SessionGauge& gauge, ModuleBench* bench, bool realSound) {
+    GaugeDescriptor* descriptor = gauge.descriptor;
+    descriptor->onInitialise();
+    if (!importsDirectSound(session)) {
+        bench->playNote = "no sound";
+    } else if (realSound) {
+        bench->playNote = "not seen with the machine's DirectSound";
+    } else {
+        const PlaySetting setting = findPlaySetting(session, gauge);
+        if (!setting.found) {
+            bench->playNote = "no variable made it play";
+        } else {
+            bench->playNote = "with " + setting.describe();
+            std::vector<double> playing, quiet;
+            session.imports().reset();
+            const uint32_t playsBefore = standInSoundCounts().plays;
+            for (int pass = 0; pass < 28 * 400; ++pass) {
+                const uint32_t plays = standInSoundCounts().plays;
+                const uint64_t start = cycleCounter();
+                descriptor->onUpdate();
+                const double ns = cyclesToNs(cycleCounter() - start);
+                (standInSoundCounts().plays != plays ? playing : quiet).push_back(ns);
+                if (pass % 64 == 0) session.host().clearRecords();
+            }
+            bench->playsCounted = standInSoundCounts().plays - playsBefore;
+            bench->allocationsInPlays = session.imports().allocatorCalls();
+            const Spread withPlay = spreadOf(playing), without = spreadOf(quiet);
+            bench->play = withPlay;
+            bench->play.median -= without.median;
+            bench->play.low -= without.median;
+            bench->play.high -= without.median;
+        }
+    }
+    descriptor->onKill();
+    session.host().clearRecords();
+}
+
+}  // namespace
+
+ModuleBench benchModule(const std::string& path, const BenchOptions& options) {
+    ModuleBench bench;
+    const size_t slash = path.find_last_of("/\\");
+    bench.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    measureFile(path, &bench);
+    if (!bench.problem.empty()) return bench;
+
+    CheckOptions sessionOptions;
+    sessionOptions.modulePath = path;
+    sessionOptions.realSound = options.realSound;
+    CheckReport report;
+    GaugeSession session(sessionOptions, report, LoadPlacement::preferredBase, false);
+    if (!session.ready()) {
+        bench.problem = report.telling().empty() ? "cannot load it" : report.telling().front()->text;
+        return bench;
+    }
+    SessionGauge& gauge = session.gauges().front();
+    bench.gauge = gauge.name;
+    // Every variable mid-range: each light shows its label, the trim a number.
+    GaugeDescriptor* descriptor = gauge.descriptor;
+    // Started through the session, which notes the module variables onInitialise hands over.
+    session.start(gauge);
+    session.setVariables(gauge, 5000.0);
+    measurePasses(session, gauge, options, &bench);
+    descriptor->onKill();
+    session.host().clearRecords();
+    measureInitialise(session, gauge, &bench);
+    measurePlay(session, gauge, &bench, options.realSound);
+    return bench;
+}

@@ -1,0 +1,33 @@
+// What `panelhost bench` measures of one module, in one run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "timing_stats.h"
+
+struct BenchOptions {
+    int samples = 201;  // timed samples of each figure
+    int batch = 100;    // update passes in one sample
+    bool realSound = false;
+};
+
+struct ModuleBench {
+    std::string name;
+    std::string problem;  // why it could not be measured, or ""
+    std::string gauge;
+
+    Spread passModule, passIdle;  // ns per update pass
+    Spread ratio;                 // module pass / do-nothing pass, sample by sample
+    Spread initialise;            // us per onInitialise
+    bool soundOpened = false;     // onInitialise opened a sound buffer
+    Spread play;                  // ns a play adds to its pass
+    std::string playNote;         // how the play was found, or why there was none
+    uint64_t passesCounted = 0, allocationsInPasses = 0;
+    uint64_t playsCounted = 0, allocationsInPlays = 0;
+
+    uint64_t fileSize = 0, resourceSectionBytes = 0, resourceBytes = 0;
+    std::string sections;  // "headers 1024, .text 1024, ..." in file bytes
+};
+
+ModuleBench benchModule(const std::string& path, const BenchOptions& options);

@@ -1,0 +1,54 @@
+// The battery of `panelhost check`: each check a small named unit that
+// writes what it finds into a report.
+#pragma once
+
+#include <vector>
+
+#include "check_options.h"
+#include "check_report.h"
+
+struct CheckDefinition {
+    const char* name;         // "group.what", e.g. "lifecycle.normal-order"
+    const char* description;  // one sentence, for --list
+    bool runsModuleCode;      // then it runs in a child process, so a crash ends only the child
+    void (*run)(const CheckOptions& options, CheckReport& report);
+};
+
+// Every check, in the order they run: the file, the records, then the module at work.
+const std::vector<CheckDefinition>& checkBattery();
+// Whether `name` is chosen by the --only list (a full name or its group).
+bool checkChosen(const CheckDefinition& check, const std::vector<std::string>& only);
+
+// The checks, by group; each file of the group defines its own.
+void checkFileFormat(const CheckOptions&, CheckReport&);
+void checkFileSections(const CheckOptions&, CheckReport&);
+void checkFileExportName(const CheckOptions&, CheckReport&);
+void checkFileExports(const CheckOptions&, CheckReport&);
+void checkFileImports(const CheckOptions&, CheckReport&);
+void checkFileBaseRelocations(const CheckOptions&, CheckReport&);
+
+void checkRecordsLinkage(const CheckOptions&, CheckReport&);
+void checkRecordsImportTable(const CheckOptions&, CheckReport&);
+void checkRecordsDescriptors(const CheckOptions&, CheckReport&);
+void checkRecordsElements(const CheckOptions&, CheckReport&);
+void checkRecordsMouseRegions(const CheckOptions&, CheckReport&);
+void checkRecordsModuleVariables(const CheckOptions&, CheckReport&);
+
+void checkLifecycleNormalOrder(const CheckOptions&, CheckReport&);
+void checkLifecycleReopen(const CheckOptions&, CheckReport&);
+void checkLifecycleManyPasses(const CheckOptions&, CheckReport&);
+void checkLifecycleQueryAnyTime(const CheckOptions&, CheckReport&);
+void checkLifecycleRelocated(const CheckOptions&, CheckReport&);
+void checkLifecycleLoadUnload(const CheckOptions&, CheckReport&);
+void checkLifecycleInitialiseKill(const CheckOptions&, CheckReport&);
+
+void checkValuesTextCallbacks(const CheckOptions&, CheckReport&);
+void checkValuesModuleVariables(const CheckOptions&, CheckReport&);
+
+void checkFpuResultsUnderHostModes(const CheckOptions&, CheckReport&);
+void checkFpuStateHandedBack(const CheckOptions&, CheckReport&);
+
+void checkMouseHandlers(const CheckOptions&, CheckReport&);
+
+void checkSoundReleased(const CheckOptions&, CheckReport&);
+void checkRuntimeAllocations(const CheckOptions&, CheckReport&);

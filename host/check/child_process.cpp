@@ -1,0 +1,98 @@
+#include "child_process.h"
+
+#include <windows.h>
+
+#include <thread>
+
+namespace {
+
+// The quoting CommandLineToArgvW and the C runtime undo.
+std::string quoted(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+    std::string text = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(2 * backslashes, '\\');
+    return text + "\"";
+}
+
+// A pipe whose write end the child inherits and whose read end stays here.
+struct Pipe {
+    HANDLE read = nullptr, write = nullptr;
+    bool open() {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+        return SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    }
+    void closeWrite() {
+        if (write) CloseHandle(write);
+        write = nullptr;
+    }
+    ~Pipe() {
+        closeWrite();
+        if (read) CloseHandle(read);
+    }
+};
+
+void drain(HANDLE pipe, std::string* into) {
+    char chunk[4096];
+    DWORD got;
+    while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) into->append(chunk, got);
+}
+
+}  // namespace
+
+ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) {
+    ChildRun run;
+    char self[MAX_PATH];
+    if (!GetModuleFileNameA(nullptr, self, sizeof self)) {
+        run.failure = "cannot find the checker's own program";
+        return run;
+    }
+    std::string commandLine = quoted(self);
+    for (const std::string& argument : arguments) commandLine += " " + quoted(argument);
+
+    Pipe out, err;
+    if (!out.open() || !err.open()) {
+        run.failure = "cannot make pipes for a check child";
+        return run;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out.write;
+    startup.hStdError = err.write;
+    PROCESS_INFORMATION child = {};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back(0);
+    if (!CreateProcessA(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
+        run.failure = "cannot start a check child (error " + std::to_string(GetLastError()) + ")";
+        return run;
+    }
+    run.started = true;
+    out.closeWrite();
+    err.closeWrite();
+    // Both pipes are read while the child runs, so neither fills up and stalls it.
+    std::thread readOut(drain, out.read, &run.output);
+    std::thread readErr(drain, err.read, &run.errors);
+    if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) != WAIT_OBJECT_0) {
+        run.timedOut = true;
+        TerminateProcess(child.hProcess, 124);
+        WaitForSingleObject(child.hProcess, INFINITE);
+    }
+    readOut.join();
+    readErr.join();
+    GetExitCodeProcess(child.hProcess, &run.exitCode);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return run;
+}

@@ -1,0 +1,28 @@
+// What a check child does when the module under test crashes or hangs: it
+// says which routine of the module was running and how it failed, on the line
+// protocol the parent reads, and ends the process. The parent then goes on
+// with the next check.
+#pragma once
+
+// The module routine the checker is in, in words ("the text callback of text
+// element 2 of gauge Tavrin"). Set around every call into the module.
+class RoutineScope {
+public:
+    // `argument`, when given, is the value the routine was called with, which a
+    // crash report names ("..., given NaN").
+    explicit RoutineScope(const char* routine, const double* argument = nullptr);
+    ~RoutineScope();
+    RoutineScope(const RoutineScope&) = delete;
+    RoutineScope& operator=(const RoutineScope&) = delete;
+
+private:
+    const char* outer_;
+    const double* outerArgument_;
+};
+
+const char* currentRoutine();
+
+// Installs the crash report and starts a watchdog that reports a hang after
+// `timeoutSeconds` of one check (none for 0). Both end the process, so this is
+// for check children, and for a run that was asked to stay in one process.
+void guardCheckChild(int timeoutSeconds);
