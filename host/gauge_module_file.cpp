@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pe_image.h"
+#include "pe_layout.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ std::string lastErrorText() {
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
                      LoadedGaugeModule* loaded, std::string* error) {
     *loaded = LoadedGaugeModule{};
-    PeImage image;
-    if (!readPeImage(path, &image, error)) return false;
-    loaded->preferredBase = image.preferredBase;
+    PeLayout image;
+    if (!readPeLayout(path, &image, error)) return false;
+    loaded->preferredBase = image.imageBase;
 
     // Holding the preferred range makes the loader relocate the module.
     void* blocker = nullptr;
     if (placement == LoadPlacement::elsewhere) {
-        blocker = VirtualAlloc(reinterpret_cast<void*>(image.preferredBase), image.sizeOfImage, MEM_RESERVE,
+        blocker = VirtualAlloc(reinterpret_cast<void*>(uintptr_t{image.imageBase}), image.sizeOfImage, MEM_RESERVE,
                                PAGE_NOACCESS);
         // Refused when something already lies there, which moves the module just as well.
         if (!blocker && GetLastError() != ERROR_INVALID_ADDRESS) {

@@ -6,7 +6,7 @@
 #include "check_options.h"
 #include "check_report.h"
 #include "gauge_session.h"
-#include "pe_layout.h"
+#include "../pe_layout.h"
 #include "play_setting.h"
 #include "stand_in_sound.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "checks.h"
-#include "pe_layout.h"
+#include "../pe_layout.h"
 
 namespace {
 

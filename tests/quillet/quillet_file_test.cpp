@@ -5,28 +5,29 @@
 
 #include "gauge_fixture.h"
 #include "module_resources.h"
-#include "pe_image.h"
+#include "pe_layout.h"
 
 namespace {
 
 constexpr WORD german = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
 
 TEST(QuilletFile, ExportsTwoDataRecordsAndImportsOnlySystemDlls) {
-    PeImage image;
+    PeLayout image;
     std::string error;
-    ASSERT_TRUE(readPeImage(gaugeModulePath(), &image, &error)) << error;
+    ASSERT_TRUE(readPeLayout(gaugeModulePath(), &image, &error)) << error;
     EXPECT_EQ(image.machine, 0x014C) << "a 32-bit x86 module";
-    EXPECT_TRUE(image.isDll);
+    EXPECT_TRUE(image.characteristics & 0x2000) << "a DLL";
     EXPECT_EQ(image.exportName, "Quillet.gau");
     std::set<std::string> exports;
-    for (const PeExport& e : image.exports) {
+    for (const PeNamedExport& e : image.exports) {
         exports.insert(e.name);
-        EXPECT_FALSE(e.inExecutableSection) << e.name << " should be a data record, not a routine";
+        const PeSection* section = image.sectionOf(e.rva);
+        EXPECT_TRUE(section && !section->executable()) << e.name << " should be a data record, not a routine";
     }
     EXPECT_EQ(exports, (std::set<std::string>{"Linkage", "ImportTable"}));
-    for (const std::string& dll : image.importedDlls)
-        EXPECT_TRUE(sameDllName(dll, "KERNEL32.dll") || sameDllName(dll, "USER32.dll")) << "imports " << dll;
-    EXPECT_TRUE(image.hasBaseRelocations) << "without relocations the module cannot be moved";
+    for (const PeImportedDll& imported : image.imports)
+        EXPECT_TRUE(sameDllName(imported.name, "KERNEL32.dll") || sameDllName(imported.name, "USER32.dll")) << "imports " << imported.name;
+    EXPECT_TRUE(image.directories[peBaseRelocations].size != 0) << "without relocations the module cannot be moved";
 }
 
 class QuilletResources : public GaugeTest {

@@ -62,6 +62,9 @@ struct PeLayout {
     uint32_t resourceSectionBytes() const;
 };
 
+// DLL names compare without regard to case, as Windows' loader compares them.
+bool sameDllName(const std::string& a, const std::string& b);
+
 bool readPeLayout(const std::string& path, PeLayout* layout, std::string* error);
 bool parsePeLayout(const std::vector<uint8_t>& file, PeLayout* layout, std::string* error);
 

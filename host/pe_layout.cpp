@@ -206,6 +206,14 @@ bool parsePeLayout(const std::vector<uint8_t>& file, PeLayout* layout, std::stri
     return true;
 }
 
+bool sameDllName(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
 bool readPeLayout(const std::string& path, PeLayout* layout, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
