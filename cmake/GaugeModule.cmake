@@ -6,7 +6,7 @@
 add_library(gauge_module_options INTERFACE)
 target_compile_options(gauge_module_options INTERFACE
     $<$<COMPILE_LANGUAGE:CXX>:
-        -march=pentium -mtune=pentium -mfpmath=387 -O2
+        -march=pentium -mtune=pentium -mfpmath=387 -Os
         -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
         -fno-asynchronous-unwind-tables -fno-unwind-tables
         -fno-stack-protector -mno-stack-arg-probe
