@@ -1,5 +1,7 @@
 #include "module_resources.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 std::vector<uint8_t> resourceBytes(HMODULE module, const char* type, const char* name, WORD language) {
@@ -83,4 +85,18 @@ VersionBlock versionBlock(HMODULE module, WORD language) {
         }
     });
     return block;
+}
+
+void expectGaugeVersionFixedPart(const VS_FIXEDFILEINFO& fixed) {
+    EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed.dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed.dwProductVersionLS, 0u);
+    EXPECT_EQ(fixed.dwFileFlagsMask, 0x3Fu);
+    EXPECT_EQ(fixed.dwFileFlags, 0u);
+    EXPECT_EQ(fixed.dwFileOS, 0x00010004u);
+    EXPECT_EQ(fixed.dwFileType, 1u);
+    EXPECT_EQ(fixed.dwFileSubtype, 0u);
+    EXPECT_EQ(fixed.dwFileDateMS | fixed.dwFileDateLS, 0u);
 }

@@ -20,6 +20,10 @@ struct VersionBlock {
 
 VersionBlock versionBlock(HMODULE module, WORD language);
 
+// The fixed part both gauges carry: version 1.0.0.0 of an application (type 1,
+// not a library) for 32-bit Windows on MS-DOS, flags mask 0x3F, no flags, no date.
+void expectGaugeVersionFixedPart(const VS_FIXEDFILEINFO& fixed);
+
 inline uint32_t littleEndian32(const std::vector<uint8_t>& bytes, size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
 }

@@ -151,16 +151,7 @@ TEST(BrenlowFile, ExportsTwoDataRecordsAndImportsOnlySystemDlls) {
 TEST_F(BrenlowRecords, VersionBlock) {
     const VersionBlock version = versionBlock(module.module, usEnglish);
     ASSERT_TRUE(version.present) << "version block 1 under language 0x0409";
-    EXPECT_EQ(version.fixed.dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(version.fixed.dwFileVersionLS, 0u);
-    EXPECT_EQ(version.fixed.dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(version.fixed.dwProductVersionLS, 0u);
-    EXPECT_EQ(version.fixed.dwFileFlagsMask, 0x3Fu);
-    EXPECT_EQ(version.fixed.dwFileFlags, 0u);
-    EXPECT_EQ(version.fixed.dwFileOS, 0x00010004u);
-    EXPECT_EQ(version.fixed.dwFileType, 1u);
-    EXPECT_EQ(version.fixed.dwFileSubtype, 0u);
-    EXPECT_EQ(version.fixed.dwFileDateMS | version.fixed.dwFileDateLS, 0u);
+    expectGaugeVersionFixedPart(version.fixed);
     ASSERT_EQ(version.strings.size(), 6u);
     const std::pair<std::string, std::string> expected[] = {
         {"CompanyName", version.strings[0].second}, {"FileDescription", "FS98 Gauge"},

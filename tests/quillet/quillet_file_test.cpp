@@ -82,26 +82,15 @@ TEST_F(QuilletResources, FaceBitmapIsAPlainWarmGreyRectangle) {
 TEST_F(QuilletResources, VersionBlock) {
     const VersionBlock version = versionBlock(module.module, german);
     ASSERT_TRUE(version.present) << "version block 1 under language 0x0407";
-    EXPECT_EQ(version.fixed.dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(version.fixed.dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(version.fixed.dwFileVersionLS, 0u);
-    EXPECT_EQ(version.fixed.dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(version.fixed.dwProductVersionLS, 0u);
-    EXPECT_EQ(version.fixed.dwFileFlagsMask, 0x3Fu);
-    EXPECT_EQ(version.fixed.dwFileFlags, 0u);
-    EXPECT_EQ(version.fixed.dwFileOS, 0x00010004u);
-    EXPECT_EQ(version.fixed.dwFileType, 1u);
-    EXPECT_EQ(version.fixed.dwFileSubtype, 0u);
-    EXPECT_EQ(version.fixed.dwFileDateMS | version.fixed.dwFileDateLS, 0u);
+    expectGaugeVersionFixedPart(version.fixed);
 
     ASSERT_EQ(version.strings.size(), 6u);
-    const std::string keys[] = {"CompanyName", "FileDescription", "FileVersion",
-                                "LegalCopyright", "ProductName", "ProductVersion"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(version.strings[i].first, keys[i]);
-    EXPECT_EQ(version.strings[1].second, "Flight Simulator 98 Gauge");
-    EXPECT_EQ(version.strings[2].second, "1.0.0");
-    EXPECT_EQ(version.strings[4].second, "Tavrin");
-    EXPECT_EQ(version.strings[5].second, "1.0.0");
+    const std::pair<std::string, std::string> expected[] = {
+        {"CompanyName", version.strings[0].second}, {"FileDescription", "Flight Simulator 98 Gauge"},
+        {"FileVersion", "1.0.0"},                   {"LegalCopyright", version.strings[3].second},
+        {"ProductName", "Tavrin"},                  {"ProductVersion", "1.0.0"},
+    };
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(version.strings[i], expected[i]);
     EXPECT_EQ(version.translations, (std::vector<uint32_t>{0x0409 | 1200u << 16}));
 }
 
