@@ -99,5 +99,9 @@ fuzz: gauges fuzz-build
 define fuzz-wave-parser
 mkdir -p $(FUZZ_DIR)/corpus
 cp $(BUILD_DIR)/gear_lights/gear_warning.wav $(FUZZ_DIR)/corpus/
-$(FUZZ_DIR)/wave_parser_fuzz -dict=tests/fuzz/wave.dict -timeout=10 -max_total_time=$(1) -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus tests/fuzz/corpus
+@echo "Fuzzing the wave parser for $(1) s (log: $(FUZZ_DIR)/fuzz.log)"
+@$(FUZZ_DIR)/wave_parser_fuzz -dict=tests/fuzz/wave.dict -timeout=10 -max_total_time=$(1) -print_final_stats=1 \
+	-artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus tests/fuzz/corpus >$(FUZZ_DIR)/fuzz.log 2>&1 \
+	|| { tail -n 60 $(FUZZ_DIR)/fuzz.log; exit 1; }
+@grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_DIR)/fuzz.log
 endef
