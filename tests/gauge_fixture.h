@@ -12,6 +12,14 @@
 #include "stand_in_host.h"
 
 void setGaugeModulePath(const std::string& path);
+
+// Reserved fields of the records are zero at load.
+inline bool allZero(const void* bytes, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < count; ++i)
+        if (p[i]) return false;
+    return true;
+}
 const std::string& gaugeModulePath();
 
 class GaugeTest : public testing::Test {

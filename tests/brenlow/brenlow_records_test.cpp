@@ -17,13 +17,6 @@ protected:
     BrenlowRecords() : GaugeTest("Brenlow") {}
 };
 
-bool allZero(const void* bytes, size_t count) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < count; ++i)
-        if (p[i]) return false;
-    return true;
-}
-
 TEST_F(BrenlowRecords, LinkageImportTableAndDescriptor) {
     const ModuleLinkage& linkage = *module.linkage;
     EXPECT_EQ(linkage.moduleKind, 0x13u);

@@ -12,13 +12,6 @@ protected:
     QuilletRecords() : GaugeTest("Tavrin") {}
 };
 
-bool allZero(const void* bytes, size_t count) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < count; ++i)
-        if (p[i]) return false;
-    return true;
-}
-
 bool insideModule(const LoadedGaugeModule& module, const void* address, uint32_t sizeOfImage) {
     auto at = reinterpret_cast<uintptr_t>(address);
     return at >= loadedBase(module) && at < loadedBase(module) + sizeOfImage;
