@@ -2,9 +2,17 @@
 # Runs a Windows program of the build under Wine, in the build's own prefix,
 # quietly and with no display:  run-under-wine.sh PREFIX PROGRAM [ARGS...]
 #
+# With --x11 first, the prefix uses Wine's X11 driver and the program's
+# windows show on $DISPLAY (a test's own X server): run-under-wine.sh --x11 PREFIX ...
+#
 # The prefix is made on first use, under a lock: two Wine processes that both
 # start in a prefix that does not exist yet leave it broken.
 set -eu
+graphics=null
+if [ "${1:-}" = "--x11" ]; then
+    graphics=x11
+    shift
+fi
 prefix=$1
 shift
 
@@ -12,7 +20,7 @@ export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No .NET or browser parts: nothing here needs them, and looking for them is slow.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree,mshtml="
-export DISPLAY=
+[ "$graphics" = x11 ] || export DISPLAY=
 
 mkdir -p "$(dirname "$prefix")"
 (
@@ -20,8 +28,9 @@ mkdir -p "$(dirname "$prefix")"
     if [ ! -f "$prefix/.ready" ]; then
         rm -rf "$prefix"
         wineboot -i >/dev/null 2>&1
-        # The null graphics driver lets windows be created with no display.
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+        # The null graphics driver lets windows be created with no display; X11
+        # shows them on a test's own X server.
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
         # Sound goes through ALSA alone, never a desktop's sound server, so a
         # test can hand Wine an audio device of its own through ALSA_CONFIG_PATH.
         wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1

@@ -11,6 +11,13 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "                         [--passes N] [--scale N] [--modules DIR] --out FRAME.png\n",
          previewCommand},
         {"run", "usage: panelhost run SCENARIO.txt [--out DIR] [--modules DIR] [--unpaced]\n", runCommand},
+        {"live",
+         "usage: panelhost live MODULE.gau|PANEL.cfg [--set ID=VALUE ...] [--rate N] [--scale N] [--modules DIR]\n"
+         "  Shows the gauges in a window, running N update passes a second (default 18), and reloads a module\n"
+         "  when its file is replaced. Clicks go to the gauges; each variable they read can be edited.\n"
+         "  Standard input takes scenario steps (set, click, passes, snapshot, note, wait), name ID TEXT\n"
+         "  and quit, one a line; closing the window or `quit` ends it.\n",
+         liveCommand},
         {"check",
          "usage: panelhost check [options] MODULE.gau\n"
          "  Runs every check on a gauge module and prints one line per check.\n"

@@ -16,6 +16,7 @@ const std::vector<PanelhostCommand>& panelhostCommands();
 // Each command's reading of its arguments, then the command itself.
 int previewCommand(int argc, char** argv);
 int runCommand(int argc, char** argv);
+int liveCommand(int argc, char** argv);
 int checkCommand(int argc, char** argv);
 int benchCommand(int argc, char** argv);
 

@@ -52,54 +52,73 @@ std::string bufferText(const TextElement* element) {
 
 }  // namespace
 
+// Loads the module of a panel entry and finds its gauge; null with the reason
+// in *error when the module cannot serve, with nothing left loaded.
+std::unique_ptr<PanelSession::RunningGauge> PanelSession::loadGauge(const PanelGaugeEntry& entry,
+                                                                    std::string* error) {
+    auto gauge = std::make_unique<RunningGauge>();
+    gauge->entry = entry;
+    auto fail = [&](const std::string& why) {
+        if (gauge->module.module) unloadGaugeModule(&gauge->module);
+        *error = why;
+        return nullptr;
+    };
+    std::string loadError;
+    if (!loadGaugeModule(entry.modulePath, gauge->host.services(), LoadPlacement::preferredBase, &gauge->module,
+                         &loadError)) {
+        gauge->module = LoadedGaugeModule();
+        return fail(entry.modulePath + ": " + loadError);
+    }
+    for (const auto& earlier : gauges_)
+        if (earlier && earlier->descriptor && earlier->module.module == gauge->module.module) {
+            return fail(entry.namedAt + ": " + entry.modulePath + " is already on the panel (" +
+                        earlier->entry.namedAt + ")");
+        }
+    if (entry.gaugeName.empty()) {
+        gauge->descriptor = gauge->module.linkage->descriptors[0];
+        if (!gauge->descriptor) return fail(entry.modulePath + ": its Linkage lists no gauges");
+    } else {
+        gauge->descriptor = findGauge(gauge->module, entry.gaugeName.c_str());
+        if (!gauge->descriptor)
+            return fail(entry.modulePath + " holds no gauge named " + entry.gaugeName +
+                        " (it holds: " + gaugeNamesOf(gauge->module) + ")");
+    }
+    // Names are copied: they live in the module, which may be unloaded first.
+    gauge->name = gauge->descriptor->name ? gauge->descriptor->name : "(no name)";
+    if (!gauge->descriptor->elements || !gauge->descriptor->elements[0])
+        return fail(entry.modulePath + ": gauge " + gauge->name + " has no elements");
+    std::vector<std::string> problems;
+    gauge->extent = gaugeExtent(gauge->module.module, gauge->descriptor, &problems);
+    if (gauge->extent.cx <= 0 || gauge->extent.cy <= 0) {
+        const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
+        return fail(entry.modulePath + ": gauge " + gauge->name + " has nothing to draw: " + why);
+    }
+    for (const std::string& problem : problems) paintProblems_.push_back(gauge->name + ": " + problem);
+    for (const auto& [id, value] : variables_) gauge->host.setVariable(id, value);
+    return gauge;
+}
+
 PanelSession::PanelSession(const PanelLayout& layout) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
-        auto gauge = std::make_unique<RunningGauge>();
-        gauge->entry = entry;
         std::string error;
-        if (!loadGaugeModule(entry.modulePath, gauge->host.services(), LoadPlacement::preferredBase, &gauge->module,
-                             &error))
-            failCommand(exitBadModule, entry.modulePath + ": " + error);
-        for (const auto& earlier : gauges_)
-            if (earlier->module.module == gauge->module.module) {
-                unloadGaugeModule(&gauge->module);
-                failCommand(exitBadModule, entry.namedAt + ": " + entry.modulePath + " is already on the panel (" +
-                                               earlier->entry.namedAt + ")");
-            }
-        if (entry.gaugeName.empty()) {
-            gauge->descriptor = gauge->module.linkage->descriptors[0];
-            if (!gauge->descriptor) {
-                unloadGaugeModule(&gauge->module);
-                failCommand(exitBadModule, entry.modulePath + ": its Linkage lists no gauges");
-            }
-        } else {
-            gauge->descriptor = findGauge(gauge->module, entry.gaugeName.c_str());
-            if (!gauge->descriptor) {
-                const std::string names = gaugeNamesOf(gauge->module);
-                unloadGaugeModule(&gauge->module);
-                failCommand(exitBadModule, entry.modulePath + " holds no gauge named " + entry.gaugeName +
-                                               " (it holds: " + names + ")");
-            }
-        }
-        // Names are copied before unloading: they live in the module.
-        const std::string gaugeName = gauge->descriptor->name ? gauge->descriptor->name : "(no name)";
-        gauge->name = gaugeName;
-        if (!gauge->descriptor->elements || !gauge->descriptor->elements[0]) {
-            unloadGaugeModule(&gauge->module);
-            failCommand(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " has no elements");
-        }
-        std::vector<std::string> problems;
-        gauge->extent = gaugeExtent(gauge->module.module, gauge->descriptor, &problems);
-        if (gauge->extent.cx <= 0 || gauge->extent.cy <= 0) {
-            const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
-            unloadGaugeModule(&gauge->module);
-            failCommand(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " has nothing to draw: " + why);
-        }
-        for (const std::string& problem : problems)
-            paintProblems_.push_back(gaugeName + ": " + problem);
-        if (entry.x + gauge->extent.cx > width_) width_ = entry.x + gauge->extent.cx;
-        if (entry.y + gauge->extent.cy > height_) height_ = entry.y + gauge->extent.cy;
+        std::unique_ptr<RunningGauge> gauge = loadGauge(entry, &error);
+        if (!gauge) failCommand(exitBadModule, error);
         gauges_.push_back(std::move(gauge));
+    }
+    measurePanel();
+}
+
+void PanelSession::measurePanel() {
+    int width = 0, height = 0;
+    for (const auto& gauge : gauges_) {
+        if (!gauge->descriptor) continue;
+        width = std::max<int>(width, gauge->entry.x + gauge->extent.cx);
+        height = std::max<int>(height, gauge->entry.y + gauge->extent.cy);
+    }
+    // A panel whose every gauge failed to reload keeps its size.
+    if (width > 0 && height > 0) {
+        width_ = width;
+        height_ = height;
     }
 }
 
@@ -109,13 +128,17 @@ void PanelSession::stop() {
     if (stopped_) return;
     stopped_ = true;
     setTraceContext("end of run");
-    for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
-        if (started_) callGauge(**gauge, [](GaugeDescriptor* d) { d->onKill(); });
-        (*gauge)->host.activate();
-        unloadGaugeModule(&(*gauge)->module);
-    }
-    destroyPanelWindow(window_);
+    for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) unloadGauge(**gauge);
+    if (ownsWindow_) destroyPanelWindow(window_);
     window_ = nullptr;
+}
+
+void PanelSession::unloadGauge(RunningGauge& gauge) {
+    if (!gauge.descriptor) return;
+    if (started_) callGauge(gauge, [](GaugeDescriptor* d) { d->onKill(); });
+    gauge.host.activate();
+    unloadGaugeModule(&gauge.module);
+    gauge.descriptor = nullptr;
 }
 
 template <typename Call>
@@ -138,16 +161,54 @@ void PanelSession::collect(RunningGauge& gauge) {
         gauge.errors.push_back(traceContext_ + ": " + errors[gauge.errorsSeen]);
 }
 
-void PanelSession::start() {
-    window_ = createActivePanelWindow(width_ + 16, height_ + 40);
+void PanelSession::start(HWND window) {
+    ownsWindow_ = window == nullptr;
+    window_ = window ? window : createActivePanelWindow(width_ + 16, height_ + 40);
     setTraceContext("start");
     for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onInstall(0); });
-    for (auto& gauge : gauges_) {
-        // A gauge may hand the active window to DirectSound: the panel's, as in the simulator.
-        if (window_) activatePanelWindow(window_);
-        callGauge(*gauge, [](GaugeDescriptor* d) { d->onInitialise(); });
-    }
+    for (auto& gauge : gauges_) initialise(*gauge);
     started_ = true;
+}
+
+void PanelSession::initialise(RunningGauge& gauge) {
+    // A gauge may hand the active window to DirectSound: the panel's, as in the simulator.
+    if (window_) activatePanelWindow(window_);
+    callGauge(gauge, [](GaugeDescriptor* d) { d->onInitialise(); });
+}
+
+bool PanelSession::reloadGauge(size_t index, std::string* error) {
+    RunningGauge& old = *gauges_[index];
+    setTraceContext("reload of " + fileNameOf(old.entry.modulePath));
+    unloadGauge(old);
+    std::unique_ptr<RunningGauge> gauge = loadGauge(old.entry, error);
+    if (!gauge) return false;  // the entry stays, with nothing loaded, until a reload works
+    gauges_[index] = std::move(gauge);
+    measurePanel();
+    RunningGauge& fresh = *gauges_[index];
+    callGauge(fresh, [](GaugeDescriptor* d) { d->onInstall(0); });
+    initialise(fresh);
+    return true;
+}
+
+std::vector<std::string> PanelSession::modulePaths() const {
+    std::vector<std::string> paths;
+    for (const auto& gauge : gauges_) paths.push_back(gauge->entry.modulePath);
+    return paths;
+}
+
+std::vector<uint32_t> PanelSession::variablesRead() const {
+    std::vector<uint32_t> ids;
+    auto add = [&](uint32_t id) {
+        if (id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    };
+    for (const auto& gauge : gauges_) {
+        if (!gauge->descriptor) continue;
+        for (const HostVariable* variable : gauge->host.moduleVariables()) add(variable->id);
+        for (const TextElement* element : gauge->host.textElements())
+            for (const HostVariable& source : element->sources) add(source.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 void PanelSession::setVariable(uint32_t id, double value) {
@@ -157,13 +218,15 @@ void PanelSession::setVariable(uint32_t id, double value) {
 
 void PanelSession::runPass() {
     ++passes_;
-    for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onUpdate(); });
+    for (auto& gauge : gauges_)
+        if (gauge->descriptor) callGauge(*gauge, [](GaugeDescriptor* d) { d->onUpdate(); });
 }
 
 ClickOutcome PanelSession::click(int x, int y) {
     ClickOutcome outcome;
     for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
         RunningGauge& g = **gauge;
+        if (!g.descriptor) continue;
         const int gx = x - g.entry.x;
         const int gy = y - g.entry.y;
         if (gx < 0 || gy < 0 || gx >= g.extent.cx || gy >= g.extent.cy) continue;
@@ -179,11 +242,14 @@ ClickOutcome PanelSession::click(int x, int y) {
 }
 
 Picture PanelSession::drawFrame() {
-    for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onRender(0); });
-    for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onDraw(); });
+    for (auto& gauge : gauges_)
+        if (gauge->descriptor) callGauge(*gauge, [](GaugeDescriptor* d) { d->onRender(0); });
+    for (auto& gauge : gauges_)
+        if (gauge->descriptor) callGauge(*gauge, [](GaugeDescriptor* d) { d->onDraw(); });
     std::vector<PlacedGauge> placed;
     for (const auto& gauge : gauges_)
-        placed.push_back(PlacedGauge{gauge->module.module, gauge->descriptor, gauge->entry.x, gauge->entry.y,
+        if (gauge->descriptor)
+            placed.push_back(PlacedGauge{gauge->module.module, gauge->descriptor, gauge->entry.x, gauge->entry.y,
                                      gauge->extent});
     std::vector<std::string> problems;
     Picture picture = paintPanel(placed, width_, height_, &problems);
@@ -196,6 +262,7 @@ Picture PanelSession::drawFrame() {
 std::vector<GaugeState> PanelSession::states() const {
     std::vector<GaugeState> states;
     for (const auto& gauge : gauges_) {
+        if (!gauge->descriptor) continue;
         GaugeState state{gauge->name, {}};
         for (const TextElement* element : textElementsOf(gauge->descriptor)) {
             auto label = gauge->labels.find(element);
@@ -219,7 +286,8 @@ std::vector<std::string> PanelSession::describeGauges() const {
 
 std::vector<std::string> PanelSession::describeFonts() const {
     std::vector<std::string> lines;
-    for (const auto& gauge : gauges_)
+    for (const auto& gauge : gauges_) {
+        if (!gauge->descriptor) continue;
         for (const TextElement* element : textElementsOf(gauge->descriptor)) {
             const std::string asked(element->fontFace, strnlen(element->fontFace, fontFaceBytes));
             const std::string line = gauge->name + ": " + asked + ", weight " +
@@ -229,6 +297,7 @@ std::vector<std::string> PanelSession::describeFonts() const {
                                      faceDrawnFor(*element) + ")";
             if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
         }
+    }
     return lines;
 }
 

@@ -52,9 +52,9 @@ public:
     PanelSession(const PanelSession&) = delete;
     PanelSession& operator=(const PanelSession&) = delete;
 
-    // Opens the panel window (a gauge may ask for the active window), then
-    // installs and initialises every gauge.
-    void start();
+    // Opens the panel window (a gauge may ask for the active window), or
+    // takes the one given, then installs and initialises every gauge.
+    void start(HWND window = nullptr);
 
     void setVariable(uint32_t id, double value);
     const std::map<uint32_t, double>& variables() const { return variables_; }
@@ -76,6 +76,17 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    // The module files of the gauges, in panel order.
+    std::vector<std::string> modulePaths() const;
+    // Kills the gauge, unloads its module, loads its file again and installs
+    // and initialises it, with every variable as it was. False with the
+    // reason when the new file cannot serve: the gauge is then left off the
+    // panel until a reload that works.
+    bool reloadGauge(size_t index, std::string* error);
+    // The variables the gauges read (their module variables and their text
+    // elements' sources), by id.
+    std::vector<uint32_t> variablesRead() const;
+
     // Gauge names with their modules and places, for reports.
     std::vector<std::string> describeGauges() const;
 
@@ -89,11 +100,17 @@ public:
     // What the next trace lines are said to come from.
     void setTraceContext(std::string when) { traceContext_ = std::move(when); }
     const std::vector<TraceLine>& trace() const { return trace_; }
+    // Forgets the trace so far, for a session that runs for hours.
+    void discardTrace() { trace_.clear(); }
     // Broken contracts and drawing problems, each prefixed with its gauge.
     std::vector<std::string> problems() const;
 
 private:
     struct RunningGauge;
+    std::unique_ptr<RunningGauge> loadGauge(const PanelGaugeEntry& entry, std::string* error);
+    void measurePanel();
+    void initialise(RunningGauge& gauge);
+    void unloadGauge(RunningGauge& gauge);
     template <typename Call>
     void callGauge(RunningGauge& gauge, Call call);
     void collect(RunningGauge& gauge);
@@ -101,6 +118,7 @@ private:
     std::vector<std::unique_ptr<RunningGauge>> gauges_;
     std::map<uint32_t, double> variables_;
     HWND window_ = nullptr;
+    bool ownsWindow_ = false;
     bool started_ = false;
     bool stopped_ = false;
     int passes_ = 0;

@@ -35,6 +35,62 @@ std::string gaugeModulePath(const std::string& name, const std::string& scenario
 
 }  // namespace
 
+bool readStepLine(const std::string& trimmed, ScenarioStep* step, std::string* expected) {
+    bool unclosedQuote = false;
+    const std::vector<std::string> words = splitWords(trimmed, &unclosedQuote);
+    if (unclosedQuote || words.empty()) {
+        *expected = unclosedQuote ? "a closing double quote" : "a step";
+        return false;
+    }
+    const std::string keyword = lowerCase(words[0]);
+    const size_t arguments = words.size() - 1;
+    step->source = trimmed;
+    auto expect = [&](bool good, const std::string& form) {
+        if (!good) *expected = form;
+        return good;
+    };
+    if (keyword == "set") {
+        step->kind = StepKind::set;
+        return expect(arguments == 2 && parseVariableId(words[1], &step->variableId) &&
+                          parseNumber(words[2], &step->value),
+                      "`set ID VALUE` with a variable number (1 or more) and a number");
+    }
+    if (keyword == "passes") {
+        step->kind = StepKind::passes;
+        return expect(arguments == 1 && parseWholeNumber(words[1], &step->count) && step->count >= 1 &&
+                          step->count <= mostPasses,
+                      "`passes N` with N a whole number from 1 to " + std::to_string(mostPasses));
+    }
+    if (keyword == "click") {
+        step->kind = StepKind::click;
+        return expect(arguments == 2 && parseWholeNumber(words[1], &step->x) && parseWholeNumber(words[2], &step->y),
+                      "`click X Y` with whole numbers, pixels from the panel's top-left corner");
+    }
+    if (keyword == "snapshot") {
+        step->kind = StepKind::snapshot;
+        if (!expect(arguments >= 1 && isSnapshotName(words[1]),
+                    "`snapshot NAME [CAPTION]` with a NAME of letters, digits, - and _"))
+            return false;
+        step->name = words[1];
+        for (size_t i = 2; i < words.size(); ++i) step->text += (i > 2 ? " " : "") + words[i];
+        return true;
+    }
+    if (keyword == "note") {
+        step->kind = StepKind::note;
+        if (!expect(arguments >= 1, "`note TEXT`")) return false;
+        step->text = restOfLine(trimmed, words[0]);
+        return true;
+    }
+    if (keyword == "wait") {
+        step->kind = StepKind::wait;
+        return expect(arguments == 1 && parseNumber(words[1], &step->value) && step->value > 0.0 &&
+                          step->value <= longestWait,
+                      "`wait SECONDS` with a number above 0 and at most 600");
+    }
+    *expected = anyKeyword;
+    return false;
+}
+
 Scenario readScenarioFile(const std::string& path, const std::string& modulesFolder) {
     std::ifstream in(path);
     if (!in) failCommand(exitBadInputFile, "cannot read the scenario file " + path);
@@ -89,43 +145,14 @@ Scenario readScenarioFile(const std::string& path, const std::string& modulesFol
         } else {
             if (!haveGauges) failAtLine(path, line, "a `gauge` or `panel` line before the first step", trimmed);
             ScenarioStep step;
+            std::string expected;
+            if (!readStepLine(trimmed, &step, &expected)) failAtLine(path, line, expected, trimmed);
             step.line = line;
-            step.source = trimmed;
-            if (keyword == "set") {
-                step.kind = StepKind::set;
-                expect(arguments == 2 && parseVariableId(words[1], &step.variableId) &&
-                           parseNumber(words[2], &step.value),
-                       "`set ID VALUE` with a variable number (1 or more) and a number");
-            } else if (keyword == "passes") {
-                step.kind = StepKind::passes;
-                expect(arguments == 1 && parseWholeNumber(words[1], &step.count) && step.count >= 1 &&
-                           step.count <= mostPasses,
-                       "`passes N` with N a whole number from 1 to " + std::to_string(mostPasses));
-            } else if (keyword == "click") {
-                step.kind = StepKind::click;
-                expect(arguments == 2 && parseWholeNumber(words[1], &step.x) && parseWholeNumber(words[2], &step.y),
-                       "`click X Y` with whole numbers, pixels from the panel's top-left corner");
-            } else if (keyword == "snapshot") {
-                step.kind = StepKind::snapshot;
-                expect(arguments >= 1 && isSnapshotName(words[1]),
-                       "`snapshot NAME [CAPTION]` with a NAME of letters, digits, - and _");
+            if (step.kind == StepKind::snapshot) {
                 for (const std::string& earlier : snapshotNames)
-                    if (lowerCase(earlier) == lowerCase(words[1]))
+                    if (lowerCase(earlier) == lowerCase(step.name))
                         failAtLine(path, line, "a snapshot name not used before", trimmed);
-                snapshotNames.push_back(words[1]);
-                step.name = words[1];
-                for (size_t i = 2; i < words.size(); ++i) step.text += (i > 2 ? " " : "") + words[i];
-            } else if (keyword == "note") {
-                step.kind = StepKind::note;
-                expect(arguments >= 1, "`note TEXT`");
-                step.text = restOfLine(trimmed, words[0]);
-            } else if (keyword == "wait") {
-                step.kind = StepKind::wait;
-                expect(arguments == 1 && parseNumber(words[1], &step.value) && step.value > 0.0 &&
-                           step.value <= longestWait,
-                       "`wait SECONDS` with a number above 0 and at most 600");
-            } else {
-                failAtLine(path, line, anyKeyword, trimmed);
+                snapshotNames.push_back(step.name);
             }
             scenario.steps.push_back(step);
         }

@@ -52,6 +52,11 @@ struct Scenario {
     std::vector<ScenarioStep> steps;
 };
 
+// Reads one step line (a heading is not one), as a scenario file and live's
+// standard input give it, trimmed: false with the form that was expected in
+// *expected. Sets everything but the line number.
+bool readStepLine(const std::string& trimmed, ScenarioStep* step, std::string* expected);
+
 // Reads and checks a whole scenario file. Module names are looked up in
 // modulesFolder. Throws CommandError (exitBadInputFile) naming the file, the
 // line and what was expected.

@@ -1,0 +1,270 @@
+#include "live_command.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "common/file_paths.h"
+#include "common/text_fields.h"
+#include "input_lines.h"
+#include "live_window.h"
+#include "module_watcher.h"
+#include "preview/command_error.h"
+#include "preview/panel_session.h"
+#include "preview/png_file.h"
+#include "preview/scenario_file.h"
+
+namespace {
+
+// How often the module files are looked at.
+constexpr double watchInterval = 0.25;
+
+double secondsNow() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void complain(const std::string& line) {
+    std::fprintf(stderr, "panelhost live: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+PanelLayout layoutOf(const LiveOptions& options) {
+    if (isPanelFileName(options.target)) return readPanelFile(options.target, options.modulesFolder);
+    return singleGaugeLayout(options.target, std::string());
+}
+
+class LiveRun {
+public:
+    explicit LiveRun(const LiveOptions& options)
+        : options_(options), panel_(layoutOf(options)), watcher_(panel_.modulePaths()) {}
+
+    int run() {
+        for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
+        if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
+            failCommand(exitUsage, "Windows would not open a window");
+        panel_.start(window_.handle());
+        reportEvents();
+        drawFrame();
+        window_.setStatus("Click the panel; type a value and press Enter (Up and Down step it).");
+        const POINT origin = window_.panelOnScreen();
+        say("window: panel at " + std::to_string(origin.x) + ", " + std::to_string(origin.y) + " on the screen, " +
+            std::to_string(panel_.width() * options_.scale) + " x " + std::to_string(panel_.height() * options_.scale));
+        if (!input_.start()) complain("standard input cannot be read");
+
+        const double period = 1.0 / options_.passesPerSecond;
+        double nextPass = secondsNow() + period;
+        double nextLook = secondsNow() + watchInterval;
+        while (window_.handleMessages()) {
+            for (const WindowInput& input : window_.takeInput()) {
+                if (input.kind == WindowInput::Kind::click)
+                    click(input.x, input.y);
+                else
+                    panel_.setVariable(input.id, input.value);
+            }
+            if (!takeInputLines()) break;
+            double now = secondsNow();
+            if (now >= nextPass) {
+                pass();
+                nextPass += period;
+                if (now - nextPass > 1.0) nextPass = now + period;  // after a stall, no burst of passes
+            }
+            if (now >= nextLook) {
+                for (size_t gauge : watcher_.look()) reload(gauge);
+                nextLook = now + watchInterval;
+            }
+            now = secondsNow();
+            const double until = std::min(nextPass, nextLook) - now;
+            HANDLE arrived = input_.arrived();
+            if (until > 0)
+                MsgWaitForMultipleObjects(arrived ? 1 : 0, &arrived, FALSE, static_cast<DWORD>(until * 1000.0) + 1,
+                                          QS_ALLINPUT);
+        }
+        panel_.stop();
+        for (const std::string& problem : panel_.problems()) complain(problem);
+        return exitOk;
+    }
+
+private:
+    void pass() {
+        panel_.setTraceContext("pass " + std::to_string(panel_.passesRun() + 1));
+        panel_.runPass();
+        if (passesHeld_ > 0) --passesHeld_;
+        reportEvents();
+        drawFrame();
+    }
+
+    void drawFrame() {
+        panel_.setTraceContext("frame");
+        const Picture frame = panel_.drawFrame();
+        window_.showFrame(frame);
+        reportEvents();
+        std::vector<uint32_t> ids = panel_.variablesRead();
+        for (const auto& [id, value] : panel_.variables())
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        std::vector<VariableRow> rows;
+        for (uint32_t id : ids) {
+            auto value = panel_.variables().find(id);
+            auto name = names_.find(id);
+            rows.push_back(VariableRow{id, name == names_.end() ? std::string() : name->second,
+                                       value == panel_.variables().end() ? 0.0 : value->second});
+        }
+        window_.showVariables(rows);
+    }
+
+    // Prints each event sent since the last look and forgets the trace;
+    // the events in words, for the status line.
+    std::string reportEvents() {
+        std::string events;
+        for (const TraceLine& line : panel_.trace()) {
+            if (line.call.rfind("sendEvent(", 0) != 0) continue;
+            // "sendEvent(0x000100E6, 0x00000000)"
+            const std::string event = line.call.substr(10, 10);
+            const std::string parameter = line.call.substr(22, 10);
+            say("event " + event + " (" + parameter + ") from " + line.gauge);
+            events += (events.empty() ? "" : ", ") + event;
+        }
+        panel_.discardTrace();
+        return events;
+    }
+
+    void click(int x, int y) {
+        panel_.setTraceContext("click " + std::to_string(x) + " " + std::to_string(y));
+        const ClickOutcome outcome = panel_.click(x, y);
+        const std::string events = reportEvents();
+        std::string status = "Click at " + std::to_string(x) + ", " + std::to_string(y) + ": ";
+        if (outcome.gauge.empty())
+            status += "no gauge there.";
+        else if (!outcome.handled)
+            status += outcome.gauge + " has no mouse region there.";
+        else if (events.empty())
+            status += outcome.gauge + "'s handler sent no event.";
+        else
+            status += outcome.gauge + " sent event " + events + ".";
+        window_.setStatus(status);
+    }
+
+    void reload(size_t gauge) {
+        const std::string name = fileNameOf(panel_.modulePaths()[gauge]);
+        std::string error;
+        if (panel_.reloadGauge(gauge, &error)) {
+            say("reloaded " + name);
+            window_.setStatus("Reloaded " + name + ".");
+        } else {
+            say("reload failed: " + error);
+            window_.setStatus("Reload failed, " + name + " is off the panel: " + error);
+        }
+        reportEvents();
+        drawFrame();
+    }
+
+    // Runs the lines standard input has given, up to a `passes` or `wait`
+    // step that holds the rest; false on `quit`.
+    bool takeInputLines() {
+        std::string text;
+        while ((passesHeld_ == 0 && secondsNow() >= heldUntil_) && input_.next(&text)) {
+            ++lineNumber_;
+            const std::string line = trim(text);
+            if (line.empty() || line[0] == '#') continue;
+            if (!runLine(line)) return false;
+        }
+        return true;
+    }
+
+    bool runLine(const std::string& line) {
+        bool unclosedQuote = false;
+        const std::vector<std::string> words = splitWords(line, &unclosedQuote);
+        const std::string keyword = lowerCase(words[0]);
+        if (keyword == "quit" && words.size() == 1) return false;
+        if (keyword == "name") {
+            uint32_t id = 0;
+            if (unclosedQuote || words.size() < 3 || !parseVariableId(words[1], &id))
+                return badLine("`name ID TEXT` with a variable number", line);
+            std::string name;
+            for (size_t i = 2; i < words.size(); ++i) name += (i > 2 ? " " : "") + words[i];
+            names_[id] = name;
+            return true;
+        }
+        ScenarioStep step;
+        std::string expected;
+        if (!readStepLine(line, &step, &expected)) return badLine(expected + " or `quit`", line);
+        step.line = lineNumber_;
+        switch (step.kind) {
+        case StepKind::set:
+            panel_.setVariable(step.variableId, step.value);
+            break;
+        case StepKind::passes:
+            passesHeld_ = step.count;
+            break;
+        case StepKind::click:
+            click(step.x, step.y);
+            break;
+        case StepKind::snapshot:
+            snapshot(step.name);
+            break;
+        case StepKind::note:
+            window_.setStatus(step.text);
+            break;
+        case StepKind::wait:
+            heldUntil_ = secondsNow() + step.value;
+            break;
+        }
+        return true;
+    }
+
+    bool badLine(const std::string& expected, const std::string& line) {
+        complain("standard input:" + std::to_string(lineNumber_) + ": expected " + expected + ", got `" + line + "`");
+        return true;
+    }
+
+    // The frame as it stands, shown and written as NAME.png at the window's scale.
+    void snapshot(const std::string& name) {
+        panel_.setTraceContext("snapshot " + name);
+        const Picture frame = panel_.drawFrame();
+        reportEvents();
+        window_.showFrame(frame);
+        UpdateWindow(window_.handle());
+        const std::string file = name + ".png";
+        if (!writeFileBytes(file, encodePng(frame, options_.scale)))
+            complain("cannot write " + file);
+        else
+            say("snapshot written: " + file);
+    }
+
+    const LiveOptions& options_;
+    PanelSession panel_;
+    ModuleWatcher watcher_;
+    LiveWindow window_;
+    InputLines input_;
+    std::map<uint32_t, std::string> names_;
+    int lineNumber_ = 0;
+    int passesHeld_ = 0;
+    double heldUntil_ = 0;
+};
+
+}  // namespace
+
+int runLive(const LiveOptions& options) {
+    try {
+        LiveRun run(options);
+        return run.run();
+    } catch (const CommandError& error) {
+        complain(error.message);
+        return error.exitCode;
+    }
+}

@@ -1,0 +1,34 @@
+// panelhost live: a gauge (or a panel of them) in a window, run at the
+// simulator's pace, drawn each pass as preview draws it, clicked with the
+// mouse, its variables edited in the window or set by steps on standard
+// input, and reloaded whenever a module file is replaced.
+//
+// Standard input takes scenario steps (set, click, passes, snapshot, note,
+// wait), `name ID TEXT` and `quit`, one a line. `passes N` and `wait S` hold
+// the lines after them until that many passes or seconds have gone by. Each
+// of these prints one line on standard output:
+//
+//   window: panel at X, Y on the screen, W x H   once the window shows
+//   event 0x000100E6 (0x00000000) from Tavrin    an event a gauge sent
+//   reloaded Quillet.gau                          a module file reloaded
+//   reload failed: ...                            a new file that cannot serve
+//   snapshot written: NAME.png                    a snapshot step
+//
+// End of input leaves the window open; closing it, or `quit`, ends the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct LiveOptions {
+    std::string target;  // a module (.gau) or a panel file (.cfg)
+    std::vector<std::pair<uint32_t, double>> variables;
+    int passesPerSecond = 18;
+    int scale = 1;
+    std::string modulesFolder;  // where a panel file's modules are
+};
+
+// The exit code; what went wrong is printed as "panelhost live: ...".
+int runLive(const LiveOptions& options);

@@ -1,0 +1,244 @@
+#include "live_window.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/text_fields.h"
+
+namespace {
+
+const char liveWindowClass[] = "PanelhostLiveWindow";
+constexpr int margin = 6;
+constexpr int lineHeight = 22;
+constexpr int labelWidth = 220;
+constexpr int editWidth = 130;
+constexpr int leastWidth = labelWidth + editWidth + 3 * margin;
+
+// The shortest text that reads back as the same number.
+std::string numberText(double value) {
+    char text[40];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        double back = 0;
+        if (parseNumber(text, &back) && (back == value || value != value)) break;
+    }
+    return text;
+}
+
+std::string windowText(HWND window) {
+    char text[128] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+LiveWindow::~LiveWindow() {
+    if (window_) DestroyWindow(window_);
+    if (font_) DeleteObject(font_);
+}
+
+bool LiveWindow::open(const std::string& title, int scale) {
+    scale_ = scale;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = liveWindowClass;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    window_ = CreateWindowExA(0, liveWindowClass, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
+                              WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 400, 200, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window_) return false;
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        font_ = CreateFontIndirectA(&metrics.lfMessageFont);
+    status_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 10, 10,
+                              window_, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (font_) SendMessageA(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    layOut();
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+    return true;
+}
+
+POINT LiveWindow::panelOnScreen() const {
+    POINT origin = {0, 0};
+    ClientToScreen(window_, &origin);
+    return origin;
+}
+
+void LiveWindow::showFrame(const Picture& frame) {
+    const int width = frame.width * scale_;
+    const int height = frame.height * scale_;
+    scaled_.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) scaled_[static_cast<size_t>(y) * width + x] = frame.at(x / scale_, y / scale_);
+    if (width != panelWidth_ || height != panelHeight_) {
+        panelWidth_ = width;
+        panelHeight_ = height;
+        layOut();
+    }
+    RECT panel = {0, 0, panelWidth_, panelHeight_};
+    InvalidateRect(window_, &panel, FALSE);
+}
+
+void LiveWindow::setStatus(const std::string& text) { SetWindowTextA(status_, text.c_str()); }
+
+void LiveWindow::showVariables(const std::vector<VariableRow>& rows) {
+    bool added = false;
+    for (const VariableRow& wanted : rows) {
+        auto row = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.id == wanted.id; });
+        if (row == rows_.end()) {
+            Row fresh = {wanted.id, "", nullptr, nullptr, wanted.value};
+            fresh.label = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
+                                          0, 10, 10, window_, nullptr, GetModuleHandleA(nullptr), nullptr);
+            fresh.edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", numberText(wanted.value).c_str(),
+                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, window_,
+                                         nullptr, GetModuleHandleA(nullptr), nullptr);
+            for (HWND control : {fresh.label, fresh.edit})
+                if (font_) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            editDefault_ = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(fresh.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProcedure)));
+            rows_.push_back(fresh);
+            row = rows_.end() - 1;
+            row->name = "-";  // so that the label is written below
+            added = true;
+        }
+        if (row->name != wanted.name) {
+            row->name = wanted.name;
+            const std::string label = std::to_string(wanted.id) + (wanted.name.empty() ? "" : "  " + wanted.name);
+            SetWindowTextA(row->label, label.c_str());
+        }
+        const bool same = row->shown == wanted.value || (row->shown != row->shown && wanted.value != wanted.value);
+        if (!same && GetFocus() != row->edit) {
+            row->shown = wanted.value;
+            SetWindowTextA(row->edit, numberText(wanted.value).c_str());
+        }
+    }
+    if (added) layOut();
+}
+
+void LiveWindow::layOut() {
+    const int width = std::max(panelWidth_, leastWidth);
+    int y = panelHeight_ + margin;
+    MoveWindow(status_, margin, y, width - 2 * margin, lineHeight - 4, TRUE);
+    y += lineHeight;
+    for (Row& row : rows_) {
+        MoveWindow(row.label, margin, y + 3, labelWidth, lineHeight - 6, TRUE);
+        MoveWindow(row.edit, 2 * margin + labelWidth, y, editWidth, lineHeight - 2, TRUE);
+        y += lineHeight;
+    }
+    RECT frame = {0, 0, width, y + margin};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window_, GWL_STYLE)), FALSE, 0);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+bool LiveWindow::handleMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return !closed_;
+}
+
+std::vector<WindowInput> LiveWindow::takeInput() {
+    std::vector<WindowInput> input;
+    input.swap(input_);
+    return input;
+}
+
+LiveWindow::Row* LiveWindow::rowOfEdit(HWND edit) {
+    for (Row& row : rows_)
+        if (row.edit == edit) return &row;
+    return nullptr;
+}
+
+void LiveWindow::applyEdit(Row& row, double step) {
+    double value = 0;
+    const std::string text = trim(windowText(row.edit));
+    if (!parseNumber(text, &value)) {
+        SetWindowTextA(row.edit, numberText(row.shown).c_str());
+        return;
+    }
+    value += step;
+    if (step != 0 || value != row.shown) {
+        WindowInput input{WindowInput::Kind::setVariable};
+        input.id = row.id;
+        input.value = value;
+        input_.push_back(input);
+        row.shown = value;
+    }
+    SetWindowTextA(row.edit, numberText(value).c_str());
+    SendMessageA(row.edit, EM_SETSEL, 0, -1);
+}
+
+void LiveWindow::paint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_, &paint);
+    if (!scaled_.empty()) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = panelWidth_;
+        info.bmiHeader.biHeight = -panelHeight_;  // rows from the top
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, panelWidth_, panelHeight_, 0, 0, 0, panelHeight_, scaled_.data(), &info,
+                          DIB_RGB_COLORS);
+    }
+    EndPaint(window_, &paint);
+}
+
+LRESULT LiveWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        paint();
+        return 0;
+    case WM_LBUTTONDOWN: {
+        SetFocus(window_);  // out of an edit box, which then applies what it holds
+        const int x = GET_X_LPARAM(lParam);
+        const int y = GET_Y_LPARAM(lParam);
+        if (x >= 0 && y >= 0 && x < panelWidth_ && y < panelHeight_) {
+            WindowInput input{WindowInput::Kind::click};
+            input.x = x / scale_;
+            input.y = y / scale_;
+            input_.push_back(input);
+        }
+        return 0;
+    }
+    case WM_COMMAND:
+        if (HIWORD(wParam) == EN_KILLFOCUS)
+            if (Row* row = rowOfEdit(reinterpret_cast<HWND>(lParam))) applyEdit(*row, 0);
+        return 0;
+    case WM_CLOSE:
+        closed_ = true;
+        return 0;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK LiveWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<LiveWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || self->window_ != window) return DefWindowProcA(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT CALLBACK LiveWindow::editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<LiveWindow*>(GetWindowLongPtrA(GetParent(edit), GWLP_USERDATA));
+    Row* row = self ? self->rowOfEdit(edit) : nullptr;
+    if (row && message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_UP || wParam == VK_DOWN)) {
+        self->applyEdit(*row, wParam == VK_UP ? 1.0 : wParam == VK_DOWN ? -1.0 : 0.0);
+        return 0;
+    }
+    if (row && message == WM_CHAR && wParam == '\r') return 0;  // no beep for the Enter handled above
+    return CallWindowProcA(self ? self->editDefault_ : DefWindowProcA, edit, message, wParam, lParam);
+}

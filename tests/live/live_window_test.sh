@@ -1,0 +1,157 @@
+#!/bin/sh
+# panelhost live on a display of its own: the window's pixels against
+# preview's frames, a real pointer click, values and reloads from standard
+# input, the end by `quit` and by closing the window.
+#
+#   live_window_test.sh RUN_UNDER_WINE BUILD_PREFIX X11_PREFIX PANELHOST QUILLET REBUILT_QUILLET NOT_A_GAUGE SCRATCH
+#
+# It starts Xvfb and, in the X11 prefix, Wine; both are stopped at the end,
+# pass or fail, and so is every program of that prefix.
+set -eu
+run_under_wine=$1 build_prefix=$2 x11_prefix=$3 panelhost=$4 quillet=$5 rebuilt=$6 not_a_gauge=$7 scratch=$8
+
+xvfb_pid="" live_pid=""
+cleanup() {
+    exec 7>&- 2>/dev/null || true
+    [ -n "$live_pid" ] && kill "$live_pid" 2>/dev/null
+    # Everything the test started in its own prefix, winedbg included, should any have started.
+    WINEPREFIX="$x11_prefix" wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FAILED: $*" >&2
+    for file in "$scratch"/live*.out "$scratch"/live*.err; do
+        [ -f "$file" ] && { echo "--- $file"; cat "$file"; } >&2
+    done
+    exit 1
+}
+
+rm -rf "$scratch"
+mkdir -p "$scratch/modules" "$scratch/expected"
+cd "$scratch"
+
+# Xvfb picks a free display and names it on descriptor 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+i=0
+until [ -s "$scratch/display" ]; do
+    i=$((i + 1)); [ $i -le 100 ] || fail "Xvfb did not start"; sleep 0.1
+done
+DISPLAY=:$(cat "$scratch/display")
+export DISPLAY
+
+# What preview draws, in the build's own prefix, for each picture the window must show.
+preview() {  # OUT MODULE TRIM [SCALE]
+    "$run_under_wine" "$build_prefix" "$panelhost" preview "$2" --set "318=$3" --passes 2 --scale "${4:-1}" \
+        --out "$scratch/expected/$1.png" >/dev/null || fail "preview $1"
+}
+preview down "$quillet" -8192
+preview up "$quillet" 8192
+preview rebuilt-up "$rebuilt" 8192
+preview down-2 "$quillet" -8192 2
+
+# start_live NAME ARGS...: panelhost live in the background, standard input on descriptor 7.
+start_live() {
+    name=$1; shift
+    rm -f "$scratch/$name.in"; mkfifo "$scratch/$name.in"
+    "$run_under_wine" --x11 "$x11_prefix" "$panelhost" live "$@" <"$scratch/$name.in" \
+        >"$scratch/$name.out" 2>"$scratch/$name.err" &
+    live_pid=$!
+    exec 7>"$scratch/$name.in"
+    out="$scratch/$name.out"
+    timeout 120 xdotool search --sync --name "^panelhost live: Quillet.gau\$" >/dev/null ||
+        fail "no window titled \"panelhost live: Quillet.gau\""
+    wait_for 1 "^window: panel at "
+    # "window: panel at X, Y on the screen, W x H"
+    geometry=$(printed | sed -n 's/^window: panel at \([0-9-]*\), \([0-9-]*\) on the screen, \([0-9]*\) x \([0-9]*\)$/\3x\4+\1+\2/p')
+    [ -n "$geometry" ] || fail "the window line does not say where the panel is"
+}
+
+# What the run printed so far, its lines ended as on Linux.
+printed() { tr -d '\r' <"$out"; }
+
+# wait_for COUNT PATTERN: until the run has printed COUNT lines that match.
+wait_for() {
+    i=0
+    while [ "$(printed | grep -c -- "$2" || true)" -lt "$1" ]; do
+        i=$((i + 1)); [ $i -le 600 ] || fail "no line \"$2\" (wanted $1)"; sleep 0.1
+        kill -0 "$live_pid" 2>/dev/null || fail "panelhost live ended while a line \"$2\" was awaited"
+    done
+}
+
+# step LINE...: lines to the run's standard input.
+step() { for line in "$@"; do printf '%s\n' "$line" >&7; done; }
+
+# shows NAME EXPECTED: the panel as the window shows it, as NAME.png, equals EXPECTED.png.
+shows() {
+    sleep 0.5  # the window's paint reaching the X server
+    import -window root -crop "$geometry" +repage "$scratch/$1.png" || fail "cannot read the screen"
+    differing=$(compare -metric AE "$scratch/$1.png" "$scratch/expected/$2.png" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "the window ($1.png) differs from preview's $2.png in $differing pixels"
+}
+
+ends_with() {  # STATUS: the run ends, with this exit status, within a minute
+    i=0
+    while kill -0 "$live_pid" 2>/dev/null; do
+        i=$((i + 1)); [ $i -le 600 ] || fail "panelhost live did not end"; sleep 0.1
+    done
+    status=0; wait "$live_pid" || status=$?
+    live_pid=""
+    [ "$status" = "$1" ] || fail "panelhost live ended with $status, not $1"
+}
+
+# Scale 1, on a copy of the module that the test replaces.
+cp "$quillet" "$scratch/modules/Quillet.gau"
+start_live live "$scratch/modules/Quillet.gau" --set 318=-8192
+step "passes 2" "snapshot down"
+wait_for 1 "^snapshot written: down.png$"
+shows window-down down
+[ "$geometry" = "101x31+${geometry#*+}" ] || fail "the panel is not 101 x 31: $geometry"
+
+# A real click on the readout, 50, 15 from the panel's corner.
+x=${geometry#*+}; y=${x#*+}; x=${x%+*}
+xdotool mousemove $((x + 50)) $((y + 15)) click 1
+wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"
+
+# Values from standard input change the picture.
+step "set 318 8192" "passes 2" "snapshot up"
+wait_for 1 "^snapshot written: up.png$"
+shows window-up up
+
+# The module file replaced by a rebuilt one: reloaded, the trim kept.
+cp "$rebuilt" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
+wait_for 1 "^reloaded Quillet.gau$"
+step "passes 2" "snapshot rebuilt"
+wait_for 1 "^snapshot written: rebuilt.png$"
+shows window-rebuilt rebuilt-up
+
+# Replaced by a module that is no gauge: reported, and the run goes on.
+cp "$not_a_gauge" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
+wait_for 1 "^reload failed: .*Quillet.gau: "
+step "passes 2" "snapshot broken"
+wait_for 1 "^snapshot written: broken.png$"
+cp "$quillet" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
+wait_for 2 "^reloaded Quillet.gau$"
+step "passes 2" "snapshot back"
+wait_for 1 "^snapshot written: back.png$"
+shows window-back up
+step quit
+ends_with 0
+
+# Scale 2; the window closed as a user closes it.
+start_live live-2 "$quillet" --set 318=-8192 --scale 2
+[ "${geometry%%+*}" = 202x62 ] || fail "at scale 2 the panel is not 202 x 62: $geometry"
+step "passes 2" "snapshot down-2"
+wait_for 1 "^snapshot written: down-2.png$"
+shows window-down-2 down-2
+exec 7>&-  # the end of input leaves the window open
+sleep 1
+kill -0 "$live_pid" 2>/dev/null || fail "panelhost live ended at the end of its input"
+window=$(xdotool search --name "^panelhost live: Quillet.gau\$")
+xdotool windowfocus --sync "$window" key --window "$window" alt+F4
+ends_with 0
+echo "live window: pixels at scale 1 and 2, click, values, reloads and both ends as expected"
