@@ -11,6 +11,7 @@
 #include "common/text_fields.h"
 #include "input_lines.h"
 #include "live_window.h"
+#include "module_copies.h"
 #include "module_watcher.h"
 #include "preview/command_error.h"
 #include "preview/panel_session.h"
@@ -48,10 +49,27 @@ PanelLayout layoutOf(const LiveOptions& options) {
     return singleGaugeLayout(options.target, std::string());
 }
 
+// The layout with each module replaced by a copy of it.
+PanelLayout withCopies(PanelLayout layout, ModuleCopies* copies) {
+    for (PanelGaugeEntry& entry : layout.gauges) {
+        std::string error;
+        entry.modulePath = copies->copyOf(entry.modulePath, &error);
+        if (entry.modulePath.empty()) failCommand(exitBadModule, error);
+    }
+    return layout;
+}
+
+std::vector<std::string> modulePathsOf(const PanelLayout& layout) {
+    std::vector<std::string> paths;
+    for (const PanelGaugeEntry& entry : layout.gauges) paths.push_back(entry.modulePath);
+    return paths;
+}
+
 class LiveRun {
 public:
-    explicit LiveRun(const LiveOptions& options)
-        : options_(options), panel_(layoutOf(options)), watcher_(panel_.modulePaths()) {}
+    LiveRun(const LiveOptions& options, const PanelLayout& layout, ModuleCopies* copies)
+        : options_(options), copies_(*copies), modulePaths_(modulePathsOf(layout)),
+          panel_(withCopies(layout, copies)), watcher_(modulePaths_) {}
 
     int run() {
         for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
@@ -95,7 +113,7 @@ public:
                                           QS_ALLINPUT);
         }
         panel_.stop();
-        for (const std::string& problem : panel_.problems()) complain(problem);
+        for (const std::string& problem : panel_.problems()) complain(copies_.withOriginalPaths(problem));
         return exitOk;
     }
 
@@ -160,9 +178,12 @@ private:
     }
 
     void reload(size_t gauge) {
-        const std::string name = fileNameOf(panel_.modulePaths()[gauge]);
+        const std::string name = fileNameOf(modulePaths_[gauge]);
         std::string error;
-        if (panel_.reloadGauge(gauge, &error)) {
+        const std::string copy = copies_.copyOf(modulePaths_[gauge], &error);
+        const bool reloaded = !copy.empty() && panel_.reloadGauge(gauge, copy, &error);
+        error = copies_.withOriginalPaths(error);
+        if (reloaded) {
             say("reloaded " + name);
             window_.setStatus("Reloaded " + name + ".");
         } else {
@@ -247,6 +268,8 @@ private:
     }
 
     const LiveOptions& options_;
+    ModuleCopies& copies_;
+    const std::vector<std::string> modulePaths_;  // the files, not the copies loaded
     PanelSession panel_;
     ModuleWatcher watcher_;
     LiveWindow window_;
@@ -260,11 +283,12 @@ private:
 }  // namespace
 
 int runLive(const LiveOptions& options) {
+    ModuleCopies copies;
     try {
-        LiveRun run(options);
+        LiveRun run(options, layoutOf(options), &copies);
         return run.run();
     } catch (const CommandError& error) {
-        complain(error.message);
+        complain(copies.withOriginalPaths(error.message));
         return error.exitCode;
     }
 }

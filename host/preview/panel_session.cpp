@@ -176,10 +176,11 @@ void PanelSession::initialise(RunningGauge& gauge) {
     callGauge(gauge, [](GaugeDescriptor* d) { d->onInitialise(); });
 }
 
-bool PanelSession::reloadGauge(size_t index, std::string* error) {
+bool PanelSession::reloadGauge(size_t index, const std::string& modulePath, std::string* error) {
     RunningGauge& old = *gauges_[index];
     setTraceContext("reload of " + fileNameOf(old.entry.modulePath));
     unloadGauge(old);
+    old.entry.modulePath = modulePath;
     std::unique_ptr<RunningGauge> gauge = loadGauge(old.entry, error);
     if (!gauge) return false;  // the entry stays, with nothing loaded, until a reload works
     gauges_[index] = std::move(gauge);

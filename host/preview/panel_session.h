@@ -78,11 +78,11 @@ public:
 
     // The module files of the gauges, in panel order.
     std::vector<std::string> modulePaths() const;
-    // Kills the gauge, unloads its module, loads its file again and installs
-    // and initialises it, with every variable as it was. False with the
-    // reason when the new file cannot serve: the gauge is then left off the
-    // panel until a reload that works.
-    bool reloadGauge(size_t index, std::string* error);
+    // Kills the gauge, unloads its module, loads the module file given (its
+    // own, or a copy of it) and installs and initialises it, with every
+    // variable as it was. False with the reason when the new file cannot
+    // serve: the gauge is then left off the panel until a reload that works.
+    bool reloadGauge(size_t index, const std::string& modulePath, std::string* error);
     // The variables the gauges read (their module variables and their text
     // elements' sources), by id.
     std::vector<uint32_t> variablesRead() const;

@@ -1,0 +1,48 @@
+#include "module_copies.h"
+
+#include <windows.h>
+
+#include "common/file_paths.h"
+
+ModuleCopies::~ModuleCopies() {
+    for (const auto& copy : copies_) DeleteFileA(copy.first.c_str());
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) RemoveDirectoryA(folder->c_str());
+    if (!folder_.empty()) RemoveDirectoryA(folder_.c_str());
+}
+
+std::string ModuleCopies::copyOf(const std::string& path, std::string* error) {
+    if (folder_.empty()) {
+        char temporary[MAX_PATH + 1] = {};
+        if (!GetTempPathA(sizeof temporary, temporary)) {
+            *error = "there is no temporary folder to copy " + path + " into";
+            return std::string();
+        }
+        const std::string folder =
+            std::string(temporary) + "panelhost-live-" + std::to_string(GetCurrentProcessId());
+        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = "cannot make the folder " + folder;
+            return std::string();
+        }
+        folder_ = folder;
+    }
+    const std::string folder = folder_ + "\\" + std::to_string(++made_);
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *error = "cannot make the folder " + folder;
+        return std::string();
+    }
+    folders_.push_back(folder);
+    const std::string copy = folder + "\\" + fileNameOf(path);
+    if (!CopyFileA(path.c_str(), copy.c_str(), FALSE)) {
+        *error = "cannot copy " + path + " to " + copy + " (error " + std::to_string(GetLastError()) + ")";
+        return std::string();
+    }
+    copies_.emplace_back(copy, path);
+    return copy;
+}
+
+std::string ModuleCopies::withOriginalPaths(std::string message) const {
+    for (const auto& [copy, original] : copies_)
+        for (size_t at = message.find(copy); at != std::string::npos; at = message.find(copy, at + original.size()))
+            message.replace(at, copy.size(), original);
+    return message;
+}
