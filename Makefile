@@ -67,6 +67,9 @@ screenshots: configure
 	$(SCREENSHOT) $(DIST_DIR)/Quillet.gau --set 318=2816 --out $(SCREENSHOT_DIR)/quillet.png
 	$(SCREENSHOT) scenarios/both_gauges.cfg --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
 		--set 318=-4096 --out $(SCREENSHOT_DIR)/both-gauges.png
+	sh host/live/shoot-live-window.sh cmake/run-under-wine.sh $(CURDIR)/$(BUILD_DIR)/wineprefix-x11 \
+		$(CURDIR)/$(BUILD_DIR)/host/panelhost.exe $(SCREENSHOT_DIR)/live-window.png scenarios/both_gauges.cfg \
+		--modules $(DIST_DIR) --scale 2 --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 --set 318=-4096
 
 .PHONY: bench
 bench: configure

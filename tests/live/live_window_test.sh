@@ -151,7 +151,7 @@ shows window-down-2 down-2
 exec 7>&-  # the end of input leaves the window open
 sleep 1
 kill -0 "$live_pid" 2>/dev/null || fail "panelhost live ended at the end of its input"
-window=$(xdotool search --name "^panelhost live: Quillet.gau\$")
+window=$(xdotool search --onlyvisible --name "^panelhost live: Quillet.gau\$" | head -n 1)
 xdotool windowfocus --sync "$window" key --window "$window" alt+F4
 ends_with 0
 echo "live window: pixels at scale 1 and 2, click, values, reloads and both ends as expected"
