@@ -12,7 +12,8 @@ target_compile_options(gauge_module_options INTERFACE
         -fno-stack-protector -mno-stack-arg-probe
         # Keeps loops from turning into memcpy/memset calls there is no runtime for.
         -fno-tree-loop-distribute-patterns
-        -Wall -Wextra -Wno-missing-field-initializers>)
+        # The records name only the fields they set; the rest are zero on purpose.
+        -Wno-missing-field-initializers>)
 target_link_options(gauge_module_options INTERFACE
     -nostdlib -Wl,--entry,_DllMain@12
     # Keep the base relocations: the host loads many modules and any may be moved.

@@ -16,8 +16,14 @@ ScriptedBufferObject* makeBuffer(uint32_t device, const DSBUFFERDESC1& descripti
     uint8_t* storage = new uint8_t[bytes + scriptedGuardBytes];
     for (uint32_t i = 0; i < bytes; ++i) storage[i] = unwrittenByte;
     for (uint32_t i = 0; i < scriptedGuardBytes; ++i) storage[bytes + i] = scriptedGuardByte;
-    bufferState(serial) = ScriptedBuffer{
-        .references = 1, .device = device, .flags = description.dwFlags, .bytes = bytes, .storage = storage};
+    bufferState(serial) = ScriptedBuffer{.references = 1,
+                                         .device = device,
+                                         .flags = description.dwFlags,
+                                         .bytes = bytes,
+                                         .storage = storage,
+                                         .position = 0,
+                                         .playing = 0,
+                                         .looping = 0};
     ++script.buffersAlive;
     ++deviceState(device).buffersAlive;
     return new ScriptedBufferObject(serial);  // never deleted: a call after the last Release is still recorded

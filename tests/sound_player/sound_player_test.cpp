@@ -247,7 +247,9 @@ TEST_F(SoundPlayer, EachFailureOfAnOpenEndsAsItShould) {
         EXPECT_EQ(liveBuffers(), c.handle == 1 ? 1 : 0);
         const bool deviceMade = c.failing != callDirectSoundCreate;
         EXPECT_EQ(liveDevices(), deviceMade ? 1 : 0);
-        if (!deviceMade) EXPECT_EQ(soundDevice, nullptr) << "a failed creation leaves no device behind";
+        if (!deviceMade) {
+            EXPECT_EQ(soundDevice, nullptr) << "a failed creation leaves no device behind";
+        }
         if (c.handle != 0) continue;
 
         // Handle 1 names an empty slot: nothing to play or close, and no call made.
@@ -291,10 +293,11 @@ TEST_F(SoundPlayer, CopiesTheSamplesIntoOneOrTwoLockedRegions) {
         ASSERT_EQ(lock->region2Bytes, wave.dataBytes - first);
         EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(lock->region1), wave.data, first), 0)
             << "the first region holds the first bytes of the data chunk";
-        if (lock->region2Bytes)
+        if (lock->region2Bytes) {
             EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(lock->region2), wave.data + first, lock->region2Bytes),
                       0)
                 << "the second region holds the rest";
+        }
         const ScriptedBuffer& buffer = lastBuffer();
         for (uint32_t i = 0; i < scriptedGuardBytes; ++i)
             ASSERT_EQ(buffer.storage[buffer.bytes + i], scriptedGuardByte) << "a copy ran past the buffer's end";
