@@ -13,6 +13,7 @@
 #include "live_window.h"
 #include "module_copies.h"
 #include "module_watcher.h"
+#include "sound_watch.h"
 #include "preview/command_error.h"
 #include "preview/panel_session.h"
 #include "preview/png_file.h"
@@ -72,6 +73,9 @@ public:
           panel_(withCopies(layout, copies)), watcher_(modulePaths_) {}
 
     int run() {
+        // Each module's sound is watched from before its gauge starts.
+        for (const std::string& copy : panel_.modulePaths()) watchSound(GetModuleHandleA(copy.c_str()));
+        panel_.setModuleLoadedHook([this](HMODULE module) { watchSound(module); });
         for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
         if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
             failCommand(exitUsage, "Windows would not open a window");
@@ -145,9 +149,15 @@ private:
         window_.showVariables(rows);
     }
 
-    // Prints each event sent since the last look and forgets the trace;
-    // the events in words, for the status line.
+    void watchSound(HMODULE module) {
+        std::string error;
+        if (module && !watchSoundOf(module, &error)) complain("its sound cannot be watched: " + error);
+    }
+
+    // Prints each event sent and each sound played since the last look, and
+    // forgets the trace; the events in words, for the status line.
     std::string reportEvents() {
+        for (const std::string& player : takeSoundsPlayed()) say("sound played by " + player);
         std::string events;
         for (const TraceLine& line : panel_.trace()) {
             if (line.call.rfind("sendEvent(", 0) != 0) continue;

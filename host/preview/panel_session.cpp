@@ -183,6 +183,7 @@ bool PanelSession::reloadGauge(size_t index, const std::string& modulePath, std:
     old.entry.modulePath = modulePath;
     std::unique_ptr<RunningGauge> gauge = loadGauge(old.entry, error);
     if (!gauge) return false;  // the entry stays, with nothing loaded, until a reload works
+    if (moduleLoaded_) moduleLoaded_(gauge->module.module);
     gauges_[index] = std::move(gauge);
     measurePanel();
     RunningGauge& fresh = *gauges_[index];

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,8 @@ public:
     // variable as it was. False with the reason when the new file cannot
     // serve: the gauge is then left off the panel until a reload that works.
     bool reloadGauge(size_t index, const std::string& modulePath, std::string* error);
+    // Called with each module a reload loads, before any routine of its gauge runs.
+    void setModuleLoadedHook(std::function<void(HMODULE)> hook) { moduleLoaded_ = std::move(hook); }
     // The variables the gauges read (their module variables and their text
     // elements' sources), by id.
     std::vector<uint32_t> variablesRead() const;
@@ -119,6 +122,7 @@ private:
     std::map<uint32_t, double> variables_;
     HWND window_ = nullptr;
     bool ownsWindow_ = false;
+    std::function<void(HMODULE)> moduleLoaded_;
     bool started_ = false;
     bool stopped_ = false;
     int passes_ = 0;

@@ -4,11 +4,14 @@
 # input, the end by `quit` and by closing the window.
 #
 #   live_window_test.sh RUN_UNDER_WINE BUILD_PREFIX X11_PREFIX PANELHOST QUILLET REBUILT_QUILLET NOT_A_GAUGE SCRATCH
+#                       BRENLOW
 #
 # It starts Xvfb and, in the X11 prefix, Wine; both are stopped at the end,
 # pass or fail, and so is every program of that prefix.
 set -eu
 run_under_wine=$1 build_prefix=$2 x11_prefix=$3 panelhost=$4 quillet=$5 rebuilt=$6 not_a_gauge=$7 scratch=$8
+brenlow=$9
+sound_capture=$(dirname "$0")/../../host/preview/with-sound-capture.sh
 
 xvfb_pid="" live_pid=""
 cleanup() {
@@ -54,17 +57,18 @@ preview up "$quillet" 8192
 preview rebuilt-up "$rebuilt" 8192
 preview down-2 "$quillet" -8192 2
 
-# start_live NAME ARGS...: panelhost live in the background, standard input on descriptor 7.
+# start_live NAME MODULE ARGS...: panelhost live in the background, its sound
+# captured, standard input on descriptor 7.
 start_live() {
-    name=$1; shift
+    name=$1 module=$2; shift
     rm -f "$scratch/$name.in"; mkfifo "$scratch/$name.in"
-    "$run_under_wine" --x11 "$x11_prefix" "$panelhost" live "$@" <"$scratch/$name.in" \
+    sh "$sound_capture" "$run_under_wine" --x11 "$x11_prefix" "$panelhost" live "$@" <"$scratch/$name.in" \
         >"$scratch/$name.out" 2>"$scratch/$name.err" &
     live_pid=$!
     exec 7>"$scratch/$name.in"
     out="$scratch/$name.out"
-    timeout 120 xdotool search --sync --name "^panelhost live: Quillet.gau\$" >/dev/null ||
-        fail "no window titled \"panelhost live: Quillet.gau\""
+    title="panelhost live: ${module##*/}"
+    timeout 120 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null || fail "no window titled \"$title\""
     wait_for 1 "^window: panel at "
     # "window: panel at X, Y on the screen, W x H"
     geometry=$(printed | sed -n 's/^window: panel at \([0-9-]*\), \([0-9-]*\) on the screen, \([0-9]*\) x \([0-9]*\)$/\3x\4+\1+\2/p')
@@ -151,7 +155,16 @@ shows window-down-2 down-2
 exec 7>&-  # the end of input leaves the window open
 sleep 1
 kill -0 "$live_pid" 2>/dev/null || fail "panelhost live ended at the end of its input"
-window=$(xdotool search --onlyvisible --name "^panelhost live: Quillet.gau\$" | head -n 1)
+window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
 xdotool windowfocus --sync "$window" key --window "$window" alt+F4
 ends_with 0
-echo "live window: pixels at scale 1 and 2, click, values, reloads and both ends as expected"
+
+# Brenlow's gear warning, through DirectSound (captured to a file here), once
+# in 28 passes with the handle up and the warning input on.
+start_live live-sound "$brenlow" --set 331=0 --set 60=1
+step "passes 60" "snapshot warned"
+wait_for 1 "^snapshot written: warned.png$"
+[ "$(printed | grep -c "^sound played by Brenlow.gau$")" = 2 ] || fail "not two warnings in 60 passes"
+step quit
+ends_with 0
+echo "live window: pixels at scale 1 and 2, click, values, reloads, sound and both ends as expected"
