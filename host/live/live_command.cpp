@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -231,9 +232,12 @@ private:
             names_[id] = name;
             return true;
         }
+        static const char* const steps[] = {"set", "passes", "click", "snapshot", "note", "wait"};
+        if (std::find(std::begin(steps), std::end(steps), keyword) == std::end(steps))
+            return badLine("a step (set, passes, click, snapshot, note, wait), `name ID TEXT` or `quit`", line);
         ScenarioStep step;
         std::string expected;
-        if (!readStepLine(line, &step, &expected)) return badLine(expected + " or `quit`", line);
+        if (!readStepLine(line, &step, &expected)) return badLine(expected, line);
         step.line = lineNumber_;
         switch (step.kind) {
         case StepKind::set:

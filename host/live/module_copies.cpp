@@ -33,7 +33,10 @@ std::string ModuleCopies::copyOf(const std::string& path, std::string* error) {
     folders_.push_back(folder);
     const std::string copy = folder + "\\" + fileNameOf(path);
     if (!CopyFileA(path.c_str(), copy.c_str(), FALSE)) {
-        *error = "cannot copy " + path + " to " + copy + " (error " + std::to_string(GetLastError()) + ")";
+        const DWORD why = GetLastError();
+        *error = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND
+                     ? path + ": cannot open it"
+                     : path + ": cannot copy it to " + copy + " (error " + std::to_string(why) + ")";
         return std::string();
     }
     copies_.emplace_back(copy, path);

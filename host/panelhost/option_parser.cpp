@@ -61,3 +61,19 @@ bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int 
              ", got `" + *text + "`";
     return false;
 }
+
+bool readVariableAssignments(const ParsedArguments& parsed, std::vector<std::pair<uint32_t, double>>* variables,
+                             std::string* error) {
+    for (const std::string& assignment : parsed.values("--set")) {
+        const size_t equals = assignment.find('=');
+        uint32_t id = 0;
+        double number = 0;
+        if (equals == std::string::npos || !parseVariableId(assignment.substr(0, equals), &id) ||
+            !parseNumber(assignment.substr(equals + 1), &number)) {
+            *error = "--set wants ID=VALUE (a variable number, then a number), got `" + assignment + "`";
+            return false;
+        }
+        variables->emplace_back(id, number);
+    }
+    return true;
+}

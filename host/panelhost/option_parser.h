@@ -2,7 +2,9 @@
 // options by name, each taking a value or not, and the operands between them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class OptionKind {
@@ -39,3 +41,8 @@ bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs,
 // when the option is absent. False with the reason in *error.
 bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int fallback,
                            int* value, std::string* error);
+
+// Every `--set ID=VALUE` given (a variable number, then a number), in order.
+// False with the reason in *error for one that is not of that form.
+bool readVariableAssignments(const ParsedArguments& parsed, std::vector<std::pair<uint32_t, double>>* variables,
+                             std::string* error);

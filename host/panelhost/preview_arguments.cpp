@@ -20,16 +20,7 @@ int previewCommand(int argc, char** argv) {
     if (parsed.operands.empty()) return usageError("preview", "name a module (.gau) or a panel file (.cfg)");
     options.target = parsed.operands[0];
     if (const std::string* gauge = parsed.value("--gauge")) options.gauge = *gauge;
-    for (const std::string& assignment : parsed.values("--set")) {
-        const size_t equals = assignment.find('=');
-        uint32_t id = 0;
-        double number = 0;
-        if (equals == std::string::npos || !parseVariableId(assignment.substr(0, equals), &id) ||
-            !parseNumber(assignment.substr(equals + 1), &number))
-            return usageError("preview", "--set wants ID=VALUE (a variable number, then a number), got `" +
-                                             assignment + "`");
-        options.variables.emplace_back(id, number);
-    }
+    if (!readVariableAssignments(parsed, &options.variables, &error)) return usageError("preview", error);
     if (!readWholeNumberOption(parsed, "--passes", 0, 1000000, 1, &options.passes, &error) ||
         !readWholeNumberOption(parsed, "--scale", 1, 16, 1, &options.scale, &error))
         return usageError("preview", error);

@@ -56,6 +56,7 @@ preview down "$quillet" -8192
 preview up "$quillet" 8192
 preview rebuilt-up "$rebuilt" 8192
 preview down-2 "$quillet" -8192 2
+preview up-2 "$quillet" 8192 2
 
 # start_live NAME MODULE ARGS...: panelhost live in the background, its sound
 # captured, standard input on descriptor 7.
@@ -146,12 +147,29 @@ shows window-back up
 step quit
 ends_with 0
 
-# Scale 2; the window closed as a user closes it.
+# Scale 2; a value typed into the window; the window closed as a user closes it.
 start_live live-2 "$quillet" --set 318=-8192 --scale 2
 [ "${geometry%%+*}" = 202x62 ] || fail "at scale 2 the panel is not 202 x 62: $geometry"
 step "passes 2" "snapshot down-2"
 wait_for 1 "^snapshot written: down-2.png$"
 shows window-down-2 down-2
+# The one row, 318's, has its edit box 232 to 362 across and, under the
+# panel and the status line, 90 to 110 down from the panel's corner.
+x=${geometry#*+}; y=${x#*+}; x=${x%+*}
+xdotool mousemove $((x + 300)) $((y + 100)) click 1
+xdotool key End shift+Home type 8192
+xdotool key Return
+sleep 0.5
+step "passes 2" "snapshot typed"
+wait_for 1 "^snapshot written: typed.png$"
+shows window-typed up-2
+# Lines it cannot read are said and passed over.
+step "passes two" "jump 3" "snapshot after-mistakes"
+wait_for 1 "^snapshot written: after-mistakes.png$"
+grep -q "^panelhost live: standard input:5: expected \`passes N\` with N a whole number" "$scratch/live-2.err" ||
+    fail "the mistaken line 5 was not reported"
+grep -q "^panelhost live: standard input:6: expected a step (set, .*), \`name ID TEXT\` or \`quit\`, got \`jump 3\`" \
+    "$scratch/live-2.err" || fail "the unknown step on line 6 was not reported"
 exec 7>&-  # the end of input leaves the window open
 sleep 1
 kill -0 "$live_pid" 2>/dev/null || fail "panelhost live ended at the end of its input"

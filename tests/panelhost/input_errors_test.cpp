@@ -48,6 +48,11 @@ TEST(InputErrors, ModulesThatCannotServeAreRefusedByName) {
          {"preview", toolPaths().scratch + "/Missing.gau", "--out", out},
          badModule,
          "cannot open"},
+        // live refuses it before any window opens, naming the file, not the copy it loads.
+        {"live on a module that is not there", {"live", toolPaths().scratch + "/Missing.gau"}, badModule,
+         "Missing.gau: cannot open"},
+        {"live on a module without the two exports", {"live", toolPaths().notAGauge}, badModule,
+         toolPaths().notAGauge + ": it does not export Linkage"},
     };
     for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
     EXPECT_FALSE(fileExists(out)) << "no picture for a refused module";
@@ -65,6 +70,13 @@ TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
         {"an unknown option", {"preview", toolPaths().quillet, "--colour", "--out", out}, usageError,
          "unknown option --colour"},
         {"run without a scenario", {"run"}, usageError, "name a scenario file"},
+        {"live without a module", {"live"}, usageError, "name a module (.gau) or a panel file (.cfg)"},
+        {"live at no passes a second", {"live", toolPaths().quillet, "--rate", "0"}, usageError,
+         "--rate wants a whole number from 1 to 1000"},
+        {"live at too large a scale", {"live", toolPaths().quillet, "--scale", "17"}, usageError,
+         "--scale wants a whole number from 1 to 16"},
+        {"live with a --set of a word", {"live", toolPaths().quillet, "--set", "318=up"}, usageError,
+         "got `318=up`"},
     };
     for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
 }
