@@ -52,7 +52,7 @@ std::string bufferText(const TextElement* element) {
 
 }  // namespace
 
-PanelSession::PanelSession(const PanelLayout& layout) {
+PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
         auto gauge = std::make_unique<RunningGauge>();
         gauge->entry = entry;
@@ -60,6 +60,10 @@ PanelSession::PanelSession(const PanelLayout& layout) {
         if (!loadGaugeModule(entry.modulePath, gauge->host.services(), LoadPlacement::preferredBase, &gauge->module,
                              &error))
             failCommand(exitBadModule, entry.modulePath + ": " + error);
+        if (!watchDirectSound(gauge->module.module, &error)) {
+            unloadGaugeModule(&gauge->module);
+            failCommand(exitBadModule, entry.modulePath + ": " + error);
+        }
         for (const auto& earlier : gauges_)
             if (earlier->module.module == gauge->module.module) {
                 unloadGaugeModule(&gauge->module);
@@ -128,8 +132,16 @@ void PanelSession::callGauge(RunningGauge& gauge, Call call) {
 void PanelSession::collect(RunningGauge& gauge) {
     const std::string& name = gauge.name;
     const auto& calls = gauge.host.calls();
-    for (; gauge.callsSeen < calls.size(); ++gauge.callsSeen)
-        trace_.push_back(TraceLine{traceContext_, name, describeCall(calls[gauge.callsSeen])});
+    for (; gauge.callsSeen < calls.size(); ++gauge.callsSeen) {
+        const ServiceCall& call = calls[gauge.callsSeen];
+        trace_.push_back(TraceLine{traceContext_, name, describeCall(call)});
+        if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
+            sentEvents_.push_back(SentEvent{name, passes_, call.arguments[0], call.arguments[1]});
+    }
+    // Gauges are called one at a time, so what was played since belongs to this one.
+    const std::vector<SoundCall>& sounds = soundCalls();
+    for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
+        soundEvents_.push_back(SoundEvent{name, passes_, sounds[soundCallsSeen_]});
     const auto& runs = gauge.host.callbackRuns();
     for (; gauge.runsSeen < runs.size(); ++gauge.runsSeen)
         if (!runs[gauge.runsSeen].text.empty()) gauge.labels[runs[gauge.runsSeen].element] = runs[gauge.runsSeen].text;

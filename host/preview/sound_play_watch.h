@@ -1,0 +1,31 @@
+// Which sounds a gauge starts and stops, seen on their way to DirectSound.
+//
+// A module's DirectSoundCreate import is pointed at a stand-in that makes the
+// real device and hands the module a thin wrapper of it; each sound buffer the
+// wrapper makes is wrapped in turn, and its Play and Stop calls (and its last
+// Release, which silences it) are noted before they go on to the real buffer.
+// Everything else passes through unchanged, so the gauge sounds as it would.
+// An interface the module asks for with QueryInterface is the real one, and
+// is not watched.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct SoundCall {
+    enum class Kind { play, stop };
+    Kind kind;
+    int buffer;             // numbered from 1 in the order the buffers were made
+    double bufferSeconds;   // the buffer's length at its own format's rate
+    bool looping;           // play: DSBPLAY_LOOPING
+};
+
+// Points the module's DirectSoundCreate import (if it has one) at the
+// watching stand-in. False with the reason when the import table cannot be
+// written; a module that imports no DirectSoundCreate is left as it is.
+bool watchDirectSound(HMODULE module, std::string* error);
+
+// Every call seen so far, of every watched module, in order.
+const std::vector<SoundCall>& soundCalls();
