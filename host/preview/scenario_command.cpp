@@ -4,7 +4,10 @@
 // each snapshot as NN-NAME.png, trace.txt with every service call,
 // sound.wav with what the gauges played (when the run's sound is captured,
 // see with-sound-capture.sh) and report.html, which holds all of it.
-// Prints one line per snapshot and where the report is.
+// Prints one line per snapshot, each expectation's result and where the
+// report is. A false expectation is also printed on stderr, as
+// FILE:LINE: expected ..., got ..., and the run exits 6 (1 when a gauge broke
+// a host rule as well).
 #include <windows.h>
 
 #include <algorithm>
