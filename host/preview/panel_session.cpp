@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "command_error.h"
-#include "file_paths.h"
+#include "common/file_paths.h"
 #include "gauge_painter.h"
-#include "panel_window.h"
+#include "harness/import_counters.h"
+#include "stand_in/panel_window.h"
 
 struct PanelSession::RunningGauge {
     PanelGaugeEntry entry;
@@ -20,6 +21,8 @@ struct PanelSession::RunningGauge {
     size_t runsSeen = 0;
     size_t errorsSeen = 0;
     std::vector<std::string> errors;
+    // Its DirectSoundCreate import made the watching one; put back before unloading.
+    ImportCounters imports;
 };
 
 namespace {
@@ -60,10 +63,6 @@ PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCal
         if (!loadGaugeModule(entry.modulePath, gauge->host.services(), LoadPlacement::preferredBase, &gauge->module,
                              &error))
             failCommand(exitBadModule, entry.modulePath + ": " + error);
-        if (!watchDirectSound(gauge->module.module, &error)) {
-            unloadGaugeModule(&gauge->module);
-            failCommand(exitBadModule, entry.modulePath + ": " + error);
-        }
         for (const auto& earlier : gauges_)
             if (earlier->module.module == gauge->module.module) {
                 unloadGaugeModule(&gauge->module);
@@ -103,6 +102,12 @@ PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCal
             paintProblems_.push_back(gaugeName + ": " + problem);
         if (entry.x + gauge->extent.cx > width_) width_ = entry.x + gauge->extent.cx;
         if (entry.y + gauge->extent.cy > height_) height_ = entry.y + gauge->extent.cy;
+        // Only once the gauge is taken: the ways out above unload the module without detaching.
+        if (!gauge->imports.attach(gauge->module.module,
+                                   {{"DirectSoundCreate", reinterpret_cast<void*>(&watchingDirectSoundCreate)}}, &error)) {
+            unloadGaugeModule(&gauge->module);
+            failCommand(exitBadModule, entry.modulePath + ": " + error);
+        }
         gauges_.push_back(std::move(gauge));
     }
 }
@@ -116,6 +121,7 @@ void PanelSession::stop() {
     for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
         if (started_) callGauge(**gauge, [](GaugeDescriptor* d) { d->onKill(); });
         (*gauge)->host.activate();
+        (*gauge)->imports.detach();
         unloadGaugeModule(&(*gauge)->module);
     }
     destroyPanelWindow(window_);

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "command_error.h"
-#include "file_paths.h"
-#include "text_fields.h"
+#include "common/file_paths.h"
+#include "common/text_fields.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ bool parseExpectation(const std::vector<std::string>& words, Expectation* expect
         expectation->text = words[4];
         return true;
     }
-    if (what == "colour" || what == "color") {
+    if (what == "colour") {
         expectation->kind = ExpectKind::colour;
         return arguments == 4 && parseColour(words[4], &expectation->colour);
     }

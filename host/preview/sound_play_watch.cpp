@@ -1,9 +1,5 @@
 #include "sound_play_watch.h"
 
-#include <dsound.h>
-
-#include <cstring>
-
 namespace {
 
 using DirectSoundCreateFunction = HRESULT(WINAPI*)(LPCGUID, LPDIRECTSOUND*, LPUNKNOWN);
@@ -137,49 +133,17 @@ private:
     IDirectSound* real_;
 };
 
+}  // namespace
+
 HRESULT WINAPI watchingDirectSoundCreate(LPCGUID device, LPDIRECTSOUND* created, LPUNKNOWN outer) {
+    // The module imports DirectSoundCreate, so its DLL is loaded by now.
+    if (!realDirectSoundCreate)
+        realDirectSoundCreate = reinterpret_cast<DirectSoundCreateFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("dsound.dll"), "DirectSoundCreate")));
+    if (!realDirectSoundCreate) return DSERR_NODRIVER;
     const HRESULT result = realDirectSoundCreate(device, created, outer);
     if (SUCCEEDED(result) && created && *created) *created = new WatchedDevice(*created);
     return result;
-}
-
-bool sameNameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if ((*a | 0x20) != (*b | 0x20)) return false;
-    return *a == *b;
-}
-
-}  // namespace
-
-bool watchDirectSound(HMODULE module, std::string* error) {
-    auto* base = reinterpret_cast<uint8_t*>(module);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!directory.VirtualAddress) return true;
-    for (auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         descriptor->Name || descriptor->FirstThunk; ++descriptor) {
-        if (!sameNameIgnoringCase(reinterpret_cast<const char*>(base + descriptor->Name), "DSOUND.dll")) continue;
-        if (!descriptor->OriginalFirstThunk) continue;  // bound by address alone: no names to find it by
-        const auto* names = reinterpret_cast<const uint32_t*>(base + descriptor->OriginalFirstThunk);
-        auto** slots = reinterpret_cast<void**>(base + descriptor->FirstThunk);
-        for (uint32_t i = 0; names[i]; ++i) {
-            if ((names[i] & 0x80000000) ||
-                std::strcmp(reinterpret_cast<const char*>(base + names[i] + 2), "DirectSoundCreate") != 0)
-                continue;
-            DWORD protection = 0;
-            if (!VirtualProtect(&slots[i], sizeof slots[i], PAGE_READWRITE, &protection)) {
-                *error = "cannot write its import of DirectSoundCreate";
-                return false;
-            }
-            if (slots[i] != reinterpret_cast<void*>(&watchingDirectSoundCreate)) {
-                realDirectSoundCreate = reinterpret_cast<DirectSoundCreateFunction>(slots[i]);
-                slots[i] = reinterpret_cast<void*>(&watchingDirectSoundCreate);
-            }
-            VirtualProtect(&slots[i], sizeof slots[i], protection, &protection);
-        }
-    }
-    return true;
 }
 
 const std::vector<SoundCall>& soundCalls() { return calls; }

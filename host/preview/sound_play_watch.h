@@ -1,7 +1,8 @@
 // Which sounds a gauge starts and stops, seen on their way to DirectSound.
 //
-// A module's DirectSoundCreate import is pointed at a stand-in that makes the
-// real device and hands the module a thin wrapper of it; each sound buffer the
+// A module is handed watchingDirectSoundCreate for its DirectSoundCreate
+// import (see harness/import_counters.h). It makes the real device and hands
+// the module a thin wrapper of it; each sound buffer the
 // wrapper makes is wrapped in turn, and its Play and Stop calls (and its last
 // Release, which silences it) are noted before they go on to the real buffer.
 // Everything else passes through unchanged, so the gauge sounds as it would.
@@ -10,8 +11,8 @@
 #pragma once
 
 #include <windows.h>
+#include <dsound.h>
 
-#include <string>
 #include <vector>
 
 struct SoundCall {
@@ -22,10 +23,9 @@ struct SoundCall {
     bool looping;           // play: DSBPLAY_LOOPING
 };
 
-// Points the module's DirectSoundCreate import (if it has one) at the
-// watching stand-in. False with the reason when the import table cannot be
-// written; a module that imports no DirectSoundCreate is left as it is.
-bool watchDirectSound(HMODULE module, std::string* error);
+// The real DirectSoundCreate, of the DirectSound DLL the module loaded, with
+// what it makes wrapped.
+HRESULT WINAPI watchingDirectSoundCreate(LPCGUID device, LPDIRECTSOUND* created, LPUNKNOWN outer);
 
 // Every call seen so far, of every watched module, in order.
 const std::vector<SoundCall>& soundCalls();
