@@ -37,8 +37,9 @@ struct ExpectationRecord {
     std::string got;   // what was there, in words
     int pass = 0;
     int entry = -1;    // the report item it is shown with
-    bool byCapture = false;  // a sound expectation judged once the capture is read...
-    double soundAt = 0.0;    // ...at this time
+    bool byCapture = false;    // a sound expectation judged once the capture is read...
+    double soundAt = 0.0;      // ...at this time...
+    bool wantPlaying = false;  // ...for this
 };
 
 struct PlayRecord {

@@ -161,19 +161,17 @@ private:
     void checkExpectedGauges(const std::vector<GaugeState>& gauges) {
         for (const ScenarioStep& step : scenario_.steps) {
             if (step.kind != StepKind::expect || step.expectation.gauge.empty()) continue;
+            const GaugeState* named = nullptr;
             std::string names;
             for (const GaugeState& gauge : gauges) {
                 names += (names.empty() ? "" : ", ") + gauge.gauge;
-                if (gauge.gauge != step.expectation.gauge) continue;
-                if (static_cast<size_t>(step.expectation.element) <= gauge.texts.size()) {
-                    names.clear();
-                    break;
-                }
-                failAtLine(scenario_.path, step.line,
-                           "a text element of " + gauge.gauge + " from 1 to " + std::to_string(gauge.texts.size()),
-                           step.source);
+                if (gauge.gauge == step.expectation.gauge) named = &gauge;
             }
-            if (!names.empty()) failAtLine(scenario_.path, step.line, "a gauge on the panel (" + names + ")", step.source);
+            if (!named) failAtLine(scenario_.path, step.line, "a gauge on the panel (" + names + ")", step.source);
+            if (static_cast<size_t>(step.expectation.element) > named->texts.size())
+                failAtLine(scenario_.path, step.line,
+                           "a text element of " + named->gauge + " from 1 to " + std::to_string(named->texts.size()),
+                           step.source);
         }
     }
 
@@ -312,6 +310,7 @@ private:
                 // Judged once the capture holds what was played by now.
                 result.soundAt = now;
                 result.byCapture = true;
+                result.wantPlaying = expected.kind == ExpectKind::soundPlaying;
             } else {
                 const bool playing = playingByCalls(now);
                 result.met = playing == (expected.kind == ExpectKind::soundPlaying);
@@ -335,10 +334,7 @@ private:
             ExpectationRecord& result = record_.expectations[i];
             if (!result.byCapture) continue;
             const bool playing = soundIn(captured_, result.soundAt, soundDelayAllowance);
-            const ScenarioStep* step = nullptr;
-            for (const ScenarioStep& candidate : scenario_.steps)
-                if (candidate.line == result.line) step = &candidate;
-            result.met = playing == (step->expectation.kind == ExpectKind::soundPlaying);
+            result.met = playing == result.wantPlaying;
             char got[96];
             std::snprintf(got, sizeof got, "%s (in the captured sound at %.2f s)", playing ? "playing" : "quiet",
                           result.soundAt);
