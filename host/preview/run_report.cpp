@@ -208,9 +208,7 @@ std::string entryHtml(const RunRecord& run, const ReportEntry& entry) {
     const int scale = snapshot.width <= 200 ? 3 : 2;
     std::string html = "<section class=step id=\"" + id + "\" aria-labelledby=\"" + id + "-heading\"><figure><img alt=\"" +
                        escapeHtml(pictureWords(snapshot)) + "\" width=" + std::to_string(snapshot.width * scale) +
-                       " height=" + std::to_string(snapshot.height * scale) + " data-natural-width=" +
-                       std::to_string(snapshot.width) + " data-natural-height=" + std::to_string(snapshot.height) +
-                       " src=\"data:image/png;base64," + base64(snapshot.png) + "\"></figure><div><h3 id=\"" + id +
+                       " height=" + std::to_string(snapshot.height * scale) + " src=\"data:image/png;base64," + base64(snapshot.png) + "\"></figure><div><h3 id=\"" + id +
                        "-heading\">" + stepHeading(entry, escapeHtml(snapshot.name)) + "</h3>";
     if (!snapshot.caption.empty()) html += "<p>" + escapeHtml(snapshot.caption) + "</p>";
     html += expectationList(run, entry);

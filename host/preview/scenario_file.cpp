@@ -21,8 +21,10 @@ const char expectForms[] =
 // "red", "green" or "#RRGGBB" as 0x00BBGGRR.
 bool parseColour(const std::string& word, uint32_t* colour) {
     const std::string name = lowerCase(word);
-    if (name == "red") return *colour = 0x000000FF, true;
-    if (name == "green") return *colour = 0x0000FF00, true;
+    if (name == "red" || name == "green") {
+        *colour = name == "red" ? 0x000000FF : 0x0000FF00;
+        return true;
+    }
     if (name.size() != 7 || name[0] != '#') return false;
     uint32_t rgb = 0;
     for (size_t i = 1; i < 7; ++i) {
