@@ -98,6 +98,11 @@ TEST(ScenarioRun, ReportListsTheSnapshotsInOrderAndTheWavHoldsTheWarning) {
     EXPECT_LT(during, after);
     EXPECT_NE(positionOf(report.substr(before, during - before), "src=\"data:image/png;base64,"), std::string::npos)
         << "the picture of `during` is embedded in its step";
+    // Every light is dark in `before`: the report says what the picture shows, no colour.
+    const size_t sectionStart = report.rfind("<section", before);
+    const std::string beforeSection = report.substr(sectionStart, report.find("</section>", before) - sectionStart);
+    EXPECT_NE(beforeSection.find("<td>nothing: hidden</td><td>not drawn</td>"), std::string::npos) << beforeSection;
+    EXPECT_EQ(beforeSection.find("class=swatch"), std::string::npos) << "no swatch beside a dark light";
     EXPECT_NE(positionOf(report, "60 (warning input)</td><td>1</td>"), std::string::npos) << "values beside snapshots";
     for (const char* file : {"/01-before.png", "/02-during.png", "/03-after.png", "/trace.txt"})
         EXPECT_TRUE(fileExists(out + file)) << file;
@@ -155,6 +160,10 @@ TEST(ScenarioRun, ClickReachesTheResetRegionAndNothingIsHeardFromAGaugeWithoutSo
         << trace;
     EXPECT_EQ(trace.find("line 10, click 0 0\tTavrin\tsendEvent"), std::string::npos);
     EXPECT_FALSE(fileExists(out + "/sound.wav")) << "no gauge opened a sound device";
+    // Nothing paced the passes: the report gives the scenario's own time, 2 passes at 18 a second.
+    const std::string report = readTextFile(out + "/report.html");
+    EXPECT_NE(report.find("after 2 passes, 0.11 s into the scenario (not paced"), std::string::npos);
+    EXPECT_EQ(report.find("at 0.00 s"), std::string::npos);
 }
 
 // Expectations are judged where they stand; a false one is printed as
