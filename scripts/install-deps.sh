@@ -9,7 +9,8 @@ googletest
 wine wine32:i386
 clang libclang-rt-14-dev
 libstb-dev fonts-liberation
-xvfb xdotool imagemagick"
+xvfb xdotool imagemagick
+chromium nodejs"
 
 missing=""
 for package in $packages; do

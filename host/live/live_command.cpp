@@ -3,19 +3,20 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 
 #include "common/file_paths.h"
+#include "common/text_format.h"
 #include "common/text_fields.h"
 #include "input_lines.h"
 #include "live_window.h"
 #include "module_copies.h"
 #include "module_watcher.h"
-#include "sound_watch.h"
 #include "preview/command_error.h"
+#include "preview/expectation_judge.h"
 #include "preview/panel_session.h"
 #include "preview/png_file.h"
 #include "preview/scenario_file.h"
@@ -74,9 +75,7 @@ public:
           panel_(withCopies(layout, copies)), watcher_(modulePaths_) {}
 
     int run() {
-        // Each module's sound is watched from before its gauge starts.
-        for (const std::string& copy : panel_.modulePaths()) watchSound(GetModuleHandleA(copy.c_str()));
-        panel_.setModuleLoadedHook([this](HMODULE module) { watchSound(module); });
+        started_ = secondsNow();
         for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
         if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
             failCommand(exitUsage, "Windows would not open a window");
@@ -119,7 +118,7 @@ public:
         }
         panel_.stop();
         for (const std::string& problem : panel_.problems()) complain(copies_.withOriginalPaths(problem));
-        return exitOk;
+        return expectationFailed_ ? exitExpectationFailed : exitOk;
     }
 
 private:
@@ -150,23 +149,23 @@ private:
         window_.showVariables(rows);
     }
 
-    void watchSound(HMODULE module) {
-        std::string error;
-        if (module && !watchSoundOf(module, &error)) complain("its sound cannot be watched: " + error);
-    }
+    double runTime() const { return secondsNow() - started_; }
 
     // Prints each event sent and each sound played since the last look, and
     // forgets the trace; the events in words, for the status line.
     std::string reportEvents() {
-        for (const std::string& player : takeSoundsPlayed()) say("sound played by " + player);
+        const std::vector<SoundEvent>& sounds = panel_.soundEvents();
+        for (; soundSeconds_.size() < sounds.size();) {
+            const SoundEvent& sound = sounds[soundSeconds_.size()];
+            soundSeconds_.push_back(runTime());
+            if (sound.call.kind == SoundCall::Kind::play) say("sound played by " + sound.gauge);
+        }
         std::string events;
-        for (const TraceLine& line : panel_.trace()) {
-            if (line.call.rfind("sendEvent(", 0) != 0) continue;
-            // "sendEvent(0x000100E6, 0x00000000)"
-            const std::string event = line.call.substr(10, 10);
-            const std::string parameter = line.call.substr(22, 10);
-            say("event " + event + " (" + parameter + ") from " + line.gauge);
-            events += (events.empty() ? "" : ", ") + event;
+        const std::vector<SentEvent>& sent = panel_.sentEvents();
+        for (; eventsReported_ < sent.size(); ++eventsReported_) {
+            const SentEvent& event = sent[eventsReported_];
+            say("event " + hexWord(event.event) + " (" + hexWord(event.parameter) + ") from " + event.gauge);
+            events += (events.empty() ? "" : ", ") + hexWord(event.event);
         }
         panel_.discardTrace();
         return events;
@@ -232,9 +231,10 @@ private:
             names_[id] = name;
             return true;
         }
-        static const char* const steps[] = {"set", "passes", "click", "snapshot", "note", "wait"};
+        static const char* const steps[] = {"set", "passes", "click", "snapshot", "note", "wait", "expect"};
         if (std::find(std::begin(steps), std::end(steps), keyword) == std::end(steps))
-            return badLine("a step (set, passes, click, snapshot, note, wait), `name ID TEXT` or `quit`", line);
+            return badLine("a step (set, passes, click, snapshot, note, wait, expect), `name ID TEXT` or `quit`",
+                           line);
         ScenarioStep step;
         std::string expected;
         if (!readStepLine(line, &step, &expected)) return badLine(expected, line);
@@ -258,8 +258,51 @@ private:
         case StepKind::wait:
             heldUntil_ = secondsNow() + step.value;
             break;
+        case StepKind::expect:
+            judge(step);
+            break;
         }
         return true;
+    }
+
+    void judge(const ScenarioStep& step) {
+        reportEvents();  // the sounds stamped with their times, the events printed
+        const Expectation& expected = step.expectation;
+        Judgement judged;
+        switch (expected.kind) {
+        case ExpectKind::text:
+        case ExpectKind::colour:
+        case ExpectKind::hidden:
+        case ExpectKind::shown: {
+            const std::vector<GaugeState> gauges = panel_.states();
+            const std::string problem = expectationTargetProblem(expected, gauges);
+            if (!problem.empty()) {
+                badLine(problem, step.source);
+                return;
+            }
+            judged = judgeElement(expected, gauges);
+            break;
+        }
+        case ExpectKind::event:
+            judged = judgeEvent(expected, panel_.sentEvents(), eventsJudged_);
+            eventsJudged_ = panel_.sentEvents().size();
+            break;
+        case ExpectKind::soundPlaying:
+        case ExpectKind::soundQuiet: {
+            const bool playing = playingByCalls(panel_.soundEvents(), soundSeconds_, runTime());
+            judged.met = playing == (expected.kind == ExpectKind::soundPlaying);
+            judged.got = std::string(playing ? "playing" : "quiet") + " (by the play calls)";
+            break;
+        }
+        }
+        const std::string where = "standard input:" + std::to_string(step.line);
+        if (judged.met) {
+            window_.setStatus(where + ": " + expected.what + ": met.");
+            return;
+        }
+        expectationFailed_ = true;
+        say("expectation failed: " + where + ": expected " + expected.what + ", got " + judged.got);
+        window_.setStatus(where + ": expected " + expected.what + ", got " + judged.got + ".");
     }
 
     bool badLine(const std::string& expected, const std::string& line) {
@@ -289,6 +332,11 @@ private:
     LiveWindow window_;
     InputLines input_;
     std::map<uint32_t, std::string> names_;
+    double started_ = 0;
+    std::vector<double> soundSeconds_;  // when each sound call was seen, on the run's time
+    size_t eventsReported_ = 0;
+    size_t eventsJudged_ = 0;
+    bool expectationFailed_ = false;
     int lineNumber_ = 0;
     int passesHeld_ = 0;
     double heldUntil_ = 0;

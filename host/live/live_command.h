@@ -4,17 +4,20 @@
 // input, and reloaded whenever a module file is replaced.
 //
 // Standard input takes scenario steps (set, click, passes, snapshot, note,
-// wait), `name ID TEXT` and `quit`, one a line. `passes N` and `wait S` hold
-// the lines after them until that many passes or seconds have gone by. Each
-// of these prints one line on standard output:
+// wait, expect), `name ID TEXT` and `quit`, one a line. `passes N` and
+// `wait S` hold the lines after them until that many passes or seconds have
+// gone by. Each of these prints one line on standard output:
 //
 //   window: panel at X, Y on the screen, W x H   once the window shows
 //   event 0x000100E6 (0x00000000) from Tavrin    an event a gauge sent
+//   sound played by Brenlow                       a sound a gauge started
 //   reloaded Quillet.gau                          a module file reloaded
 //   reload failed: ...                            a new file that cannot serve
 //   snapshot written: NAME.png                    a snapshot step
+//   expectation failed: standard input:N: expected ..., got ...
 //
-// End of input leaves the window open; closing it, or `quit`, ends the run.
+// End of input leaves the window open; closing it, or `quit`, ends the run:
+// exit code 0, or exitExpectationFailed when an expectation did not hold.
 #pragma once
 
 #include <cstdint>

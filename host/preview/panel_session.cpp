@@ -6,6 +6,7 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "gauge_painter.h"
+#include "harness/import_counters.h"
 #include "stand_in/panel_window.h"
 
 struct PanelSession::RunningGauge {
@@ -20,6 +21,8 @@ struct PanelSession::RunningGauge {
     size_t runsSeen = 0;
     size_t errorsSeen = 0;
     std::vector<std::string> errors;
+    // Its DirectSoundCreate import made the watching one; put back before unloading.
+    ImportCounters imports;
 };
 
 namespace {
@@ -93,12 +96,18 @@ std::unique_ptr<PanelSession::RunningGauge> PanelSession::loadGauge(const PanelG
         const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
         return fail(entry.modulePath + ": gauge " + gauge->name + " has nothing to draw: " + why);
     }
+    // Only once the gauge is taken: the ways out above unload the module without detaching.
+    if (!gauge->imports.attach(gauge->module.module,
+                               {{"DirectSoundCreate", reinterpret_cast<void*>(&watchingDirectSoundCreate)}}, error)) {
+        const std::string why = *error;
+        return fail(entry.modulePath + ": " + why);
+    }
     for (const std::string& problem : problems) paintProblems_.push_back(gauge->name + ": " + problem);
     for (const auto& [id, value] : variables_) gauge->host.setVariable(id, value);
     return gauge;
 }
 
-PanelSession::PanelSession(const PanelLayout& layout) {
+PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
         std::string error;
         std::unique_ptr<RunningGauge> gauge = loadGauge(entry, &error);
@@ -137,6 +146,7 @@ void PanelSession::unloadGauge(RunningGauge& gauge) {
     if (!gauge.descriptor) return;
     if (started_) callGauge(gauge, [](GaugeDescriptor* d) { d->onKill(); });
     gauge.host.activate();
+    gauge.imports.detach();
     unloadGaugeModule(&gauge.module);
     gauge.descriptor = nullptr;
 }
@@ -151,8 +161,16 @@ void PanelSession::callGauge(RunningGauge& gauge, Call call) {
 void PanelSession::collect(RunningGauge& gauge) {
     const std::string& name = gauge.name;
     const auto& calls = gauge.host.calls();
-    for (; gauge.callsSeen < calls.size(); ++gauge.callsSeen)
-        trace_.push_back(TraceLine{traceContext_, name, describeCall(calls[gauge.callsSeen])});
+    for (; gauge.callsSeen < calls.size(); ++gauge.callsSeen) {
+        const ServiceCall& call = calls[gauge.callsSeen];
+        trace_.push_back(TraceLine{traceContext_, name, describeCall(call)});
+        if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
+            sentEvents_.push_back(SentEvent{name, passes_, call.arguments[0], call.arguments[1]});
+    }
+    // Gauges are called one at a time, so what was played since belongs to this one.
+    const std::vector<SoundCall>& sounds = soundCalls();
+    for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
+        soundEvents_.push_back(SoundEvent{name, passes_, sounds[soundCallsSeen_]});
     const auto& runs = gauge.host.callbackRuns();
     for (; gauge.runsSeen < runs.size(); ++gauge.runsSeen)
         if (!runs[gauge.runsSeen].text.empty()) gauge.labels[runs[gauge.runsSeen].element] = runs[gauge.runsSeen].text;
@@ -183,7 +201,6 @@ bool PanelSession::reloadGauge(size_t index, const std::string& modulePath, std:
     old.entry.modulePath = modulePath;
     std::unique_ptr<RunningGauge> gauge = loadGauge(old.entry, error);
     if (!gauge) return false;  // the entry stays, with nothing loaded, until a reload works
-    if (moduleLoaded_) moduleLoaded_(gauge->module.module);
     gauges_[index] = std::move(gauge);
     measurePanel();
     RunningGauge& fresh = *gauges_[index];

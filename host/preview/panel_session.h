@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "panel_layout.h"
 #include "picture.h"
+#include "sound_play_watch.h"
 #include "stand_in/gauge_module_file.h"
 #include "stand_in/stand_in_host.h"
 
@@ -35,6 +35,19 @@ struct TextState {
 struct GaugeState {
     std::string gauge;
     std::vector<TextState> texts;  // in tree order
+};
+
+// An event a gauge sent through sendEvent, and a sound it started or stopped.
+struct SentEvent {
+    std::string gauge;
+    int pass;  // the update passes run before or during the call
+    uint32_t event;
+    uint32_t parameter;
+};
+struct SoundEvent {
+    std::string gauge;
+    int pass;
+    SoundCall call;
 };
 
 struct ClickOutcome {
@@ -84,8 +97,6 @@ public:
     // variable as it was. False with the reason when the new file cannot
     // serve: the gauge is then left off the panel until a reload that works.
     bool reloadGauge(size_t index, const std::string& modulePath, std::string* error);
-    // Called with each module a reload loads, before any routine of its gauge runs.
-    void setModuleLoadedHook(std::function<void(HMODULE)> hook) { moduleLoaded_ = std::move(hook); }
     // The variables the gauges read (their module variables and their text
     // elements' sources), by id.
     std::vector<uint32_t> variablesRead() const;
@@ -103,6 +114,8 @@ public:
     // What the next trace lines are said to come from.
     void setTraceContext(std::string when) { traceContext_ = std::move(when); }
     const std::vector<TraceLine>& trace() const { return trace_; }
+    const std::vector<SentEvent>& sentEvents() const { return sentEvents_; }
+    const std::vector<SoundEvent>& soundEvents() const { return soundEvents_; }
     // Forgets the trace so far, for a session that runs for hours.
     void discardTrace() { trace_.clear(); }
     // Broken contracts and drawing problems, each prefixed with its gauge.
@@ -122,7 +135,6 @@ private:
     std::map<uint32_t, double> variables_;
     HWND window_ = nullptr;
     bool ownsWindow_ = false;
-    std::function<void(HMODULE)> moduleLoaded_;
     bool started_ = false;
     bool stopped_ = false;
     int passes_ = 0;
@@ -130,5 +142,8 @@ private:
     int height_ = 0;
     std::string traceContext_;
     std::vector<TraceLine> trace_;
+    std::vector<SentEvent> sentEvents_;
+    std::vector<SoundEvent> soundEvents_;
+    size_t soundCallsSeen_ = 0;
     std::vector<std::string> paintProblems_;
 };

@@ -1,7 +1,7 @@
 #!/bin/sh
 # panelhost live on a display of its own: the window's pixels against
-# preview's frames, a real pointer click, values and reloads from standard
-# input, the end by `quit` and by closing the window.
+# preview's frames, a real pointer click, values, expectations and reloads
+# from standard input, sound, the end by `quit` and by closing the window.
 #
 #   live_window_test.sh RUN_UNDER_WINE BUILD_PREFIX X11_PREFIX PANELHOST QUILLET REBUILT_QUILLET NOT_A_GAUGE SCRATCH
 #                       BRENLOW
@@ -121,11 +121,15 @@ shows window-down down
 x=${geometry#*+}; y=${x#*+}; x=${x%+*}
 xdotool mousemove $((x + 50)) $((y + 15)) click 1
 wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"
+step "expect event 0x000100E6 0"
 
 # Values from standard input change the picture.
 step "set 318 8192" "passes 2" "snapshot up"
 wait_for 1 "^snapshot written: up.png$"
 shows window-up up
+# (8192 - 16) / 200 is 40: one expectation that holds, one that does not.
+step 'expect Tavrin 1 text " 40"' 'expect Tavrin 1 text " 41"'
+wait_for 1 '^expectation failed: standard input:8: expected Tavrin 1 text " 41", got " 40"$'
 
 # The module file replaced by a rebuilt one: reloaded, the trim kept.
 cp "$rebuilt" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
@@ -145,7 +149,8 @@ step "passes 2" "snapshot back"
 wait_for 1 "^snapshot written: back.png$"
 shows window-back up
 step quit
-ends_with 0
+[ "$(printed | grep -c "^expectation failed")" = 1 ] || fail "not exactly the one expectation failed"
+ends_with 6
 
 # Scale 2; a value typed into the window; the window closed as a user closes it.
 start_live live-2 "$quillet" --set 318=-8192 --scale 2
@@ -168,7 +173,7 @@ step "passes two" "jump 3" "snapshot after-mistakes"
 wait_for 1 "^snapshot written: after-mistakes.png$"
 grep -q "^panelhost live: standard input:5: expected \`passes N\` with N a whole number" "$scratch/live-2.err" ||
     fail "the mistaken line 5 was not reported"
-grep -q "^panelhost live: standard input:6: expected a step (set, .*), \`name ID TEXT\` or \`quit\`, got \`jump 3\`" \
+grep -q "^panelhost live: standard input:6: expected a step (set, .*, expect), \`name ID TEXT\` or \`quit\`, got \`jump 3\`" \
     "$scratch/live-2.err" || fail "the unknown step on line 6 was not reported"
 exec 7>&-  # the end of input leaves the window open
 sleep 1
@@ -182,7 +187,7 @@ ends_with 0
 start_live live-sound "$brenlow" --set 331=0 --set 60=1
 step "passes 60" "snapshot warned"
 wait_for 1 "^snapshot written: warned.png$"
-[ "$(printed | grep -c "^sound played by Brenlow.gau$")" = 2 ] || fail "not two warnings in 60 passes"
+[ "$(printed | grep -c "^sound played by Brenlow$")" = 2 ] || fail "not two warnings in 60 passes"
 step quit
 ends_with 0
-echo "live window: pixels at scale 1 and 2, click, values, reloads, sound and both ends as expected"
+echo "live window: pixels at scale 1 and 2, click, values, expectations, reloads, sound and both ends as expected"
