@@ -203,6 +203,54 @@ TEST_F(GearWarning, FiftyKillsAndInitialisesLeaveOneDeviceAtMost) {
     EXPECT_EQ(sound->devicesReleasedWithLiveBuffers, 0u);
 }
 
+// A copy of the module at a path of exactly `length` characters, in folders
+// made for it under the temporary folder; all removed again at the end.
+class ModuleAtLongPath {
+public:
+    ModuleAtLongPath(const std::string& original, size_t length) {
+        char temp[MAX_PATH + 1] = {};
+        GetTempPathA(MAX_PATH, temp);
+        std::string folder = temp;
+        const std::string name = "Brenlow.gau";
+        // Folders of at most 100 characters until the file's path is `length` long.
+        while (folder.size() + name.size() < length) {
+            const size_t room = length - name.size() - folder.size() - 1;  // less the backslash after it
+            folder += std::string(room < 100 ? room : 100, 'p') + "\\";
+            if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return;
+            folders_.push_back(folder);
+        }
+        path_ = folder + name;
+        if (!CopyFileA(original.c_str(), path_.c_str(), FALSE)) path_.clear();
+    }
+    ~ModuleAtLongPath() {
+        if (!path_.empty()) DeleteFileA(path_.c_str());
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) RemoveDirectoryA(folder->c_str());
+    }
+    const std::string& path() const { return path_; }  // "" when it could not be made
+
+private:
+    std::vector<std::string> folders_;
+    std::string path_;
+};
+
+// The longest path the system allows (MAX_PATH less the terminating zero) still finds the wave.
+TEST_F(GearWarning, PlaysFromAModuleWhosePathIs259CharactersLong) {
+    unloadGaugeModule(&module);
+    const ModuleAtLongPath copy(gaugeModulePath(), MAX_PATH - 1);
+    ASSERT_FALSE(copy.path().empty()) << "could not copy the module to a long path";
+    std::string error;
+    ASSERT_TRUE(loadGaugeModule(copy.path(), host.services(), LoadPlacement::preferredBase, &module, &error)) << error;
+    gauge = findGauge(module, "Brenlow");
+    ASSERT_NE(gauge, nullptr);
+    char loadedFrom[MAX_PATH + 1] = {};
+    ASSERT_EQ(GetModuleFileNameA(module.module, loadedFrom, MAX_PATH), 259u) << loadedFrom;
+
+    EXPECT_EQ(run(repeat(warning, 28)), (std::vector<int>{28}));
+    EXPECT_EQ(buffersCreated(), 1u) << "the wave was found in the module at its full path";
+    gauge->onKill();
+    unloadGaugeModule(&module);  // before the copy goes
+}
+
 // A host may call onInitialise again without onKill (a reload gone wrong), or
 // onKill twice: whatever the order, moduleDeinit leaves no DirectSound object alive.
 TEST_F(GearWarning, EveryOrderOfInitialiseAndKillEndsWithNothingAlive) {
