@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "gauge_fixture.h"
@@ -107,9 +108,10 @@ TEST_F(TrimReadout, NumbersTooLongForTheReadoutShowDashes) {
     } readings[] = {
         {-19984, -100.0},
         {200016, 1000.0},
-        {2147483647, ((2147483647.0 + 16384.0) * 0.005) - 82.0},
-        {-2147483648.0, ((-2147483648.0 + 16384.0) * 0.005) - 82.0},
-        {2147483648.0, ((-2147483648.0 + 16384.0) * 0.005) - 82.0},  // wraps to the most negative n
+        // (n + 16384) / 200 - 82 exactly, each the nearest double to it.
+        {2147483647, 10737418.155},
+        {-2147483648.0, -10737418.32},
+        {2147483648.0, -10737418.32},  // wraps to the most negative n
     };
     for (const auto& reading : readings) {
         SCOPED_TRACE(testing::Message() << "trim " << reading.trim);
@@ -151,18 +153,26 @@ TEST_F(TrimReadout, WorkedValuesUnderAHostsReducedPrecisionAndRoundingDown) {
 }
 
 TEST_F(TrimReadout, EveryRoutineHandsBackTheHostsControlWord) {
-    setHostX87ControlWord(x87Direct3DRoundingDown);
-    gauge->onQuery();
-    gauge->onRender(0);
-    gauge->onDraw();
-    host.click(5, 5);
-    gauge->onKill();
-    gauge->onInstall(0);
-    gauge->onInitialise();
-    gauge->onUpdate();
-    const uint16_t after = hostX87ControlWord();
-    setHostX87ControlWord(x87Default);
-    EXPECT_EQ(after, x87Direct3DRoundingDown);
+    const struct {
+        const char* routine;
+        std::function<void()> call;
+    } routines[] = {
+        {"onQuery", [this] { gauge->onQuery(); }},
+        {"onRender", [this] { gauge->onRender(0); }},
+        {"onDraw", [this] { gauge->onDraw(); }},
+        {"the reset handler, through a click", [this] { host.click(5, 5); }},
+        {"onKill", [this] { gauge->onKill(); }},
+        {"onInstall", [this] { gauge->onInstall(0); }},
+        {"onInitialise", [this] { gauge->onInitialise(); }},
+        {"onUpdate", [this] { gauge->onUpdate(); }},
+    };
+    for (const auto& routine : routines) {
+        setHostX87ControlWord(x87Direct3DRoundingDown);
+        routine.call();
+        const uint16_t after = hostX87ControlWord();
+        setHostX87ControlWord(x87Default);
+        EXPECT_EQ(after, x87Direct3DRoundingDown) << routine.routine << " changed the host's control word";
+    }
 }
 
 }  // namespace
