@@ -28,11 +28,16 @@ target_link_options(gauge_module_options INTERFACE
 set_property(TARGET gauge_module_options APPEND PROPERTY
     INTERFACE_LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld)
 
-# add_gauge_module(NAME DEF file.def RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...])
-# Builds NAME.gau into GAUGE_OUTPUT_DIR. RESOURCE_FILES are files the .rc
-# includes (generated ones among them), so the module is relinked when they change.
+# add_gauge_module(NAME DEF file.def RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...]
+#                  [OUTPUT_DIR dir])
+# Builds NAME.gau into OUTPUT_DIR (default GAUGE_OUTPUT_DIR). RESOURCE_FILES are
+# files the .rc includes (generated ones among them), so the module is relinked
+# when they change.
 function(add_gauge_module name)
-    cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "DEF;RC" "SOURCES;LIBRARIES;RESOURCE_FILES")
+    cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "DEF;RC;OUTPUT_DIR" "SOURCES;LIBRARIES;RESOURCE_FILES")
+    if(NOT MODULE_OUTPUT_DIR)
+        set(MODULE_OUTPUT_DIR ${GAUGE_OUTPUT_DIR})
+    endif()
     add_library(${name} SHARED ${MODULE_SOURCES} $<TARGET_OBJECTS:gauge_frame> ${MODULE_DEF} ${MODULE_RC})
     target_link_libraries(${name} PRIVATE gauge_module_options ${MODULE_LIBRARIES} kernel32 user32)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
@@ -40,6 +45,11 @@ function(add_gauge_module name)
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         SUFFIX ".gau"
-        RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR}
-        LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR})
+        RUNTIME_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR}
+        LIBRARY_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR})
 endfunction()
+
+# The bench's floor modules: a module's records and frame with its callbacks cut
+# down to the text writes every gauge of its kind needs. `panelhost bench`
+# weighs each module against its floor; they are not for the simulator.
+set(GAUGE_FLOOR_DIR ${CMAKE_BINARY_DIR}/floor)
