@@ -6,7 +6,7 @@
 #include <set>
 
 #include "gauge_fixture.h"
-#include "pe_layout.h"
+#include "stand_in/pe_layout.h"
 
 bool insideModule(const LoadedGaugeModule& module, const void* address) {
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module.module);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "gauge_module_file.h"
+#include "stand_in/gauge_module_file.h"
 #include "module_resources.h"
 
 // The address lies in the module's image as loaded (its SizeOfImage bytes from its base).

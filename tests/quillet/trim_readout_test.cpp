@@ -71,8 +71,6 @@ const Reading unusualValues[] = {
     {200015, 999.9950000000001, "999"},
 };
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 class TrimReadout : public GaugeTest {
 protected:
     TrimReadout() : GaugeTest("Tavrin") {}
