@@ -20,10 +20,13 @@ constexpr X87ControlWord x87PrecisionMask = 0x0300;
 constexpr X87ControlWord x87Precision53Bits = 0x0200;
 constexpr X87ControlWord x87RoundingMask = 0x0C00;  // round to nearest is 0
 
+// Read back at the width it was stored: a wider load of a just-stored word
+// cannot be forwarded from the store and waits for it to reach the cache.
 inline X87ControlWord readX87ControlWord() {
-    X87ControlWord word;
-    __asm__ volatile("fnstcw %0" : "=m"(word) : : "memory");
-    return word;
+    X87ControlWord stored;
+    uint32_t word;
+    __asm__ volatile("fnstcw %1\n\tmovzwl %1, %0" : "=r"(word), "=m"(stored) : : "memory");
+    return static_cast<X87ControlWord>(word);
 }
 
 inline void loadX87ControlWord(X87ControlWord word) { __asm__ volatile("fldcw %0" : : "m"(word) : "memory"); }
@@ -34,15 +37,21 @@ constexpr X87ControlWord doubleArithmeticWord(X87ControlWord host) {
     return static_cast<X87ControlWord>((host & ~(x87PrecisionMask | x87RoundingMask)) | x87Precision53Bits);
 }
 
+// 53-bit precision and round to nearest already.
+constexpr bool suitsDoubleArithmetic(X87ControlWord word) {
+    // In 32 bits: 16-bit operations carry a prefix that slows their decoding.
+    return (uint32_t{word} & uint32_t{x87PrecisionMask | x87RoundingMask}) == uint32_t{x87Precision53Bits};
+}
+
 // Returns the host's word for leaveDoubleArithmetic.
 inline X87ControlWord enterDoubleArithmetic() {
     const X87ControlWord host = readX87ControlWord();
-    if (doubleArithmeticWord(host) != host) loadX87ControlWord(doubleArithmeticWord(host));
+    if (!suitsDoubleArithmetic(host)) loadX87ControlWord(doubleArithmeticWord(host));
     return host;
 }
 
 inline void leaveDoubleArithmetic(X87ControlWord host) {
-    if (doubleArithmeticWord(host) != host) loadX87ControlWord(host);
+    if (!suitsDoubleArithmetic(host)) loadX87ControlWord(host);
 }
 
 // Makes the compiler finish computing a value (and round it to a double in
