@@ -91,10 +91,15 @@ screenshots: configure
 		$(CURDIR)/$(BUILD_DIR)/host/panelhost.exe $(SCREENSHOT_DIR)/live-window.png scenarios/both_gauges.cfg \
 		--modules $(DIST_DIR) --scale 2 --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 --set 318=-4096
 
+# Each module is weighed against its floor (build/floor/): the same records and
+# frame with the callbacks cut down to their text writes.
+FLOOR_DIR := $(CURDIR)/$(BUILD_DIR)/floor
 .PHONY: bench
 bench: configure
-	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges panelhost
-	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe bench $(DIST_DIR)/Quillet.gau $(DIST_DIR)/Brenlow.gau
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges floors panelhost
+	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe bench \
+		--floor $(FLOOR_DIR)/QuilletFloor.gau --floor $(FLOOR_DIR)/BrenlowFloor.gau \
+		$(DIST_DIR)/Quillet.gau $(DIST_DIR)/Brenlow.gau
 
 clean:
 	rm -rf $(BUILD_DIR) $(DIST_DIR)
