@@ -196,12 +196,21 @@ private:
         if (reloaded) {
             say("reloaded " + name);
             window_.setStatus("Reloaded " + name + ".");
+            offPanel_.erase(gauge);
         } else {
             say("reload failed: " + error);
-            window_.setStatus("Reload failed, " + name + " is off the panel: " + error);
+            window_.setStatus("Reload failed: " + error);
+            offPanel_[gauge] = name + " did not load: " + error;
         }
+        showOffPanel();
         reportEvents();
         drawFrame();
+    }
+
+    void showOffPanel() {
+        std::string notice;
+        for (const auto& [gauge, why] : offPanel_) notice += (notice.empty() ? "Off the panel: " : "; ") + why;
+        window_.setNotice(notice);
     }
 
     // Runs the lines standard input has given, up to a `passes` or `wait`
@@ -332,6 +341,7 @@ private:
     LiveWindow window_;
     InputLines input_;
     std::map<uint32_t, std::string> names_;
+    std::map<size_t, std::string> offPanel_;  // by gauge: why it is off the panel
     double started_ = 0;
     std::vector<double> soundSeconds_;  // when each sound call was seen, on the run's time
     size_t eventsReported_ = 0;

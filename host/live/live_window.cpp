@@ -60,7 +60,10 @@ bool LiveWindow::open(const std::string& title, int scale) {
         font_ = CreateFontIndirectA(&metrics.lfMessageFont);
     status_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 10, 10,
                               window_, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (font_) SendMessageA(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    notice_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 10, 10,
+                              window_, nullptr, GetModuleHandleA(nullptr), nullptr);
+    for (HWND line : {status_, notice_})
+        if (font_) SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     layOut();
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
@@ -89,6 +92,8 @@ void LiveWindow::showFrame(const Picture& frame) {
 }
 
 void LiveWindow::setStatus(const std::string& text) { SetWindowTextA(status_, text.c_str()); }
+
+void LiveWindow::setNotice(const std::string& text) { SetWindowTextA(notice_, text.c_str()); }
 
 void LiveWindow::showVariables(const std::vector<VariableRow>& rows) {
     bool added = false;
@@ -128,6 +133,8 @@ void LiveWindow::layOut() {
     const int width = std::max(panelWidth_, leastWidth);
     int y = panelHeight_ + margin;
     MoveWindow(status_, margin, y, width - 2 * margin, lineHeight - 4, TRUE);
+    y += lineHeight;
+    MoveWindow(notice_, margin, y, width - 2 * margin, lineHeight - 4, TRUE);
     y += lineHeight;
     for (Row& row : rows_) {
         MoveWindow(row.label, margin, y + 3, labelWidth, lineHeight - 6, TRUE);
@@ -215,6 +222,14 @@ LRESULT LiveWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) == notice_) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, RGB(192, 0, 0));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_KILLFOCUS)
             if (Row* row = rowOfEdit(reinterpret_cast<HWND>(lParam))) applyEdit(*row, 0);

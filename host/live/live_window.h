@@ -1,7 +1,8 @@
 // The window of panelhost live: the panel's frame at the top, drawn pixel for
 // pixel as preview writes it (each pixel a scale x scale square), a status
-// line under it, then one row per variable: its id, its name when it has one,
-// and an edit box holding its value. Typing a value and pressing Enter (or
+// line under it, a line in red for gauges that are off the panel and why,
+// then one row per variable: its id, its name when it has one, and an edit
+// box holding its value. Typing a value and pressing Enter (or
 // leaving the box) sets it; Up and Down step it by one.
 #pragma once
 
@@ -43,6 +44,9 @@ public:
 
     void showFrame(const Picture& frame);
     void setStatus(const std::string& text);
+    // What keeps gauges off the panel (a module that did not load, a gauge
+    // that crashed or hung); "" when every gauge is on it.
+    void setNotice(const std::string& text);
     // Adds rows for new ids and shows the values of the others, except in the
     // box being edited.
     void showVariables(const std::vector<VariableRow>& rows);
@@ -70,6 +74,7 @@ private:
 
     HWND window_ = nullptr;
     HWND status_ = nullptr;
+    HWND notice_ = nullptr;
     HFONT font_ = nullptr;
     int scale_ = 1;
     int panelWidth_ = 0;   // in window pixels

@@ -99,6 +99,17 @@ shows() {
     [ "$differing" = 0 ] || fail "the window ($1.png) differs from preview's $2.png in $differing pixels"
 }
 
+# notice NAME: the window's line of gauges off the panel as NAME.png (it lies
+# under the 31 px panel and the status line, from 59 down, 380 across).
+notice() {
+    sleep 0.5
+    px=${geometry#*+}; py=${px#*+}; px=${px%+*}
+    import -window root -crop "380x18+$((px + 6))+$((py + 59))" +repage "$scratch/$1.png" || fail "cannot read the screen"
+}
+
+# same A B: whether two pictures of the run's are alike in every pixel.
+same() { [ "$(compare -metric AE "$scratch/$1.png" "$scratch/$2.png" null: 2>&1 || true)" = 0 ]; }
+
 ends_with() {  # STATUS: the run ends, with this exit status, within a minute
     i=0
     while kill -0 "$live_pid" 2>/dev/null; do
@@ -138,16 +149,21 @@ step "passes 2" "snapshot rebuilt"
 wait_for 1 "^snapshot written: rebuilt.png$"
 shows window-rebuilt rebuilt-up
 
-# Replaced by a module that is no gauge: reported, and the run goes on.
+# Replaced by a module that is no gauge: reported, shown, and the run goes on.
+notice notice-clear
 cp "$not_a_gauge" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
-wait_for 1 "^reload failed: .*Quillet.gau: "
+wait_for 1 "^reload failed: $scratch/modules/Quillet.gau: it does not export Linkage$"
 step "passes 2" "snapshot broken"
 wait_for 1 "^snapshot written: broken.png$"
+notice notice-broken
+same notice-broken notice-clear && fail "the window does not show that Quillet.gau is off the panel"
 cp "$quillet" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
 wait_for 2 "^reloaded Quillet.gau$"
 step "passes 2" "snapshot back"
 wait_for 1 "^snapshot written: back.png$"
 shows window-back up
+notice notice-back
+same notice-back notice-clear || fail "the window still shows Quillet.gau off the panel"
 step quit
 [ "$(printed | grep -c "^expectation failed")" = 1 ] || fail "not exactly the one expectation failed"
 ends_with 6
@@ -159,9 +175,10 @@ step "passes 2" "snapshot down-2"
 wait_for 1 "^snapshot written: down-2.png$"
 shows window-down-2 down-2
 # The one row, 318's, has its edit box 232 to 362 across and, under the
-# panel and the status line, 90 to 110 down from the panel's corner.
+# panel, the status line and the line of gauges off the panel, 112 to 132
+# down from the panel's corner.
 x=${geometry#*+}; y=${x#*+}; x=${x%+*}
-xdotool mousemove $((x + 300)) $((y + 100)) click 1
+xdotool mousemove $((x + 300)) $((y + 122)) click 1
 xdotool key End shift+Home type 8192
 xdotool key Return
 sleep 0.5
