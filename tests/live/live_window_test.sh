@@ -138,6 +138,7 @@ step "expect event 0x000100E6 0"
 step "set 318 8192" "passes 2" "snapshot up"
 wait_for 1 "^snapshot written: up.png$"
 shows window-up up
+same window-up window-down && fail "setting 318 did not change the picture"
 # (8192 - 16) / 200 is 40: one expectation that holds, one that does not.
 step 'expect Tavrin 1 text " 40"' 'expect Tavrin 1 text " 41"'
 wait_for 1 '^expectation failed: standard input:8: expected Tavrin 1 text " 41", got " 40"$'
@@ -148,6 +149,7 @@ wait_for 1 "^reloaded Quillet.gau$"
 step "passes 2" "snapshot rebuilt"
 wait_for 1 "^snapshot written: rebuilt.png$"
 shows window-rebuilt rebuilt-up
+same window-rebuilt window-up && fail "the reload did not change the picture"
 
 # Replaced by a module that is no gauge: reported, shown, and the run goes on.
 notice notice-clear
