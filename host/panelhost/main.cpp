@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "common/exit_code.h"
+#include "harness/guarded_call.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     for (const PanelhostCommand& command : panelhostCommands())
-        if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+        if (std::strcmp(argv[1], command.name) == 0) {
+            const int status = command.run(argc - 2, argv + 2);
+            // A module that crashed or hung is left as it was: nothing of it runs again, not even its DllMain.
+            if (guardedCallFaulted()) endProcess(status);
+            return status;
+        }
     return usage();
 }

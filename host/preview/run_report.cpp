@@ -140,6 +140,11 @@ std::string reportHtml(const RunRecord& run) {
     for (const ReportEntry& entry : run.entries) {
         if (entry.snapshot >= 0)
             html += snapshotHtml(run.snapshots[static_cast<size_t>(entry.snapshot)], run.variableNames);
+        else if (entry.failure)
+            html += "<p class=\"note problem\" id=failure><strong>" + escapeHtml(entry.text) +
+                    "</strong> <span class=line>" +
+                    (entry.line ? "line " + std::to_string(entry.line) : std::string("while starting")) +
+                    "; the rest of the scenario was not run</span></p>\n";
         else
             html += "<p class=note>" + escapeHtml(entry.text) + " <span class=line>line " +
                     std::to_string(entry.line) + "</span></p>\n";

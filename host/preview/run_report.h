@@ -30,6 +30,7 @@ struct ReportEntry {
     int line = 0;
     std::string text;    // a note or what a click did
     int snapshot = -1;   // index into snapshots, or -1
+    bool failure = false;  // the step where a gauge crashed or hung
 };
 
 struct RunRecord {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "command_error.h"
+#include "common/file_bytes.h"
+#include "common/file_paths.h"
+#include "common/wide_text.h"
 #include "panel_session.h"
 #include "pass_clock.h"
 #include "png_file.h"
@@ -27,12 +30,32 @@ constexpr int quietLevel = 64;
 
 void makeFolder(const std::string& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error)) failCommand(exitCannotWrite, "cannot make the folder " + folder);
+    std::filesystem::create_directories(pathFromUtf8(folder), error);
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(pathFromUtf8(folder), ignored))
+        failCommand(exitCannotWrite, "cannot make the folder " + folder + ": " +
+                                         (error ? error.message() : std::string("a file is in the way")));
+}
+
+// What an earlier run left in a reused folder: its snapshots (NN-NAME.png),
+// trace, sound and report. Nothing else there is touched.
+void clearEarlierOutputs(const std::string& folder) {
+    std::error_code error;
+    for (const char* name : {"trace.txt", "report.html", "sound.wav"})
+        std::filesystem::remove(pathFromUtf8(folder + "/" + name), error);
+    for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = utf8FromPath(entry->path().filename());
+        const bool snapshot = name.size() > 7 && name[0] >= '0' && name[0] <= '9' && name[1] >= '0' &&
+                              name[1] <= '9' && name[2] == '-' && endsWithIgnoringCase(name, ".png");
+        std::error_code ignored;
+        if (snapshot && entry->is_regular_file(ignored)) std::filesystem::remove(entry->path(), ignored);
+    }
 }
 
 void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (!writeFileBytes(path, bytes)) failCommand(exitCannotWrite, "cannot write " + path);
+    std::string error;
+    if (!writeFileBytes(path, bytes, &error)) failCommand(exitCannotWrite, "cannot write " + path + ": " + error);
 }
 
 void writeOutput(const std::string& path, const std::string& text) {
@@ -71,35 +94,49 @@ std::string describeOnsets(const std::vector<double>& onsets, double passesPerSe
 class ScenarioRun {
 public:
     ScenarioRun(const RunOptions& options, const Scenario& scenario)
-        : options_(options), scenario_(scenario), panel_(scenario.layout),
-          capture_(SoundCapture::fromEnvironment()) {}
+        : options_(options), scenario_(scenario), capture_(SoundCapture::fromEnvironment()) {}
 
     int run() {
         makeFolder(options_.out);
-        std::error_code ignored;
-        std::filesystem::remove(options_.out + "/sound.wav", ignored);  // never leave an earlier run's sound
+        clearEarlierOutputs(options_.out);
 
         record_.title = scenario_.title;
         record_.scenarioPath = scenario_.path;
         record_.passesPerSecond = scenario_.passesPerSecond;
         record_.variableNames = scenario_.variableNames;
-        record_.gauges = panel_.describeGauges();
 
         std::printf("%s (%s)\n", scenario_.title.c_str(), scenario_.path.c_str());
         capture_.discardEarlierCapture();
-        panel_.start();
-        // Chosen once the gauges have started, when any sound device they open is open.
-        clock_ = std::make_unique<PassClock>(&capture_, options_.unpaced);
-        scenarioTime_ = clock_->now();
-        for (const ScenarioStep& step : scenario_.steps) runStep(step);
-        if (clock_->kind() == PassClock::Kind::sound) hearOut();
-        record_.fonts = panel_.describeFonts();
-        record_.passes = panel_.passesRun();
+        int startLine = 0;
+        try {
+            panel_ = std::make_unique<PanelSession>(scenario_.layout, options_.routineTimeoutSeconds);
+            record_.gauges = panel_->describeGauges();
+            panel_->start();
+            // Chosen once the gauges have started, when any sound device they open is open.
+            clock_ = std::make_unique<PassClock>(&capture_, options_.unpaced);
+            scenarioTime_ = clock_->now();
+            for (const ScenarioStep& step : scenario_.steps) {
+                startLine = step.line;
+                runStep(step);
+            }
+            if (clock_->kind() == PassClock::Kind::sound) hearOut();
+        } catch (const GaugeFailure& failure) {
+            // The rest of the scenario is not run; what ran is reported, the step that failed marked.
+            return reportFailure(failure, startLine);
+        }
+        record_.fonts = panel_->describeFonts();
+        record_.passes = panel_->passesRun();
         record_.pacing = clock_->describe() + (clock_->stall().empty() ? "" : " (" + clock_->stall() + ")");
         saveSound();
-        panel_.stop();
-        record_.trace = panel_.trace();
-        record_.problems = panel_.problems();
+        panel_->stop();
+        return finish();
+    }
+
+private:
+    int finish() {
+        record_.trace = panel_->trace();
+        record_.problems = panel_->problems();
+        if (!panel_->failure().empty()) record_.problems.push_back(panel_->failure());
 
         writeOutput(options_.out + "/trace.txt", traceText(record_.trace));
         writeOutput(options_.out + "/report.html", reportHtml(record_));
@@ -109,24 +146,49 @@ public:
         return record_.problems.empty() ? exitOk : exitContractBroken;
     }
 
-private:
+    // A gauge crashed or hung at scenario line `line` (0 while loading or starting).
+    int reportFailure(const GaugeFailure& failure, int line) {
+        ReportEntry entry;
+        entry.line = line;
+        entry.text = failure.message;
+        entry.failure = true;
+        record_.entries.push_back(entry);
+        std::printf("  %s\n", failure.message.c_str());
+        if (!panel_) {
+            // It failed while loading: nothing but that to report.
+            record_.problems.push_back(failure.message);
+            record_.sound = "none: the gauges never started.";
+            writeOutput(options_.out + "/trace.txt", traceText({TraceLine{failure.when, failure.gauge, failure.message}}));
+            writeOutput(options_.out + "/report.html", reportHtml(record_));
+            std::fprintf(stderr, "panelhost run: %s\n", failure.message.c_str());
+            std::printf("  report: %s/report.html\n", options_.out.c_str());
+            return exitContractBroken;
+        }
+        record_.fonts = panel_->describeFonts();
+        record_.passes = panel_->passesRun();
+        record_.pacing = clock_ ? clock_->describe() : "not started";
+        saveSound();
+        panel_->stop();
+        return finish();
+    }
+
     void runStep(const ScenarioStep& step) {
         const std::string where = "line " + std::to_string(step.line);
         switch (step.kind) {
         case StepKind::set:
-            panel_.setVariable(step.variableId, step.value);
+            panel_->setVariable(step.variableId, step.value);
             break;
         case StepKind::passes:
             for (int i = 0; i < step.count; ++i) {
                 clock_->waitUntil(scenarioTime_);
-                panel_.setTraceContext(where + ", pass " + std::to_string(panel_.passesRun() + 1));
-                panel_.runPass();
+                panel_->setTraceContext(where + ", pass " + std::to_string(panel_->passesRun() + 1));
+                panel_->runPass();
                 scenarioTime_ += 1.0 / scenario_.passesPerSecond;
             }
             break;
         case StepKind::click: {
-            panel_.setTraceContext(where + ", click " + std::to_string(step.x) + " " + std::to_string(step.y));
-            const ClickOutcome outcome = panel_.click(step.x, step.y);
+            panel_->setTraceContext(where + ", click " + std::to_string(step.x) + " " + std::to_string(step.y));
+            const ClickOutcome outcome = panel_->click(step.x, step.y);
             std::string text = "Click at " + std::to_string(step.x) + ", " + std::to_string(step.y) + ": ";
             if (outcome.gauge.empty())
                 text += "no gauge there.";
@@ -152,20 +214,20 @@ private:
     }
 
     void takeSnapshot(const ScenarioStep& step, const std::string& where) {
-        panel_.setTraceContext(where + ", snapshot " + step.name);
-        const Picture frame = panel_.drawFrame();
+        panel_->setTraceContext(where + ", snapshot " + step.name);
+        const Picture frame = panel_->drawFrame();
         SnapshotRecord snapshot;
         snapshot.name = step.name;
         snapshot.caption = step.text;
         snapshot.file = padded(static_cast<int>(record_.snapshots.size()) + 1, 2) + "-" + step.name + ".png";
         snapshot.line = step.line;
-        snapshot.pass = panel_.passesRun();
+        snapshot.pass = panel_->passesRun();
         snapshot.seconds = clock_->now();
         snapshot.png = encodePng(frame);
         snapshot.width = frame.width;
         snapshot.height = frame.height;
-        snapshot.variables = panel_.variables();
-        snapshot.states = panel_.states();
+        snapshot.variables = panel_->variables();
+        snapshot.states = panel_->states();
         writeOutput(options_.out + "/" + snapshot.file, snapshot.png);
 
         std::string line = "  " + padded(static_cast<int>(record_.snapshots.size()) + 1, 2) + " " + step.name;
@@ -182,7 +244,7 @@ private:
 
     // Lets a sound that has begun play to its end.
     void hearOut() {
-        panel_.setTraceContext("end of run");
+        panel_->setTraceContext("end of run");
         const double limit = scenarioTime_ + tailLimit;
         PcmSound sound;
         std::string error;
@@ -218,7 +280,7 @@ private:
 
     const RunOptions& options_;
     const Scenario& scenario_;
-    PanelSession panel_;
+    std::unique_ptr<PanelSession> panel_;
     SoundCapture capture_;
     std::unique_ptr<PassClock> clock_;
     double scenarioTime_ = 0.0;
@@ -235,5 +297,8 @@ int runScenario(const RunOptions& options) {
     } catch (const CommandError& error) {
         std::fprintf(stderr, "panelhost run: %s\n", error.message.c_str());
         return error.exitCode;
+    } catch (const GaugeFailure& failure) {
+        std::fprintf(stderr, "panelhost run: %s\n", failure.message.c_str());
+        return exitContractBroken;
     }
 }
