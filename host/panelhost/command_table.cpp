@@ -8,9 +8,25 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
     static const std::vector<PanelhostCommand> commands = {
         {"preview",
          "usage: panelhost preview MODULE.gau|PANEL.cfg [--gauge NAME] [--set ID=VALUE ...]\n"
-         "                         [--passes N] [--scale N] [--modules DIR] --out FRAME.png\n",
+         "                         [--passes N] [--scale N] [--modules DIR] [--timeout SECONDS] --out FRAME.png\n"
+         "  Installs and initialises the gauge (or every gauge of a panel file), runs the update passes,\n"
+         "  draws one frame into a PNG file and prints what each text element shows.\n"
+         "  --gauge NAME        the module's gauge to show (default: its first)\n"
+         "  --set ID=VALUE      a simulator variable's value (repeatable; a variable not set reads 0)\n"
+         "  --passes N          update passes before the frame (default 1)\n"
+         "  --scale N           each pixel drawn N x N (1 to 16; the picture at most 4096 x 4096)\n"
+         "  --modules DIR       where a panel file's modules are (default: the panel file's folder)\n"
+         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default 10)\n"
+         "  --out FRAME.png     the picture\n",
          previewCommand},
-        {"run", "usage: panelhost run SCENARIO.txt [--out DIR] [--modules DIR] [--unpaced]\n", runCommand},
+        {"run",
+         "usage: panelhost run SCENARIO.txt [--out DIR] [--modules DIR] [--unpaced] [--timeout SECONDS]\n"
+         "  Runs a scenario's steps and writes its snapshots, trace.txt, sound.wav and report.html.\n"
+         "  --out DIR           the output folder (default: SCENARIO-run); an earlier run's outputs there are replaced\n"
+         "  --modules DIR       where the scenario's modules are (default: the scenario's folder)\n"
+         "  --unpaced           never wait for the sound's clock\n"
+         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default 10)\n",
+         runCommand},
         {"check",
          "usage: panelhost check [options] MODULE.gau\n"
          "  Runs every check on a gauge module and prints one line per check.\n"
@@ -35,6 +51,12 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          benchCommand},
     };
     return commands;
+}
+
+int showUsage(const char* command) {
+    for (const PanelhostCommand& known : panelhostCommands())
+        if (std::strcmp(known.name, command) == 0) std::fputs(known.usage, stdout);
+    return exitOk;
 }
 
 int usageError(const char* command, const std::string& what) {

@@ -6,6 +6,7 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "common/text_fields.h"
+#include "common/wide_text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ PanelGaugeEntry parseGaugeValue(const std::string& value, const std::string& fil
 bool isPanelFileName(const std::string& path) { return endsWithIgnoringCase(path, ".cfg"); }
 
 PanelLayout readPanelFile(const std::string& path, const std::string& modulesFolder) {
-    std::ifstream in(path);
+    std::ifstream in(pathFromUtf8(path));
     if (!in) failCommand(exitBadInputFile, "cannot read the panel file " + path);
     PanelLayout layout;
     std::string section;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pe_layout.h"
+#include "common/wide_text.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
             return false;
         }
     }
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(wideFromUtf8(path).c_str());
     const std::string loadError = module ? "" : lastErrorText();
     if (blocker) VirtualFree(blocker, 0, MEM_RELEASE);
     if (!module) {
