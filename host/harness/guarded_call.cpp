@@ -70,8 +70,9 @@ void describeAddress(uintptr_t address, const ModuleRange* module, bool mayAskLo
             if (*p == L'\\' || *p == L'/') name = p + 1;
         char utf8[MAX_PATH * 3] = "";
         WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, sizeof utf8, nullptr, nullptr);
-        std::snprintf(text, room, "%s+0x%X (outside the module)", utf8,
-                      static_cast<unsigned>(address - reinterpret_cast<uintptr_t>(holder)));
+        std::snprintf(text, room, "%s+0x%X%s", utf8,
+                      static_cast<unsigned>(address - reinterpret_cast<uintptr_t>(holder)),
+                      module && module->size ? " (outside the module)" : "");
     } else {
         std::snprintf(text, room, "0x%08X%s", static_cast<unsigned>(address),
                       module && module->size ? " (outside the module)" : "");

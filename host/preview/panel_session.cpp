@@ -7,6 +7,7 @@
 #include "common/file_paths.h"
 #include "gauge_painter.h"
 #include "stand_in/panel_window.h"
+#include "stand_in/record_reach.h"
 
 struct PanelSession::RunningGauge {
     PanelGaugeEntry entry;
@@ -70,6 +71,11 @@ PanelSession::PanelSession(const PanelLayout& layout, int routineTimeoutSeconds)
         });
         if (!loaded) failCommand(exitBadModule, entry.modulePath + ": " + error);
         gauge->range = moduleRangeOf(gauge->module.module);
+        const std::string unreadable = recordsOutsideImage(gauge->module);
+        if (!unreadable.empty()) {
+            unloadRefused(*gauge);
+            failCommand(exitBadModule, entry.modulePath + ": its records cannot be read: " + unreadable);
+        }
         for (const auto& earlier : gauges_)
             if (earlier->module.module == gauge->module.module) {
                 unloadRefused(*gauge);
@@ -104,6 +110,21 @@ PanelSession::PanelSession(const PanelLayout& layout, int routineTimeoutSeconds)
             const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
             unloadRefused(*gauge);
             failCommand(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " has nothing to draw: " + why);
+        }
+        if (gauge->extent.cx > maximumPictureSide || gauge->extent.cy > maximumPictureSide) {
+            unloadRefused(*gauge);
+            failCommand(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " is " +
+                                           std::to_string(gauge->extent.cx) + " x " + std::to_string(gauge->extent.cy) +
+                                           " pixels, larger than a panel can be (" + std::to_string(maximumPictureSide) +
+                                           " x " + std::to_string(maximumPictureSide) + ")");
+        }
+        if (entry.x + gauge->extent.cx > maximumPictureSide || entry.y + gauge->extent.cy > maximumPictureSide) {
+            unloadRefused(*gauge);
+            failCommand(exitBadInputFile,
+                        entry.namedAt + ": gauge " + gaugeName + " (" + std::to_string(gauge->extent.cx) + " x " +
+                            std::to_string(gauge->extent.cy) + ") at " + std::to_string(entry.x) + ", " +
+                            std::to_string(entry.y) + " reaches past the edge of the largest panel, " +
+                            std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide) + " pixels");
         }
         for (const std::string& problem : problems)
             paintProblems_.push_back(gaugeName + ": " + problem);

@@ -19,6 +19,12 @@ int preview(const PreviewOptions& options) {
     else
         layout = singleGaugeLayout(options.target, options.gauge);
     PanelSession panel(layout, options.routineTimeoutSeconds);
+    if (panel.width() * options.scale > maximumPictureSide || panel.height() * options.scale > maximumPictureSide)
+        failCommand(exitUsage, "--scale " + std::to_string(options.scale) + " would make the " +
+                                   std::to_string(panel.width()) + " x " + std::to_string(panel.height()) +
+                                   " panel a " + std::to_string(panel.width() * options.scale) + " x " +
+                                   std::to_string(panel.height() * options.scale) + " picture, larger than " +
+                                   std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide));
     for (const auto& [id, value] : options.variables) panel.setVariable(id, value);
     panel.start();
     for (int pass = 1; pass <= options.passes; ++pass) {
