@@ -173,12 +173,15 @@ void startGuarding() {
     CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
 }
 
+// The head of the thread's SEH chain, the first word of its information block.
 EXCEPTION_REGISTRATION_RECORD* currentHandlers() {
-    return reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList;
+    EXCEPTION_REGISTRATION_RECORD* handlers;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(handlers));
+    return handlers;
 }
 
 void restoreHandlers(EXCEPTION_REGISTRATION_RECORD* handlers) {
-    reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList = handlers;
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(handlers) : "memory");
 }
 
 }  // namespace
