@@ -2,7 +2,8 @@
 # make test   builds everything and runs every test
 # make demo   runs the gauges in the stand-in host and shows what they do
 # make bench  times both modules in the stand-in host and prints a table
-# make screenshots   redraws the pictures in docs/screenshots/ with panelhost preview
+# make screenshots   redraws the pictures in docs/screenshots/ with panelhost preview (and the
+#                    top of a report with headless Chromium)
 # make fuzz   fuzzes the wave parser with libFuzzer for FUZZ_SECONDS (300)
 #
 # Each target first installs any Debian package the build needs (as root), so
@@ -81,6 +82,11 @@ screenshots: configure
 	$(SCREENSHOT) $(DIST_DIR)/Quillet.gau --set 318=2816 --out $(SCREENSHOT_DIR)/quillet.png
 	$(SCREENSHOT) scenarios/both_gauges.cfg --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
 		--set 318=-4096 --out $(SCREENSHOT_DIR)/both-gauges.png
+	@# The top of the gear cycle's report, as headless Chromium draws it.
+	$(PANELHOST) run scenarios/gear_cycle.txt --modules $(DIST_DIR) --out $(DEMO_DIR)/gear_cycle >/dev/null
+	@profile=$$(mktemp -d) && chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --mute-audio \
+		--user-data-dir=$$profile --window-size=1000,1100 --screenshot=$(SCREENSHOT_DIR)/report-top.png \
+		file://$(DEMO_DIR)/gear_cycle/report.html 2>/dev/null; status=$$?; rm -rf $$profile; exit $$status
 
 .PHONY: bench
 bench: configure

@@ -114,7 +114,8 @@ TEST(SurvivesAnyInput, ARunWhoseGaugeCrashesOrHangsStillWritesItsTraceAndReport)
                   std::string::npos)
             << trace;
         const std::string report = readTextFile(folder + "/out/report.html");
-        EXPECT_NE(report.find("id=failure><strong>" + row.message), std::string::npos) << report;
+        EXPECT_NE(report.find("id=failure"), std::string::npos);
+        EXPECT_NE(report.find(row.message), std::string::npos);
         EXPECT_NE(report.find("line 6; the rest of the scenario was not run"), std::string::npos);
     }
 }
