@@ -44,7 +44,7 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
         ModuleBench bench;
         GuardedFault fault;
         const ModuleRange unknownYet;
-        const std::string label = "the bench of " + module;
+        const std::string label = module + " hung while it was timed";
         if (!callGuarded([&] { bench = benchModule(module, options); }, unknownYet, benchTimeoutSeconds, label,
                          &fault)) {
             std::fprintf(stderr, "panelhost bench: %s crashed while it was timed: %s\n", module.c_str(),

@@ -155,7 +155,9 @@ DWORD WINAPI watchdog(void*) {
         char where[64];
         std::snprintf(where, sizeof where, "0x%08X", static_cast<unsigned>(address));
         char line[900];
-        std::snprintf(line, sizeof line, "panelhost: %s did not return within %u s (last seen at %s); ending\n",
+        std::snprintf(line, sizeof line,
+                      "panelhost: %s: no return within %u s, waiting inside Windows (at %s), where it cannot be "
+                      "stopped safely; ending here\n",
                       call->label->c_str(), static_cast<unsigned>(call->timeoutMs / 1000), where);
         writeError(line);
         TerminateProcess(GetCurrentProcess(), exitContractBroken);

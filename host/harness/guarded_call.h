@@ -35,8 +35,8 @@ struct GuardedFault {
 };
 
 // Runs body(context). True when it returned; false with *fault filled when it
-// crashed or hung. `label` names the routine in the last words panelhost says
-// when it cannot get a hung routine back and must end at once.
+// crashed or hung. `label` ("Tavrin hung in onUpdate (pass 3)") starts the last
+// words panelhost says when it cannot get a hung routine back and must end at once.
 bool callGuarded(void (*body)(void*), void* context, const ModuleRange& module, int timeoutSeconds,
                  const std::string& label, GuardedFault* fault);
 

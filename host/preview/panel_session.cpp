@@ -180,7 +180,7 @@ void PanelSession::callGauge(RunningGauge& gauge, const char* routine, Call call
     gauge.host.activate();
     GaugeDescriptor* descriptor = gauge.descriptor;
     GuardedFault fault;
-    const std::string label = gauge.name + "'s " + routine + " (" + traceContext_ + ")";
+    const std::string label = gauge.name + " hung in " + routine + " (" + traceContext_ + ")";
     const bool returned = callGuarded([&] { call(descriptor); }, gauge.range, routineTimeoutSeconds_, label, &fault);
     collect(gauge);
     if (!returned) failGauge(gauge, routine, fault);

@@ -62,6 +62,17 @@ TEST(SurvivesAnyInput, GaugesThatCrashOrHangAreReportedByRoutineAddressAndStep) 
          "panelhost preview: Fixture hung in the text callback of text element 1, during onUpdate (pass 1): "
          "no return within 2 s (running at HangingCallback.gau+0x",
          png},
+        {"a gauge that crashes as it starts",
+         {"preview", toolPaths().crashingAtStart, "--out", png},
+         gaugeBrokeARule,
+         "panelhost preview: Fixture crashed in onInitialise (start): access violation writing 0x00000000 at "
+         "CrashingAtStart.gau+0x",
+         png},
+        {"a gauge that hangs asleep in Windows, out of reach",
+         {"preview", toolPaths().sleepingCallback, "--set", "500=nan", "--timeout", "2", "--out", png},
+         gaugeBrokeARule,
+         "panelhost: Fixture hung in onUpdate (pass 1): no return within 2 s, waiting inside Windows",
+         png},
         {"a corrupted descriptor pointer",
          {"preview", toolPaths().corruptedDescriptor, "--out", png},
          badModule,
@@ -118,6 +129,21 @@ TEST(SurvivesAnyInput, ARunWhoseGaugeCrashesOrHangsStillWritesItsTraceAndReport)
         EXPECT_NE(report.find(row.message), std::string::npos);
         EXPECT_NE(report.find("line 6; the rest of the scenario was not run"), std::string::npos);
     }
+
+    // Before the first step: the report says so.
+    const std::string folder = freshFolder("run-at-start");
+    const std::string scenario = writeTextFile(
+        folder + "/start.txt", "gauge \"" + toolPaths().crashingAtStart + "\"\npasses 2\nsnapshot never\n");
+    const ToolRun run = runPanelhost({"run", scenario, "--unpaced", "--out", folder + "/out"});
+    EXPECT_EQ(run.exitCode, gaugeBrokeARule) << run.err;
+    EXPECT_NE(run.err.find("panelhost run: Fixture crashed in onInitialise (start): access violation"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(readTextFile(folder + "/out/trace.txt").find("start\tFixture\tCRASHED in onInitialise"),
+              std::string::npos);
+    EXPECT_NE(readTextFile(folder + "/out/report.html").find("while the gauges started; the rest of the scenario was not run"),
+              std::string::npos);
+    EXPECT_FALSE(fileExists(folder + "/out/01-never.png"));
 }
 
 TEST(SurvivesAnyInput, PathsOutsideTheCodePageWorkInEveryCommand) {

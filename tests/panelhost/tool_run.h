@@ -22,6 +22,8 @@ struct ToolPaths {
     std::string crashing;   // a gauge whose text callback writes through null when given NaN
     std::string hanging;    // a gauge whose text callback never returns when given NaN
     std::string corruptedDescriptor;  // a module whose Linkage names a descriptor outside it
+    std::string crashingAtStart;      // a gauge that crashes in onInitialise
+    std::string sleepingCallback;     // a gauge whose text callback sleeps for ever when given NaN
 };
 const ToolPaths& toolPaths();
 void setToolPaths(const ToolPaths& paths);
