@@ -200,9 +200,14 @@ TEST(SurvivesAnyInput, OutputAndOptionMistakesAreSaidPlainly) {
     const std::string whole = readTextFile(toolPaths().brenlow);
     writeTextFile(truncated, whole.substr(0, 3000));
     const std::string unwritable = folder + "/no/such/folder/frame.png";
+    const std::string blocker = writeTextFile(folder + "/a-file", "in the way\n");
+    const std::string scenarioFile =
+        writeTextFile(folder + "/one.txt", "gauge \"" + toolPaths().quillet + "\"\npasses 1\n");
     const Row rows[] = {
         {"cannot write, and why", {"preview", toolPaths().quillet, "--out", unwritable}, cannotWrite,
          "cannot write " + unwritable + ": ", ""},
+        {"a run folder where a file is", {"run", scenarioFile, "--unpaced", "--out", blocker}, cannotWrite,
+         "cannot make the folder " + blocker + ": ", ""},
         {"a picture not named .png", {"preview", toolPaths().quillet, "--out", folder + "/frame.jpg"}, usageError,
          "--out names a .png file, got `" + folder + "/frame.jpg`", folder + "/frame.jpg"},
         {"--out twice", {"preview", toolPaths().quillet, "--out", png, "--out", folder + "/b.png"}, usageError,
