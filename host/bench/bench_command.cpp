@@ -26,27 +26,31 @@ std::string perEach(uint64_t count, uint64_t of) {
 
 }  // namespace
 
-int runBench(const BenchOptions& options, const std::vector<std::string>& modules) {
+int runBench(const BenchOptions& options, const std::vector<std::string>& modules,
+             const std::vector<std::string>& floors) {
     // A module that cannot be read ends the run before any timing, as in the other commands.
-    for (const std::string& module : modules) {
+    std::vector<std::string> files = modules;
+    files.insert(files.end(), floors.begin(), floors.end());
+    for (const std::string& file : files) {
         PeLayout layout;
         std::string error;
-        if (!readPeLayout(module, &layout, &error)) {
+        if (!readPeLayout(file, &layout, &error)) {
             std::fprintf(stderr, "panelhost bench: %s\n", error.c_str());
             return exitBadModule;
         }
     }
     std::vector<ModuleBench> benches;
     int status = 0;
-    for (const std::string& module : modules) {
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const std::string& module = modules[i];
         // The whole measurement of a module is one guarded call: a guard around
         // each pass would be timed with it.
         ModuleBench bench;
         GuardedFault fault;
         const ModuleRange unknownYet;
         const std::string label = module + " hung while it was timed";
-        if (!callGuarded([&] { bench = benchModule(module, options); }, unknownYet, benchTimeoutSeconds, label,
-                         &fault)) {
+        if (!callGuarded([&] { bench = benchModule(module, i < floors.size() ? floors[i] : std::string(), options); },
+                         unknownYet, benchTimeoutSeconds, label, &fault)) {
             std::fprintf(stderr, "panelhost bench: %s crashed while it was timed: %s\n", module.c_str(),
                          fault.what.c_str());
             return exitContractBroken;
@@ -59,9 +63,11 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
     }
 
     std::printf("panelhost bench on %s\n", describeMachine().c_str());
-    std::printf("median (10th to 90th percentile) of %d samples of %d passes each; a play is what a pass that\n"
-                "plays takes beyond the median pass that does not; sound through the %s\n\n",
-                options.samples, options.batch, options.realSound ? "machine's DirectSound" : "checker's stand-in DirectSound");
+    std::printf("median (10th to 90th percentile) of %d samples of %d passes each, under the host x87 control\n"
+                "word 0x%04X; a play is what a pass that plays takes beyond the median pass that does not;\n"
+                "sound through the %s\n\n",
+                options.samples, options.batch, options.hostX87ControlWord,
+                options.realSound ? "machine's DirectSound" : "checker's stand-in DirectSound");
     struct Row {
         const char* label;
         std::string (*value)(const ModuleBench&);
@@ -71,6 +77,12 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
         {"update pass, module (ns)", [](const ModuleBench& b) { return describeSpread(b.passModule); }},
         {"update pass, do-nothing callbacks (ns)", [](const ModuleBench& b) { return describeSpread(b.passIdle); }},
         {"module pass / do-nothing pass", [](const ModuleBench& b) { return describeSpread(b.ratio, 2); }},
+        {"floor module",
+         [](const ModuleBench& b) { return b.floorName.empty() ? std::string("-") : b.floorName; }},
+        {"update pass, floor module (ns)",
+         [](const ModuleBench& b) { return b.passFloor.measured ? describeSpread(b.passFloor) : std::string("-"); }},
+        {"module pass / floor pass",
+         [](const ModuleBench& b) { return b.floorRatio.measured ? describeSpread(b.floorRatio, 3) : std::string("-"); }},
         {"module's own share of a pass (ns)",
          [](const ModuleBench& b) {
              return b.passModule.measured ? std::to_string(static_cast<long>(b.passModule.median - b.passIdle.median)) : "-";
