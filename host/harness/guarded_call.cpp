@@ -17,6 +17,7 @@ struct ActiveCall {
     DWORD threadId;
     DWORD startTick;
     DWORD timeoutMs;
+    volatile LONG generation;  // one more for every call, so the watchdog never takes one call for another
     volatile LONG faulted;
     bool hung;
     uint16_t controlWord;  // the caller's x87 control word
@@ -124,13 +125,15 @@ DWORD WINAPI watchdog(void*) {
         ActiveCall* call = active;
         if (!call || call->faulted || call->timeoutMs == 0 || GetTickCount() - call->startTick < call->timeoutMs)
             continue;
+        const LONG generation = call->generation;
+        auto stillThisCall = [&] { return active == call && call->generation == generation && !call->faulted; };
         bool sentBack = false;
         DWORD address = 0;
-        for (int attempt = 0; attempt < 300 && !sentBack && active == call && !call->faulted; ++attempt) {
+        for (int attempt = 0; attempt < 300 && !sentBack && stillThisCall(); ++attempt) {
             if (SuspendThread(callingThread) == static_cast<DWORD>(-1)) break;
             CONTEXT context = {};
             context.ContextFlags = CONTEXT_FULL;
-            if (GetThreadContext(callingThread, &context) && active == call && !call->faulted) {
+            if (GetThreadContext(callingThread, &context) && stillThisCall()) {
                 address = context.Eip;
                 const ModuleRange* module = call->module;
                 if (module->size && address >= module->base && address - module->base < module->size) {
@@ -149,7 +152,7 @@ DWORD WINAPI watchdog(void*) {
             ResumeThread(callingThread);
             if (!sentBack) Sleep(10);
         }
-        if (sentBack || active != call) continue;
+        if (sentBack || !stillThisCall()) continue;
         // Never caught in the module's own code (waiting in Windows, or inside
         // the module's loading): nothing safe is left but to end here.
         char where[64];
@@ -222,6 +225,7 @@ bool callGuarded(void (*body)(void*), void* context, const ModuleRange& module, 
     call.label = &label;
     call.threadId = GetCurrentThreadId();
     call.timeoutMs = static_cast<DWORD>(timeoutSeconds > 0 ? timeoutSeconds : 0) * 1000;
+    call.generation = call.generation + 1;
     call.faulted = 0;
     call.hung = false;
     call.what[0] = 0;
