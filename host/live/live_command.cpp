@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
 #include "common/text_fields.h"
@@ -76,11 +77,13 @@ public:
 
     int run() {
         started_ = secondsNow();
+        panel_.goOnAfterFaults();
         for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
         if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
             failCommand(exitUsage, "Windows would not open a window");
         panel_.start(window_.handle());
         reportEvents();
+        reportFailures();
         drawFrame();
         window_.setStatus("Click the panel; type a value and press Enter (Up and Down step it).");
         const POINT origin = window_.panelOnScreen();
@@ -127,6 +130,7 @@ private:
         panel_.runPass();
         if (passesHeld_ > 0) --passesHeld_;
         reportEvents();
+        reportFailures();
         drawFrame();
     }
 
@@ -135,6 +139,7 @@ private:
         const Picture frame = panel_.drawFrame();
         window_.showFrame(frame);
         reportEvents();
+        reportFailures();
         std::vector<uint32_t> ids = panel_.variablesRead();
         for (const auto& [id, value] : panel_.variables())
             if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
@@ -171,9 +176,26 @@ private:
         return events;
     }
 
+    // Each gauge that crashed or hung since the last look, printed and named
+    // in the window; it stays off the panel until its module is reloaded.
+    void reportFailures() {
+        const std::vector<GaugeFailure> failures = panel_.takeNewFailures();
+        if (failures.empty()) return;
+        const std::vector<std::string> names = panel_.gaugeNames();
+        for (const GaugeFailure& failure : failures) {
+            const std::string message = copies_.withOriginalPaths(failure.message);
+            say("gauge failed: " + message);
+            window_.setStatus(message);
+            for (size_t gauge = 0; gauge < names.size(); ++gauge)
+                if (names[gauge] == failure.gauge) offPanel_[gauge] = message;
+        }
+        showOffPanel();
+    }
+
     void click(int x, int y) {
         panel_.setTraceContext("click " + std::to_string(x) + " " + std::to_string(y));
         const ClickOutcome outcome = panel_.click(x, y);
+        reportFailures();
         const std::string events = reportEvents();
         std::string status = "Click at " + std::to_string(x) + ", " + std::to_string(y) + ": ";
         if (outcome.gauge.empty())
@@ -193,6 +215,10 @@ private:
         const std::string copy = copies_.copyOf(modulePaths_[gauge], &error);
         const bool reloaded = !copy.empty() && panel_.reloadGauge(gauge, copy, &error);
         error = copies_.withOriginalPaths(error);
+        // A fault of the new module is the reload's error, said below; one of the old module's onKill is not.
+        for (const GaugeFailure& failure : panel_.takeNewFailures())
+            if (copies_.withOriginalPaths(failure.message) != error)
+                say("gauge failed: " + copies_.withOriginalPaths(failure.message));
         if (reloaded) {
             say("reloaded " + name);
             window_.setStatus("Reloaded " + name + ".");
@@ -327,8 +353,9 @@ private:
         window_.showFrame(frame);
         UpdateWindow(window_.handle());
         const std::string file = name + ".png";
-        if (!writeFileBytes(file, encodePng(frame, options_.scale)))
-            complain("cannot write " + file);
+        std::string error;
+        if (!writeFileBytes(file, encodePng(frame, options_.scale), &error))
+            complain("cannot write " + file + ": " + error);
         else
             say("snapshot written: " + file);
     }
@@ -362,5 +389,9 @@ int runLive(const LiveOptions& options) {
     } catch (const CommandError& error) {
         complain(copies.withOriginalPaths(error.message));
         return error.exitCode;
+    } catch (const GaugeFailure& failure) {
+        // Only while the modules load, before any window: later ones are caught as they come.
+        complain(copies.withOriginalPaths(failure.message));
+        return exitContractBroken;
     }
 }

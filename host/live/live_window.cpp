@@ -6,10 +6,11 @@
 #include <cstdio>
 
 #include "common/text_fields.h"
+#include "common/wide_text.h"
 
 namespace {
 
-const char liveWindowClass[] = "PanelhostLiveWindow";
+const wchar_t liveWindowClass[] = L"PanelhostLiveWindow";
 constexpr int margin = 6;
 constexpr int lineHeight = 22;
 constexpr int labelWidth = 220;
@@ -42,26 +43,28 @@ LiveWindow::~LiveWindow() {
 
 bool LiveWindow::open(const std::string& title, int scale) {
     scale_ = scale;
-    WNDCLASSA windowClass = {};
+    // A window of UTF-16 text, so that a file name outside the code page shows as it is.
+    WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = liveWindowClass;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    window_ = CreateWindowExA(0, liveWindowClass, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
-                              WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 400, 200, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!RegisterClassW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    window_ = CreateWindowExW(0, liveWindowClass, wideFromUtf8(title).c_str(),
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 400, 200, nullptr, nullptr, GetModuleHandleW(nullptr),
+                              nullptr);
     if (!window_) return false;
-    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     NONCLIENTMETRICSA metrics = {};
     metrics.cbSize = sizeof metrics;
     if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
         font_ = CreateFontIndirectA(&metrics.lfMessageFont);
-    status_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 10, 10,
-                              window_, nullptr, GetModuleHandleA(nullptr), nullptr);
-    notice_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 10, 10,
-                              window_, nullptr, GetModuleHandleA(nullptr), nullptr);
+    status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 10, 10,
+                              window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    notice_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 10, 10,
+                              window_, nullptr, GetModuleHandleW(nullptr), nullptr);
     for (HWND line : {status_, notice_})
         if (font_) SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     layOut();
@@ -91,9 +94,9 @@ void LiveWindow::showFrame(const Picture& frame) {
     InvalidateRect(window_, &panel, FALSE);
 }
 
-void LiveWindow::setStatus(const std::string& text) { SetWindowTextA(status_, text.c_str()); }
+void LiveWindow::setStatus(const std::string& text) { SetWindowTextW(status_, wideFromUtf8(text).c_str()); }
 
-void LiveWindow::setNotice(const std::string& text) { SetWindowTextA(notice_, text.c_str()); }
+void LiveWindow::setNotice(const std::string& text) { SetWindowTextW(notice_, wideFromUtf8(text).c_str()); }
 
 void LiveWindow::showVariables(const std::vector<VariableRow>& rows) {
     bool added = false;
@@ -101,8 +104,8 @@ void LiveWindow::showVariables(const std::vector<VariableRow>& rows) {
         auto row = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.id == wanted.id; });
         if (row == rows_.end()) {
             Row fresh = {wanted.id, "", nullptr, nullptr, wanted.value};
-            fresh.label = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
-                                          0, 10, 10, window_, nullptr, GetModuleHandleA(nullptr), nullptr);
+            fresh.label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                                          0, 0, 10, 10, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
             fresh.edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", numberText(wanted.value).c_str(),
                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, window_,
                                          nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -118,7 +121,7 @@ void LiveWindow::showVariables(const std::vector<VariableRow>& rows) {
         if (row->name != wanted.name) {
             row->name = wanted.name;
             const std::string label = std::to_string(wanted.id) + (wanted.name.empty() ? "" : "  " + wanted.name);
-            SetWindowTextA(row->label, label.c_str());
+            SetWindowTextW(row->label, wideFromUtf8(label).c_str());
         }
         const bool same = row->shown == wanted.value || (row->shown != row->shown && wanted.value != wanted.value);
         if (!same && GetFocus() != row->edit) {
@@ -150,9 +153,9 @@ void LiveWindow::layOut() {
 
 bool LiveWindow::handleMessages() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return !closed_;
 }
@@ -238,17 +241,17 @@ LRESULT LiveWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         closed_ = true;
         return 0;
     }
-    return DefWindowProcA(window_, message, wParam, lParam);
+    return DefWindowProcW(window_, message, wParam, lParam);
 }
 
 LRESULT CALLBACK LiveWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<LiveWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self || self->window_ != window) return DefWindowProcA(window, message, wParam, lParam);
+    auto* self = reinterpret_cast<LiveWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self || self->window_ != window) return DefWindowProcW(window, message, wParam, lParam);
     return self->handle(message, wParam, lParam);
 }
 
 LRESULT CALLBACK LiveWindow::editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<LiveWindow*>(GetWindowLongPtrA(GetParent(edit), GWLP_USERDATA));
+    auto* self = reinterpret_cast<LiveWindow*>(GetWindowLongPtrW(GetParent(edit), GWLP_USERDATA));
     Row* row = self ? self->rowOfEdit(edit) : nullptr;
     if (row && message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_UP || wParam == VK_DOWN)) {
         self->applyEdit(*row, wParam == VK_UP ? 1.0 : wParam == VK_DOWN ? -1.0 : 0.0);

@@ -2,41 +2,43 @@
 
 #include <windows.h>
 
+#include "common/file_bytes.h"
 #include "common/file_paths.h"
+#include "common/wide_text.h"
 
 ModuleCopies::~ModuleCopies() {
-    for (const auto& copy : copies_) DeleteFileA(copy.first.c_str());
-    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) RemoveDirectoryA(folder->c_str());
-    if (!folder_.empty()) RemoveDirectoryA(folder_.c_str());
+    for (const auto& copy : copies_) DeleteFileW(wideFromUtf8(copy.first).c_str());
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) RemoveDirectoryW(wideFromUtf8(*folder).c_str());
+    if (!folder_.empty()) RemoveDirectoryW(wideFromUtf8(folder_).c_str());
 }
 
 std::string ModuleCopies::copyOf(const std::string& path, std::string* error) {
     if (folder_.empty()) {
-        char temporary[MAX_PATH + 1] = {};
-        if (!GetTempPathA(sizeof temporary, temporary)) {
+        wchar_t temporary[MAX_PATH + 1] = {};
+        if (!GetTempPathW(MAX_PATH + 1, temporary)) {
             *error = "there is no temporary folder to copy " + path + " into";
             return std::string();
         }
         const std::string folder =
-            std::string(temporary) + "panelhost-live-" + std::to_string(GetCurrentProcessId());
-        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            utf8FromWide(temporary) + "panelhost-live-" + std::to_string(GetCurrentProcessId());
+        if (!CreateDirectoryW(wideFromUtf8(folder).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
             *error = "cannot make the folder " + folder;
             return std::string();
         }
         folder_ = folder;
     }
     const std::string folder = folder_ + "\\" + std::to_string(++made_);
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(wideFromUtf8(folder).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         *error = "cannot make the folder " + folder;
         return std::string();
     }
     folders_.push_back(folder);
     const std::string copy = folder + "\\" + fileNameOf(path);
-    if (!CopyFileA(path.c_str(), copy.c_str(), FALSE)) {
+    if (!CopyFileW(wideFromUtf8(path).c_str(), wideFromUtf8(copy).c_str(), FALSE)) {
         const DWORD why = GetLastError();
         *error = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND
                      ? path + ": cannot open it"
-                     : path + ": cannot copy it to " + copy + " (error " + std::to_string(why) + ")";
+                     : path + ": cannot copy it to " + copy + ": " + systemMessage(why);
         return std::string();
     }
     copies_.emplace_back(copy, path);

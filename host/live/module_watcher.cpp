@@ -1,5 +1,7 @@
 #include "module_watcher.h"
 
+#include "common/wide_text.h"
+
 bool ModuleWatcher::Stamp::operator==(const Stamp& other) const {
     return present == other.present && size == other.size &&
            written.dwLowDateTime == other.written.dwLowDateTime &&
@@ -9,7 +11,7 @@ bool ModuleWatcher::Stamp::operator==(const Stamp& other) const {
 ModuleWatcher::Stamp ModuleWatcher::stampOf(const std::string& path) {
     Stamp stamp;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return stamp;
+    if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) return stamp;
     stamp.present = true;
     stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     stamp.written = data.ftLastWriteTime;

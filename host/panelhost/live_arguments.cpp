@@ -12,6 +12,7 @@ int liveCommand(int argc, char** argv) {
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("live", error);
+    if (parsed.help) return showUsage("live");
 
     LiveOptions options;
     if (parsed.operands.size() > 1)

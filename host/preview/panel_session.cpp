@@ -8,11 +8,14 @@
 #include "gauge_painter.h"
 #include "harness/import_counters.h"
 #include "stand_in/panel_window.h"
+#include "stand_in/record_reach.h"
 
 struct PanelSession::RunningGauge {
     PanelGaugeEntry entry;
     StandInHost host;
     LoadedGaugeModule module;
+    ModuleRange range;
+    bool faulted = false;  // crashed or hung: never called again
     GaugeDescriptor* descriptor = nullptr;
     std::string name;  // the gauge's name, kept for after the module is unloaded
     SIZE extent = {0, 0};
@@ -55,66 +58,86 @@ std::string bufferText(const TextElement* element) {
 
 }  // namespace
 
-// Loads the module of a panel entry and finds its gauge; null with the reason
-// in *error when the module cannot serve, with nothing left loaded.
-std::unique_ptr<PanelSession::RunningGauge> PanelSession::loadGauge(const PanelGaugeEntry& entry,
-                                                                    std::string* error) {
-    auto gauge = std::make_unique<RunningGauge>();
-    gauge->entry = entry;
-    auto fail = [&](const std::string& why) {
-        if (gauge->module.module) unloadGaugeModule(&gauge->module);
-        *error = why;
-        return nullptr;
+bool PanelSession::loadGauge(RunningGauge& gauge, ExitCode* code, std::string* error) {
+    const PanelGaugeEntry& entry = gauge.entry;
+    gauge.name = fileNameOf(entry.modulePath);
+    auto refuse = [&](ExitCode why, const std::string& message) {
+        if (gauge.module.module) unloadRefused(gauge);
+        gauge.descriptor = nullptr;
+        *code = why;
+        *error = message;
+        return false;
     };
     std::string loadError;
-    if (!loadGaugeModule(entry.modulePath, gauge->host.services(), LoadPlacement::preferredBase, &gauge->module,
-                         &loadError)) {
-        gauge->module = LoadedGaugeModule();
-        return fail(entry.modulePath + ": " + loadError);
+    bool loaded = false;
+    // DllMain and moduleInit run inside the load.
+    setTraceContext("loading " + fileNameOf(entry.modulePath));
+    callGauge(gauge, "its DllMain or moduleInit, while loading", [&](GaugeDescriptor*) {
+        loaded = loadGaugeModule(entry.modulePath, gauge.host.services(), LoadPlacement::preferredBase, &gauge.module,
+                                 &loadError);
+    });
+    if (!loaded) {
+        gauge.module = LoadedGaugeModule{};
+        return refuse(exitBadModule, entry.modulePath + ": " + loadError);
     }
+    gauge.range = moduleRangeOf(gauge.module.module);
+    const std::string unreadable = recordsOutsideImage(gauge.module);
+    if (!unreadable.empty()) return refuse(exitBadModule, entry.modulePath + ": its records cannot be read: " + unreadable);
     for (const auto& earlier : gauges_)
-        if (earlier && earlier->descriptor && earlier->module.module == gauge->module.module) {
-            return fail(entry.namedAt + ": " + entry.modulePath + " is already on the panel (" +
-                        earlier->entry.namedAt + ")");
-        }
+        if (earlier.get() != &gauge && earlier->module.module == gauge.module.module)
+            return refuse(exitBadModule, entry.namedAt + ": " + entry.modulePath + " is already on the panel (" +
+                                             earlier->entry.namedAt + ")");
     if (entry.gaugeName.empty()) {
-        gauge->descriptor = gauge->module.linkage->descriptors[0];
-        if (!gauge->descriptor) return fail(entry.modulePath + ": its Linkage lists no gauges");
+        gauge.descriptor = gauge.module.linkage->descriptors[0];
+        if (!gauge.descriptor) return refuse(exitBadModule, entry.modulePath + ": its Linkage lists no gauges");
     } else {
-        gauge->descriptor = findGauge(gauge->module, entry.gaugeName.c_str());
-        if (!gauge->descriptor)
-            return fail(entry.modulePath + " holds no gauge named " + entry.gaugeName +
-                        " (it holds: " + gaugeNamesOf(gauge->module) + ")");
+        gauge.descriptor = findGauge(gauge.module, entry.gaugeName.c_str());
+        if (!gauge.descriptor)
+            return refuse(exitBadModule, entry.modulePath + " holds no gauge named " + entry.gaugeName +
+                                             " (it holds: " + gaugeNamesOf(gauge.module) + ")");
     }
-    // Names are copied: they live in the module, which may be unloaded first.
-    gauge->name = gauge->descriptor->name ? gauge->descriptor->name : "(no name)";
-    if (!gauge->descriptor->elements || !gauge->descriptor->elements[0])
-        return fail(entry.modulePath + ": gauge " + gauge->name + " has no elements");
+    // Names are copied before unloading: they live in the module.
+    const std::string gaugeName = gauge.descriptor->name ? gauge.descriptor->name : "(no name)";
+    gauge.name = gaugeName;
+    if (!gauge.descriptor->elements || !gauge.descriptor->elements[0])
+        return refuse(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " has no elements");
     std::vector<std::string> problems;
-    gauge->extent = gaugeExtent(gauge->module.module, gauge->descriptor, &problems);
-    if (gauge->extent.cx <= 0 || gauge->extent.cy <= 0) {
+    gauge.extent = gaugeExtent(gauge.module.module, gauge.descriptor, &problems);
+    if (gauge.extent.cx <= 0 || gauge.extent.cy <= 0) {
         const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
-        return fail(entry.modulePath + ": gauge " + gauge->name + " has nothing to draw: " + why);
+        return refuse(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " has nothing to draw: " + why);
     }
+    if (gauge.extent.cx > maximumPictureSide || gauge.extent.cy > maximumPictureSide)
+        return refuse(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " is " +
+                                         std::to_string(gauge.extent.cx) + " x " + std::to_string(gauge.extent.cy) +
+                                         " pixels, larger than a panel can be (" + std::to_string(maximumPictureSide) +
+                                         " x " + std::to_string(maximumPictureSide) + ")");
+    if (entry.x + gauge.extent.cx > maximumPictureSide || entry.y + gauge.extent.cy > maximumPictureSide)
+        return refuse(exitBadInputFile,
+                      entry.namedAt + ": gauge " + gaugeName + " (" + std::to_string(gauge.extent.cx) + " x " +
+                          std::to_string(gauge.extent.cy) + ") at " + std::to_string(entry.x) + ", " +
+                          std::to_string(entry.y) + " reaches past the edge of the largest panel, " +
+                          std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide) + " pixels");
     // Only once the gauge is taken: the ways out above unload the module without detaching.
-    if (!gauge->imports.attach(gauge->module.module,
-                               {{"DirectSoundCreate", reinterpret_cast<void*>(&watchingDirectSoundCreate)}}, error)) {
-        const std::string why = *error;
-        return fail(entry.modulePath + ": " + why);
-    }
-    for (const std::string& problem : problems) paintProblems_.push_back(gauge->name + ": " + problem);
-    for (const auto& [id, value] : variables_) gauge->host.setVariable(id, value);
-    return gauge;
+    if (!gauge.imports.attach(gauge.module.module,
+                              {{"DirectSoundCreate", reinterpret_cast<void*>(&watchingDirectSoundCreate)}}, &loadError))
+        return refuse(exitBadModule, entry.modulePath + ": " + loadError);
+    for (const std::string& problem : problems) paintProblems_.push_back(gaugeName + ": " + problem);
+    for (const auto& [id, value] : variables_) gauge.host.setVariable(id, value);
+    return true;
 }
 
-PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
+PanelSession::PanelSession(const PanelLayout& layout, int routineTimeoutSeconds)
+    : routineTimeoutSeconds_(routineTimeoutSeconds), soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
+        auto gauge = std::make_unique<RunningGauge>();
+        gauge->entry = entry;
+        ExitCode code = exitOk;
         std::string error;
-        std::unique_ptr<RunningGauge> gauge = loadGauge(entry, &error);
-        if (!gauge) failCommand(exitBadModule, error);
+        if (!loadGauge(*gauge, &code, &error)) failCommand(code, error);
         gauges_.push_back(std::move(gauge));
+        measurePanel();
     }
-    measurePanel();
 }
 
 void PanelSession::measurePanel() {
@@ -124,7 +147,7 @@ void PanelSession::measurePanel() {
         width = std::max<int>(width, gauge->entry.x + gauge->extent.cx);
         height = std::max<int>(height, gauge->entry.y + gauge->extent.cy);
     }
-    // A panel whose every gauge failed to reload keeps its size.
+    // A panel whose every gauge is off it keeps its size.
     if (width > 0 && height > 0) {
         width_ = width;
         height_ = height;
@@ -133,29 +156,88 @@ void PanelSession::measurePanel() {
 
 PanelSession::~PanelSession() { stop(); }
 
+void PanelSession::unloadRefused(RunningGauge& gauge) {
+    try {
+        callGauge(gauge, "moduleDeinit", [&gauge](GaugeDescriptor*) { unloadGaugeModule(&gauge.module); });
+    } catch (const GaugeFailure&) {
+        // The refusal is the message; the module stays loaded until the process ends.
+    }
+}
+
 void PanelSession::stop() {
     if (stopped_) return;
     stopped_ = true;
     setTraceContext("end of run");
-    for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) unloadGauge(**gauge);
+    for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
+        try {
+            unloadGauge(**gauge);
+        } catch (const GaugeFailure&) {
+            // Already in the trace and in failure(); the other gauges still stop.
+        }
+    }
     if (ownsWindow_) destroyPanelWindow(window_);
     window_ = nullptr;
 }
 
 void PanelSession::unloadGauge(RunningGauge& gauge) {
-    if (!gauge.descriptor) return;
-    if (started_) callGauge(gauge, [](GaugeDescriptor* d) { d->onKill(); });
+    // A gauge that faulted stays loaded, untouched, until the process ends.
+    if (gauge.faulted || !gauge.module.module) return;
+    if (started_ && gauge.descriptor) callGauge(gauge, "onKill", [](GaugeDescriptor* d) { d->onKill(); });
     gauge.host.activate();
     gauge.imports.detach();
-    unloadGaugeModule(&gauge.module);
+    callGauge(gauge, "moduleDeinit", [&gauge](GaugeDescriptor*) { unloadGaugeModule(&gauge.module); });
     gauge.descriptor = nullptr;
 }
 
+bool PanelSession::onPanel(const RunningGauge& gauge) { return gauge.descriptor && !gauge.faulted; }
+
+template <typename Each>
+void PanelSession::forEachOnPanel(Each each) {
+    for (auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        try {
+            each(*gauge);
+        } catch (const GaugeFailure& failure) {
+            if (!goOnAfterFaults_) throw;
+            newFailures_.push_back(failure);
+        }
+    }
+}
+
+std::vector<GaugeFailure> PanelSession::takeNewFailures() {
+    std::vector<GaugeFailure> failures;
+    failures.swap(newFailures_);
+    return failures;
+}
+
 template <typename Call>
-void PanelSession::callGauge(RunningGauge& gauge, Call call) {
+void PanelSession::callGauge(RunningGauge& gauge, const char* routine, Call call) {
     gauge.host.activate();
-    call(gauge.descriptor);
+    GaugeDescriptor* descriptor = gauge.descriptor;
+    GuardedFault fault;
+    const std::string label = gauge.name + " hung in " + routine + " (" + traceContext_ + ")";
+    const bool returned = callGuarded([&] { call(descriptor); }, gauge.range, routineTimeoutSeconds_, label, &fault);
     collect(gauge);
+    if (!returned) failGauge(gauge, routine, fault);
+}
+
+void PanelSession::failGauge(RunningGauge& gauge, const std::string& routine, const GuardedFault& fault) {
+    gauge.faulted = true;
+    std::string where = routine;
+    if (const TextElement* element = gauge.host.callbackRunning()) {
+        const std::vector<TextElement*>& texts = gauge.host.textElements();
+        const size_t index = std::find(texts.begin(), texts.end(), element) - texts.begin();
+        where = "the text callback of text element " + std::to_string(index + 1) + ", during " + routine;
+    }
+    GaugeFailure failure;
+    failure.gauge = gauge.name;
+    failure.when = traceContext_;
+    failure.message = gauge.name + (fault.hung ? " hung in " : " crashed in ") + where + " (" + traceContext_ +
+                      "): " + fault.what;
+    trace_.push_back(TraceLine{traceContext_, gauge.name, (fault.hung ? "HUNG in " : "CRASHED in ") + where + ": " +
+                                                              fault.what});
+    failure_ = failure.message;
+    throw failure;
 }
 
 void PanelSession::collect(RunningGauge& gauge) {
@@ -183,30 +265,48 @@ void PanelSession::start(HWND window) {
     ownsWindow_ = window == nullptr;
     window_ = window ? window : createActivePanelWindow(width_ + 16, height_ + 40);
     setTraceContext("start");
-    for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onInstall(0); });
-    for (auto& gauge : gauges_) initialise(*gauge);
+    // From here on a gauge that faults still gets no onKill.
     started_ = true;
+    forEachOnPanel([this](RunningGauge& gauge) {
+        callGauge(gauge, "onInstall", [](GaugeDescriptor* d) { d->onInstall(0); });
+    });
+    forEachOnPanel([this](RunningGauge& gauge) { initialise(gauge); });
 }
 
 void PanelSession::initialise(RunningGauge& gauge) {
     // A gauge may hand the active window to DirectSound: the panel's, as in the simulator.
     if (window_) activatePanelWindow(window_);
-    callGauge(gauge, [](GaugeDescriptor* d) { d->onInitialise(); });
+    callGauge(gauge, "onInitialise", [](GaugeDescriptor* d) { d->onInitialise(); });
 }
 
 bool PanelSession::reloadGauge(size_t index, const std::string& modulePath, std::string* error) {
-    RunningGauge& old = *gauges_[index];
-    setTraceContext("reload of " + fileNameOf(old.entry.modulePath));
-    unloadGauge(old);
-    old.entry.modulePath = modulePath;
-    std::unique_ptr<RunningGauge> gauge = loadGauge(old.entry, error);
-    if (!gauge) return false;  // the entry stays, with nothing loaded, until a reload works
-    gauges_[index] = std::move(gauge);
-    measurePanel();
-    RunningGauge& fresh = *gauges_[index];
-    callGauge(fresh, [](GaugeDescriptor* d) { d->onInstall(0); });
-    initialise(fresh);
-    return true;
+    setTraceContext("reload of " + fileNameOf(modulePath));
+    auto fresh = std::make_unique<RunningGauge>();
+    fresh->entry = gauges_[index]->entry;
+    fresh->entry.modulePath = modulePath;
+    try {
+        unloadGauge(*gauges_[index]);
+    } catch (const GaugeFailure& failure) {
+        if (!goOnAfterFaults_) throw;
+        newFailures_.push_back(failure);  // the old module stays loaded, untouched; the new one goes on
+    }
+    // One that faulted lives on, never called, for as long as its module stays loaded.
+    if (gauges_[index]->faulted) faultedGauges_.push_back(std::move(gauges_[index]));
+    gauges_[index] = std::move(fresh);
+    RunningGauge& gauge = *gauges_[index];
+    try {
+        ExitCode code = exitOk;
+        if (!loadGauge(gauge, &code, error)) return false;  // off the panel until a reload that works
+        measurePanel();
+        callGauge(gauge, "onInstall", [](GaugeDescriptor* d) { d->onInstall(0); });
+        initialise(gauge);
+        return true;
+    } catch (const GaugeFailure& failure) {
+        if (!goOnAfterFaults_) throw;
+        newFailures_.push_back(failure);
+        *error = failure.message;
+        return false;
+    }
 }
 
 std::vector<std::string> PanelSession::modulePaths() const {
@@ -215,13 +315,19 @@ std::vector<std::string> PanelSession::modulePaths() const {
     return paths;
 }
 
+std::vector<std::string> PanelSession::gaugeNames() const {
+    std::vector<std::string> names;
+    for (const auto& gauge : gauges_) names.push_back(gauge->name);
+    return names;
+}
+
 std::vector<uint32_t> PanelSession::variablesRead() const {
     std::vector<uint32_t> ids;
     auto add = [&](uint32_t id) {
         if (id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     };
     for (const auto& gauge : gauges_) {
-        if (!gauge->descriptor) continue;
+        if (!onPanel(*gauge)) continue;
         for (const HostVariable* variable : gauge->host.moduleVariables()) add(variable->id);
         for (const TextElement* element : gauge->host.textElements())
             for (const HostVariable& source : element->sources) add(source.id);
@@ -237,41 +343,62 @@ void PanelSession::setVariable(uint32_t id, double value) {
 
 void PanelSession::runPass() {
     ++passes_;
-    for (auto& gauge : gauges_)
-        if (gauge->descriptor) callGauge(*gauge, [](GaugeDescriptor* d) { d->onUpdate(); });
+    forEachOnPanel([this](RunningGauge& gauge) {
+        callGauge(gauge, "onUpdate", [](GaugeDescriptor* d) { d->onUpdate(); });
+    });
 }
 
 ClickOutcome PanelSession::click(int x, int y) {
     ClickOutcome outcome;
     for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
         RunningGauge& g = **gauge;
-        if (!g.descriptor) continue;
+        if (!onPanel(g)) continue;
         const int gx = x - g.entry.x;
         const int gy = y - g.entry.y;
         if (gx < 0 || gy < 0 || gx >= g.extent.cx || gy >= g.extent.cy) continue;
         outcome.gauge = g.name;
-        g.host.activate();
         const size_t runsBefore = g.host.handlerRuns().size();
-        outcome.handled = g.host.click(gx, gy);
+        try {
+            callGauge(g, "a mouse handler", [&](GaugeDescriptor*) { outcome.handled = g.host.click(gx, gy); });
+        } catch (const GaugeFailure& failure) {
+            if (!goOnAfterFaults_) throw;
+            newFailures_.push_back(failure);
+            outcome.handled = false;
+        }
         if (outcome.handled && g.host.handlerRuns().size() > runsBefore) outcome.result = g.host.handlerRuns().back().result;
-        collect(g);
         break;
     }
     return outcome;
 }
 
 Picture PanelSession::drawFrame() {
-    for (auto& gauge : gauges_)
-        if (gauge->descriptor) callGauge(*gauge, [](GaugeDescriptor* d) { d->onRender(0); });
-    for (auto& gauge : gauges_)
-        if (gauge->descriptor) callGauge(*gauge, [](GaugeDescriptor* d) { d->onDraw(); });
+    forEachOnPanel([this](RunningGauge& gauge) {
+        callGauge(gauge, "onRender", [](GaugeDescriptor* d) { d->onRender(0); });
+    });
+    forEachOnPanel([this](RunningGauge& gauge) { callGauge(gauge, "onDraw", [](GaugeDescriptor* d) { d->onDraw(); }); });
     std::vector<PlacedGauge> placed;
-    for (const auto& gauge : gauges_)
-        if (gauge->descriptor)
-            placed.push_back(PlacedGauge{gauge->module.module, gauge->descriptor, gauge->entry.x, gauge->entry.y,
+    RunningGauge* first = nullptr;
+    for (const auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        if (!first) first = gauge.get();
+        placed.push_back(PlacedGauge{gauge->module.module, gauge->descriptor, gauge->entry.x, gauge->entry.y,
                                      gauge->extent});
+    }
     std::vector<std::string> problems;
-    Picture picture = paintPanel(placed, width_, height_, &problems);
+    Picture picture;
+    auto paint = [&](GaugeDescriptor*) { picture = paintPanel(placed, width_, height_, &problems); };
+    if (!first) {
+        paint(nullptr);  // no gauge on the panel: a black one
+    } else {
+        try {
+            // Painting reads the gauges' records and resources, which a gauge may have spoilt.
+            callGauge(*first, "its records, while the host painted them", paint);
+        } catch (const GaugeFailure& failure) {
+            if (!goOnAfterFaults_) throw;
+            newFailures_.push_back(failure);
+            picture = Picture{width_, height_, std::vector<uint32_t>(static_cast<size_t>(width_) * height_, 0)};
+        }
+    }
     for (const std::string& problem : problems)
         if (std::find(paintProblems_.begin(), paintProblems_.end(), problem) == paintProblems_.end())
             paintProblems_.push_back(problem);
@@ -281,7 +408,7 @@ Picture PanelSession::drawFrame() {
 std::vector<GaugeState> PanelSession::states() const {
     std::vector<GaugeState> states;
     for (const auto& gauge : gauges_) {
-        if (!gauge->descriptor) continue;
+        if (!onPanel(*gauge)) continue;
         GaugeState state{gauge->name, {}};
         for (const TextElement* element : textElementsOf(gauge->descriptor)) {
             auto label = gauge->labels.find(element);
@@ -306,7 +433,7 @@ std::vector<std::string> PanelSession::describeGauges() const {
 std::vector<std::string> PanelSession::describeFonts() const {
     std::vector<std::string> lines;
     for (const auto& gauge : gauges_) {
-        if (!gauge->descriptor) continue;
+        if (!onPanel(*gauge)) continue;
         for (const TextElement* element : textElementsOf(gauge->descriptor)) {
             const std::string asked(element->fontFace, strnlen(element->fontFace, fontFaceBytes));
             const std::string line = gauge->name + ": " + asked + ", weight " +

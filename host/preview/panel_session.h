@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_code.h"
+#include "harness/guarded_call.h"
 #include "panel_layout.h"
 #include "picture.h"
 #include "sound_play_watch.h"
@@ -56,11 +58,21 @@ struct ClickOutcome {
     uint32_t result = 0;  // the handler's result, when handled
 };
 
+// Thrown when a gauge crashed or hung in one of its routines. Every call into
+// a module is guarded, so this is all that is left of it: the session calls
+// that gauge no more, and the process should end with endProcess().
+struct GaugeFailure {
+    std::string gauge;
+    std::string when;     // the step, as the trace says it ("line 12, pass 5")
+    std::string message;  // "Fixture crashed in the text callback of ... (line 12, pass 5): access violation ..."
+};
+
 class PanelSession {
 public:
     // Loads every module of the layout and finds its gauge. Throws
-    // CommandError (exitBadModule) when a module cannot serve.
-    explicit PanelSession(const PanelLayout& layout);
+    // CommandError (exitBadModule) when a module cannot serve, GaugeFailure
+    // when one crashes or hangs while loading.
+    explicit PanelSession(const PanelLayout& layout, int routineTimeoutSeconds = defaultRoutineTimeoutSeconds);
     // Stops the panel if stop() has not.
     ~PanelSession();
     PanelSession(const PanelSession&) = delete;
@@ -69,6 +81,25 @@ public:
     // Opens the panel window (a gauge may ask for the active window), or
     // takes the one given, then installs and initialises every gauge.
     void start(HWND window = nullptr);
+
+    // For a session that outlives its gauges' faults (live): a gauge that
+    // crashes or hangs is taken off the panel and its GaugeFailure kept for
+    // takeNewFailures(), and the other gauges go on, instead of the throw.
+    void goOnAfterFaults() { goOnAfterFaults_ = true; }
+    std::vector<GaugeFailure> takeNewFailures();
+
+    // The module files of the gauges, and the gauges' names, in panel order.
+    std::vector<std::string> modulePaths() const;
+    std::vector<std::string> gaugeNames() const;
+    // Kills the gauge, unloads its module (one that faulted is left loaded,
+    // untouched), loads the module file given (its own, or a copy of it) and
+    // installs and initialises it, with every variable as it was. False with
+    // the reason when the new file cannot serve or its gauge faults: the
+    // gauge is then off the panel until a reload that works.
+    bool reloadGauge(size_t index, const std::string& modulePath, std::string* error);
+    // The variables the gauges on the panel read (their module variables and
+    // their text elements' sources), by id.
+    std::vector<uint32_t> variablesRead() const;
 
     void setVariable(uint32_t id, double value);
     const std::map<uint32_t, double>& variables() const { return variables_; }
@@ -90,17 +121,6 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // The module files of the gauges, in panel order.
-    std::vector<std::string> modulePaths() const;
-    // Kills the gauge, unloads its module, loads the module file given (its
-    // own, or a copy of it) and installs and initialises it, with every
-    // variable as it was. False with the reason when the new file cannot
-    // serve: the gauge is then left off the panel until a reload that works.
-    bool reloadGauge(size_t index, const std::string& modulePath, std::string* error);
-    // The variables the gauges read (their module variables and their text
-    // elements' sources), by id.
-    std::vector<uint32_t> variablesRead() const;
-
     // Gauge names with their modules and places, for reports.
     std::vector<std::string> describeGauges() const;
 
@@ -114,27 +134,47 @@ public:
     // What the next trace lines are said to come from.
     void setTraceContext(std::string when) { traceContext_ = std::move(when); }
     const std::vector<TraceLine>& trace() const { return trace_; }
-    const std::vector<SentEvent>& sentEvents() const { return sentEvents_; }
-    const std::vector<SoundEvent>& soundEvents() const { return soundEvents_; }
     // Forgets the trace so far, for a session that runs for hours.
     void discardTrace() { trace_.clear(); }
+    const std::vector<SentEvent>& sentEvents() const { return sentEvents_; }
+    const std::vector<SoundEvent>& soundEvents() const { return soundEvents_; }
     // Broken contracts and drawing problems, each prefixed with its gauge.
     std::vector<std::string> problems() const;
+    // What the gauge that crashed or hung did (GaugeFailure's message), "" when none did.
+    const std::string& failure() const { return failure_; }
 
 private:
     struct RunningGauge;
-    std::unique_ptr<RunningGauge> loadGauge(const PanelGaugeEntry& entry, std::string* error);
+    // Loads the module of gauge.entry and takes its gauge; false with how and
+    // why it cannot serve (the module unloaded again), GaugeFailure when it
+    // crashes or hangs while loading.
+    bool loadGauge(RunningGauge& gauge, ExitCode* code, std::string* error);
     void measurePanel();
     void initialise(RunningGauge& gauge);
+    // onKill and moduleDeinit, then unloaded; nothing for a gauge that faulted.
     void unloadGauge(RunningGauge& gauge);
+    static bool onPanel(const RunningGauge& gauge);
+    // Runs `each` on every gauge on the panel, under goOnAfterFaults' rule.
+    template <typename Each>
+    void forEachOnPanel(Each each);
+    // Runs `call` on the gauge's module under the guard; GaugeFailure when it
+    // faults. `routine` names it ("onUpdate").
     template <typename Call>
-    void callGauge(RunningGauge& gauge, Call call);
+    void callGauge(RunningGauge& gauge, const char* routine, Call call);
+    [[noreturn]] void failGauge(RunningGauge& gauge, const std::string& routine, const GuardedFault& fault);
     void collect(RunningGauge& gauge);
+    // A module refused after loading: unloaded under the guard, whatever it does.
+    void unloadRefused(RunningGauge& gauge);
+
+    int routineTimeoutSeconds_;
 
     std::vector<std::unique_ptr<RunningGauge>> gauges_;
     std::map<uint32_t, double> variables_;
+    std::vector<std::unique_ptr<RunningGauge>> faultedGauges_;  // replaced by a reload, kept as they were
     HWND window_ = nullptr;
     bool ownsWindow_ = false;
+    bool goOnAfterFaults_ = false;
+    std::vector<GaugeFailure> newFailures_;
     bool started_ = false;
     bool stopped_ = false;
     int passes_ = 0;
@@ -146,4 +186,5 @@ private:
     std::vector<SoundEvent> soundEvents_;
     size_t soundCallsSeen_ = 0;
     std::vector<std::string> paintProblems_;
+    std::string failure_;
 };

@@ -5,6 +5,7 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "common/text_fields.h"
+#include "common/wide_text.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ bool readStepLine(const std::string& trimmed, ScenarioStep* step, std::string* e
 }
 
 Scenario readScenarioFile(const std::string& path, const std::string& modulesFolder) {
-    std::ifstream in(path);
+    std::ifstream in(pathFromUtf8(path));
     if (!in) failCommand(exitBadInputFile, "cannot read the scenario file " + path);
     Scenario scenario;
     scenario.path = path;

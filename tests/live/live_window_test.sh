@@ -4,13 +4,13 @@
 # from standard input, sound, the end by `quit` and by closing the window.
 #
 #   live_window_test.sh RUN_UNDER_WINE BUILD_PREFIX X11_PREFIX PANELHOST QUILLET REBUILT_QUILLET NOT_A_GAUGE SCRATCH
-#                       BRENLOW
+#                       BRENLOW CRASHING_CALLBACK HANGING_CALLBACK WELL_BEHAVED
 #
 # It starts Xvfb and, in the X11 prefix, Wine; both are stopped at the end,
 # pass or fail, and so is every program of that prefix.
 set -eu
 run_under_wine=$1 build_prefix=$2 x11_prefix=$3 panelhost=$4 quillet=$5 rebuilt=$6 not_a_gauge=$7 scratch=$8
-brenlow=$9
+brenlow=$9 crashing=${10} hanging=${11} well_behaved=${12}
 sound_capture=$(dirname "$0")/../../host/preview/with-sound-capture.sh
 
 xvfb_pid="" live_pid=""
@@ -199,6 +199,33 @@ sleep 1
 kill -0 "$live_pid" 2>/dev/null || fail "panelhost live ended at the end of its input"
 window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
 xdotool windowfocus --sync "$window" key --window "$window" alt+F4
+ends_with 0
+
+# A gauge that crashes and one that hangs, beside the readout: each is said
+# and taken off the panel, and the readout goes on.
+mkdir -p "$scratch/panel"
+cp "$quillet" "$crashing" "$hanging" "$scratch/panel/"
+cat >"$scratch/panel/faults.cfg" <<'PANEL'
+[Window00]
+gauge00=Quillet!Tavrin, 0, 0
+gauge01=CrashingCallback!Fixture, 0, 40
+gauge02=HangingCallback!Fixture, 10, 40
+PANEL
+start_live live-faults "$scratch/panel/faults.cfg"
+step "passes 2" "set 500 nan" "passes 3"
+wait_for 1 "^gauge failed: Fixture crashed in the text callback of text element 1, during onUpdate (pass [0-9]*): access violation"
+wait_for 1 "^gauge failed: Fixture hung in the text callback of text element 1, during onUpdate (pass [0-9]*): "
+step "set 318 8192" "passes 2" 'expect Tavrin 1 text " 40"' "click 50 15" "snapshot after-faults"
+wait_for 1 "^snapshot written: after-faults.png$"
+wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"
+[ "$(printed | grep -c "^expectation failed")" = 0 ] || fail "the readout stopped with the faulty gauges"
+# The crashed module, never unloaded, rebuilt without its fault: loaded beside it.
+cp "$well_behaved" "$scratch/panel/Crashing.new" && mv "$scratch/panel/Crashing.new" "$scratch/panel/CrashingCallback.gau"
+wait_for 1 "^reloaded CrashingCallback.gau$"
+step "passes 2" 'expect Fixture 1 text "ok"' "snapshot rebuilt-fixture"
+wait_for 1 "^snapshot written: rebuilt-fixture.png$"
+[ "$(printed | grep -c "^expectation failed")" = 0 ] || fail "the rebuilt fixture does not show its text"
+step quit
 ends_with 0
 
 # Brenlow's gear warning, through DirectSound (captured to a file here), once
