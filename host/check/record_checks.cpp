@@ -11,6 +11,7 @@
 #include "common/text_format.h"
 #include "harness/crash_guard.h"
 #include "harness/gauge_session.h"
+#include "harness/load_failure.h"
 #include "harness/module_image.h"
 
 namespace {
@@ -26,10 +27,13 @@ bool allZero(const void* words, size_t bytes) {
 class LoadedAsIs {
 public:
     LoadedAsIs(const CheckOptions& options, CheckReport& report) {
-        RoutineScope scope("loading the module (its entry routine)");
+        RoutineScope scope("loading the module (its entry routine and moduleInit)");
         module_ = LoadLibraryA(options.modulePath.c_str());
         if (!module_) {
-            report.fail("Windows would not load the module (error " + std::to_string(GetLastError()) + ")");
+            const DWORD code = GetLastError();
+            std::string why = whyModuleWillNotLoad(options.modulePath);
+            if (why.empty()) why = "Windows would not load it (error " + std::to_string(code) + ")";
+            report.failFrom("the module cannot be loaded: " + why, "cannot load the module: " + why);
             return;
         }
         image_ = ModuleImage(module_);

@@ -6,6 +6,7 @@
 
 #include "common/text_format.h"
 #include "crash_guard.h"
+#include "load_failure.h"
 #include "module_call.h"
 #include "stand_in/panel_window.h"
 #include "stand_in_sound.h"
@@ -29,7 +30,9 @@ double HOST_CALL watchedCallback(double value) {
     const WatchedCallback& callback = watched[slot];
     RoutineScope scope(callback.label, &value);
     const ModuleCallResult result = callWithDouble(reinterpret_cast<const void*>(callback.original), value);
-    if (!result.broken.empty()) callback.report->fail(std::string(callback.label) + ": " + result.broken);
+    if (!result.broken.empty())
+        callback.report->failFrom(std::string(callback.label) + " " + result.rules,
+                                  std::string(callback.label) + ": " + result.broken);
     return result.floating;
 }
 
@@ -73,12 +76,16 @@ GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, L
         RoutineScope scope(loadLabel_.c_str());
         const FpuState before = readFpuState();
         if (!loadGaugeModule(options.modulePath, host_->services(), placement, &module_, &error)) {
-            report.fail("cannot load the module: " + error);
+            if (error.compare(0, 26, "Windows would not load it:") == 0) {
+                const std::string why = whyModuleWillNotLoad(options.modulePath);
+                if (!why.empty()) error = why;
+            }
+            report.failFrom("the module cannot be loaded: " + error, "cannot load the module: " + error);
             return;
         }
         const std::string changed = describeFpuChange(before, readFpuState());
         if (!changed.empty()) {
-            report.fail(loadLabel_ + ": " + changed);
+            report.failFrom("loading the module changes the floating-point state", loadLabel_ + ": " + changed);
             restoreFpuState(before);
         }
     }
@@ -107,7 +114,7 @@ GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, L
     if (watchCallbacks)
         for (SessionGauge& gauge : gauges_) this->watchCallbacks(gauge);
     if (gauges_.empty()) {
-        report.fail("the module's Linkage lists no gauge");
+        report.failFrom("the module's Linkage lists no gauge", "the module's Linkage lists no gauge");
         return;
     }
     ready_ = true;
@@ -133,14 +140,15 @@ uint32_t GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_
     const int index = static_cast<int>(routine);
     const std::string& label = gauge.routineLabels[index];
     if (!image_.executable(routines[index])) {
-        report_.fail(label + " is not code of the module (" + image_.where(routines[index]) + "), so it was not called");
+        report_.failFrom(label + " is not code of the module",
+                         label + " is not code of the module (" + image_.where(routines[index]) + "), so it was not called");
         return 0;
     }
     const bool takesParameter = routine == GaugeRoutineId::install || routine == GaugeRoutineId::render;
     RoutineScope scope(label.c_str());
     const ModuleCallResult result = callModule(routines[index], &parameter, takesParameter ? 1 : 0,
                                                routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing);
-    if (!result.broken.empty()) report_.fail(label + ": " + result.broken);
+    if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
     if (routine == GaugeRoutineId::initialise) noteVariables();
     if (routine == GaugeRoutineId::install) gauge.mouseRegions = host_->installedMouseRegions();
     return result.word;
@@ -167,7 +175,7 @@ double GaugeSession::callTextCallback(SessionGauge& gauge, size_t element, doubl
     std::string label = gauge.callbackLabels[element] + ", given " + (given ? given : describeValue(value).c_str());
     RoutineScope scope(label.c_str());
     const ModuleCallResult result = callWithDouble(callback, value);
-    if (!result.broken.empty()) report_.fail(label + ": " + result.broken);
+    if (!result.broken.empty()) report_.failFrom(gauge.callbackLabels[element] + " " + result.rules, label + ": " + result.broken);
     return result.floating;
 }
 
@@ -190,7 +198,10 @@ uint32_t GaugeSession::callMouseHandler(SessionGauge& gauge, const MouseRegion* 
     const uint32_t arguments[] = {first, second};
     const ModuleCallResult result =
         callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
-    if (!result.broken.empty()) report_.fail(std::string(label) + ": " + result.broken);
+    if (!result.broken.empty())
+        report_.failFrom("the mouse handler of region record " + std::to_string(region - gauge.mouseRegions + 1) +
+                             " of gauge " + gauge.name + " " + result.rules,
+                         std::string(label) + ": " + result.broken);
     return result.word;
 }
 
@@ -267,7 +278,7 @@ void GaugeSession::unload() {
     unloadGaugeModule(&module_);
     const std::string changed = describeFpuChange(before, readFpuState());
     if (!changed.empty()) {
-        report_.fail(label + ": " + changed);
+        report_.failFrom("unloading the module changes the floating-point state", label + ": " + changed);
         restoreFpuState(before);
     }
     image_ = ModuleImage();
