@@ -64,7 +64,9 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
     if (run.timedOut) {
         report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
     } else if (run.exitCode == exitUnofferedSlot) {
-        report.fail("the module called a host service the host does not offer: " + lastLines(run.errors, 1));
+        std::string slot = lastLines(run.errors, 1);
+        if (slot.compare(0, 16, "contract error: ") == 0) slot.erase(0, 16);
+        report.failFrom(slot, "the module called a host service the host does not offer: " + slot);
     } else if (!finished && report.failureCount() == 0) {
         report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
                     (run.errors.empty() ? "" : ": " + lastLines(run.errors, 2)));

@@ -114,6 +114,47 @@ void checkFileSections(const CheckOptions& options, CheckReport& report) {
                     std::to_string(layout.directories[peResources].size) + " in use)");
 }
 
+namespace {
+
+// Sections in which a compiler lists the routines a C runtime runs before and after the program's own code.
+const char* constructorListKind(const std::string& name) {
+    if (name == ".ctors" || name == ".init_array" || name.compare(0, 4, ".CRT") == 0) return "static constructor";
+    if (name == ".dtors" || name == ".fini_array") return "static destructor";
+    return nullptr;
+}
+
+}  // namespace
+
+void checkFileConstructors(const CheckOptions& options, CheckReport& report) {
+    PeLayout layout;
+    if (!readLayout(options, report, &layout)) return;
+    std::FILE* file = std::fopen(options.modulePath.c_str(), "rb");
+    if (!file) {
+        report.fail("cannot read " + options.modulePath);
+        return;
+    }
+    for (const PeSection& section : layout.sections) {
+        const char* kind = constructorListKind(section.name);
+        if (!kind) continue;
+        // The list's entries are routine addresses; 0 and -1 only mark its ends.
+        int routines = 0;
+        uint32_t entry = 0;
+        const uint32_t size = section.virtualSize ? std::min(section.virtualSize, section.rawSize) : section.rawSize;
+        std::fseek(file, static_cast<long>(section.rawOffset), SEEK_SET);
+        for (uint32_t at = 0; at + 4 <= size && std::fread(&entry, 4, 1, file) == 1; at += 4)
+            routines += entry != 0 && entry != 0xFFFFFFFF;
+        if (routines)
+            report.fail("the module has " + std::to_string(routines) + " " + kind + (routines == 1 ? "" : "s") + " (in " +
+                        section.name + ") that nothing will run: without a C runtime no code calls " +
+                        (routines == 1 ? "it" : "them") + ", so what " + (routines == 1 ? "it fills" : "they fill") +
+                        " in stays zero; give those records constant initialisers");
+        else
+            report.warn("section " + section.name + " lists no routine, but a module without a C runtime has no use for it");
+    }
+    std::fclose(file);
+    if (report.outcome() == Outcome::pass) report.pass("no static constructor or destructor lists: all records are filled in at load");
+}
+
 void checkFileExportName(const CheckOptions& options, CheckReport& report) {
     PeLayout layout;
     if (!readLayout(options, report, &layout)) return;

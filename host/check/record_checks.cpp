@@ -67,10 +67,12 @@ std::string gaugeName(const ModuleImage& image, const GaugeDescriptor* gauge) {
 // A routine the host will call: null or code of the module.
 void expectRoutine(const ModuleImage& image, CheckReport& report, const void* routine, const std::string& what,
                    bool nullAllowed) {
+    // The session names the same fault when it comes to call the routine.
+    const std::string cause = what + " is not code of the module";
     if (!routine) {
-        if (!nullAllowed) report.fail(what + " is null");
+        if (!nullAllowed) report.failFrom(cause, what + " is null");
     } else if (!image.executable(routine)) {
-        report.fail(what + " points to " + image.where(routine) + ", which is not code of the module");
+        report.failFrom(cause, what + " points to " + image.where(routine) + ", which is not code of the module");
     }
 }
 
@@ -104,7 +106,7 @@ void checkRecordsLinkage(const CheckOptions& options, CheckReport& report) {
         report.fail("the gauge list of Linkage does not end with a null address inside the module");
         return;
     }
-    if (gauges == 0) report.fail("the gauge list of Linkage is empty");
+    if (gauges == 0) report.failFrom("the module's Linkage lists no gauge", "the gauge list of Linkage is empty");
     for (int i = 0; i < gauges; ++i)
         if (!image.contains(linkage->descriptors[i], sizeof(GaugeDescriptor)))
             report.fail("gauge " + std::to_string(i + 1) + " of Linkage lies at " + image.where(linkage->descriptors[i]) +
@@ -129,7 +131,8 @@ void checkRecordsImportTable(const CheckOptions& options, CheckReport& report) {
         const ImportEntry& entry = table[entries];
         if (!entry.moduleId) break;
         if (!image.writable(&table[entries], sizeof entry))
-            report.fail("ImportTable entry " + std::to_string(entries + 1) + " is read-only, and the host writes into it");
+            report.failFrom(std::string("the module cannot be loaded: ") + readOnlyImportTable,
+                            "ImportTable entry " + std::to_string(entries + 1) + " is read-only, and the host writes into it");
         if (entry.moduleId == hostServicesModuleId) ++servicesEntries;
         if (!ids.insert(entry.moduleId).second) report.warn("ImportTable asks for id " + hexNumber(entry.moduleId) + " twice");
         if (entry.address)
@@ -149,7 +152,8 @@ void checkRecordsDescriptors(const CheckOptions& options, CheckReport& report) {
     if (!module.ready()) return;
     const ModuleImage& image = module.image();
     const std::vector<GaugeDescriptor*> gauges = linkageGauges(image, module.linkage());
-    if (gauges.empty()) report.fail("Linkage lists no gauge that lies in the module");
+    if (gauges.empty())
+        report.failFrom("the module's Linkage lists no gauge", "Linkage lists no gauge that lies in the module");
     std::string names;
     for (GaugeDescriptor* gauge : gauges) {
         if (!image.holdsString(gauge->name, 64)) {

@@ -29,7 +29,13 @@ template <int slot>
 double HOST_CALL watchedCallback(double value) {
     const WatchedCallback& callback = watched[slot];
     RoutineScope scope(callback.label, &value);
+    StandInHost* host = activeHost();
+    const size_t callsBefore = host ? host->calls().size() : 0;
     const ModuleCallResult result = callWithDouble(reinterpret_cast<const void*>(callback.original), value);
+    if (host && host->calls().size() > callsBefore)
+        callback.report->failFrom(std::string(callback.label) + " calls host services",
+                                  std::string(callback.label) + " called " + describeCall(host->calls()[callsBefore]) +
+                              "; a text callback calls no host service, as the host runs it inside updateElements");
     if (!result.broken.empty())
         callback.report->failFrom(std::string(callback.label) + " " + result.rules,
                                   std::string(callback.label) + ": " + result.broken);
@@ -131,22 +137,27 @@ void GaugeSession::watchCallbacks(SessionGauge& gauge) {
     }
 }
 
-uint32_t GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
-    GaugeDescriptor* d = gauge.descriptor;
+const void* routineAddress(const SessionGauge& gauge, GaugeRoutineId routine) {
+    const GaugeDescriptor* d = gauge.descriptor;
     const void* routines[] = {reinterpret_cast<const void*>(d->onQuery), reinterpret_cast<const void*>(d->onInstall),
                               reinterpret_cast<const void*>(d->onInitialise), reinterpret_cast<const void*>(d->onUpdate),
                               reinterpret_cast<const void*>(d->onRender), reinterpret_cast<const void*>(d->onDraw),
                               reinterpret_cast<const void*>(d->onKill)};
+    return routines[static_cast<int>(routine)];
+}
+
+uint32_t GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
+    const void* address = routineAddress(gauge, routine);
     const int index = static_cast<int>(routine);
     const std::string& label = gauge.routineLabels[index];
-    if (!image_.executable(routines[index])) {
+    if (!image_.executable(address)) {
         report_.failFrom(label + " is not code of the module",
-                         label + " is not code of the module (" + image_.where(routines[index]) + "), so it was not called");
+                         label + " is not code of the module (" + image_.where(address) + "), so it was not called");
         return 0;
     }
     const bool takesParameter = routine == GaugeRoutineId::install || routine == GaugeRoutineId::render;
     RoutineScope scope(label.c_str());
-    const ModuleCallResult result = callModule(routines[index], &parameter, takesParameter ? 1 : 0,
+    const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0,
                                                routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing);
     if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
     if (routine == GaugeRoutineId::initialise) noteVariables();
@@ -196,8 +207,18 @@ uint32_t GaugeSession::callMouseHandler(SessionGauge& gauge, const MouseRegion* 
                   static_cast<int>(region - gauge.mouseRegions) + 1, gauge.name.c_str(), first, second);
     RoutineScope scope(label);
     const uint32_t arguments[] = {first, second};
+    const size_t callsBefore = host_->calls().size();
     const ModuleCallResult result =
         callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
+    for (size_t i = callsBefore; i < host_->calls().size(); ++i) {
+        const HostService service = host_->calls()[i].service;
+        if (service != HostService::sendEvent && service != HostService::refreshVariable) {
+            report_.failFrom("a mouse handler of gauge " + gauge.name + " calls " + serviceName(service),
+                             std::string(label) + " called " + describeCall(host_->calls()[i]) +
+                         "; a mouse handler may send events and refresh variables, nothing else");
+            break;
+        }
+    }
     if (!result.broken.empty())
         report_.failFrom("the mouse handler of region record " + std::to_string(region - gauge.mouseRegions + 1) +
                              " of gauge " + gauge.name + " " + result.rules,

@@ -51,6 +51,14 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
         *error = std::string("it does not export ") + (!linkage ? "Linkage" : "ImportTable");
         return false;
     }
+    // The host writes into the table; a read-only one would crash the host, not the module.
+    MEMORY_BASIC_INFORMATION memory = {};
+    if (VirtualQuery(importTable, &memory, sizeof memory) &&
+        !(memory.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY))) {
+        FreeLibrary(module);
+        *error = readOnlyImportTable;
+        return false;
+    }
     loaded->module = module;
     loaded->linkage = linkage;
     loaded->importTable = importTable;

@@ -26,6 +26,10 @@ struct LoadedGaugeModule {
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
                      LoadedGaugeModule* loaded, std::string* error);
 
+// The reason loadGaugeModule gives for a module whose ImportTable lies in read-only memory.
+constexpr const char* readOnlyImportTable =
+    "its ImportTable lies in read-only memory, where the host cannot write its service record's address";
+
 // moduleDeinit, then unload.
 void unloadGaugeModule(LoadedGaugeModule* loaded);
 
