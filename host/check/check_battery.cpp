@@ -55,6 +55,8 @@ const std::vector<CheckDefinition>& checkBattery() {
         {"sound.released", "every sound buffer opened by onInitialise is released by onKill", true, checkSoundReleased},
         {"runtime.allocations", "no heap allocation by the module in an update pass or a play", true,
          checkRuntimeAllocations},
+        {"runtime.window-objects", "every GDI and USER object a routine makes is gone after onKill and the unload",
+         true, checkRuntimeWindowObjects},
     };
     return battery;
 }

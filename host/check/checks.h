@@ -53,3 +53,4 @@ void checkMouseHandlers(const CheckOptions&, CheckReport&);
 
 void checkSoundReleased(const CheckOptions&, CheckReport&);
 void checkRuntimeAllocations(const CheckOptions&, CheckReport&);
+void checkRuntimeWindowObjects(const CheckOptions&, CheckReport&);

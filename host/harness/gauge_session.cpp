@@ -10,6 +10,7 @@
 #include "module_call.h"
 #include "stand_in/panel_window.h"
 #include "stand_in_sound.h"
+#include "window_objects.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, L
     std::vector<ImportCounters::Substitute> substitutes;
     if (!options.realSound)
         substitutes.push_back({"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)});
+    if (watchCallbacks)
+        for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
     if (!imports_.attach(module_.module, substitutes, &error)) report.warn("imports not counted: " + error);
 
     watchedInUse = 0;

@@ -164,6 +164,10 @@ const FaultCase faultCases[] = {
         // Sound and the runtime.
         FaultCase{"UnreleasedBuffer", "--only sound", "sound\\.released", "FAIL",
                   "onKill of gauge Fixture left 1 sound buffer\\(s\\) unreleased"},
+        FaultCase{"LeakingBrush", "--only runtime", "runtime\\.window-objects", "FAIL",
+                  "onInitialise of gauge Fixture made 10 brushes that nothing deleted"},
+        FaultCase{"LeakingWindow", "--only runtime", "runtime\\.window-objects", "FAIL",
+                  "onInitialise of gauge Fixture made 10 windows that nothing deleted"},
         FaultCase{"AllocatingCallback", "--only runtime.allocations", "runtime\\.allocations", "FAIL",
                   "called an allocator in its update passes: .*HeapAlloc \\d+"},
 };
@@ -220,6 +224,14 @@ TEST(Checker, GoesOnAfterACrash) {
         << crashing.output;
     for (const char* unaffected : {"file\\.exports", "records\\.elements", "lifecycle\\.normal-order", "mouse\\.handlers"})
         EXPECT_EQ(crashing.line(unaffected).compare(0, 6, "  pass"), 0) << crashing.output;
+}
+
+// A brush made in onInitialise and deleted in onKill is no leak.
+TEST(Checker, CountsTheObjectsAGaugeDeletesAsGone) {
+    const CheckRun run = runCheck("TidyBrush", "--only runtime.window-objects");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(std::regex_search(run.line("runtime\\.window-objects"), std::regex("pass .*10 GDI and USER object\\(s\\) made, none left")))
+        << run.output;
 }
 
 // A routine that hangs costs one call's timeout: each later check that needs
