@@ -169,7 +169,8 @@ void checkRecordsDescriptors(const CheckOptions& options, CheckReport& report) {
         if (!gauge->elements)
             report.fail(name + " has no element list");
         else if (elements < 0)
-            report.fail("the element list of " + name + " does not end with a null address inside the module");
+            report.failFrom(unendedListsCause(name),
+                            "the element list of " + name + " does not end with a null address inside the module");
         else if (elements == 0)
             report.fail("the element list of " + name + " is empty");
         else if (!image.contains(gauge->elements[0], sizeof(BitmapElement)) || gauge->elements[0]->kind != elementKindBitmap)
@@ -254,7 +255,7 @@ void checkRecordsElements(const CheckOptions& options, CheckReport& report) {
         auto takeList = [&](ElementCommon** list, const std::string& whose, int depth) {
             const int length = nullEndedListLength(image, reinterpret_cast<void* const*>(list), 64);
             if (length < 0) {
-                report.fail("the " + whose + " does not end with a null address inside the module");
+                report.failFrom(unendedListsCause(owner), "the " + whose + " does not end with a null address inside the module");
                 return;
             }
             for (int i = 0; i < length; ++i) pending.push_back({list[i], depth});

@@ -106,6 +106,13 @@ GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, L
 
     watchedInUse = 0;
     for (GaugeDescriptor* descriptor : linkageGauges(image_, module_.linkage)) {
+        // The host walks the lists until their null address; past the end of one it would read anything.
+        const std::string named = image_.holdsString(descriptor->name, 64) ? descriptor->name : "(unnamed)";
+        if (!gaugeListsEnd(image_, descriptor)) {
+            const std::string cause = unendedListsCause("gauge " + named);
+            report.failFrom(cause, cause + " inside the module, so the host would read on past it; the gauge was not started");
+            return;
+        }
         SessionGauge gauge;
         gauge.descriptor = descriptor;
         gauge.name = image_.holdsString(descriptor->name, 64) ? descriptor->name : "(unnamed)";

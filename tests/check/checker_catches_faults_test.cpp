@@ -102,6 +102,8 @@ const FaultCase faultCases[] = {
                   "ImportTable entry 1 is read-only, and the host writes into it"},
         FaultCase{"NoDrawRoutine", "--only records", "records\\.descriptors", "FAIL", "onDraw of gauge Fixture is null"},
         FaultCase{"UnterminatedFace", "--only records", "records\\.elements", "FAIL", "font face .* is not zero-terminated"},
+        FaultCase{"UnendedChildren", "--only records", "records\\.elements", "FAIL",
+                  "the children list of element 1 of gauge Fixture does not end with a null address"},
         FaultCase{"UnclosedRegion", "--only records", "records\\.mouse-regions", "FAIL", "leaves 1 region\\(s\\) open"},
         FaultCase{"StackVariable", "--only records", "records\\.module-variables", "FAIL",
                   "onInitialise of gauge Fixture handed the host a variable record outside the module"},
@@ -268,6 +270,20 @@ TEST(Checker, NamesOneCauseForTheChecksItFails) {
                                                          "values\\.text-callbacks, ")))
         << run.output;
     EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n6 checks: 0 passed, 0 with warnings, 6 failed, from 1 cause\\r?\\n")))
+        << run.output;
+}
+
+// A list without its end stops every session before the host would read past
+// it: the records check and every check that starts the gauge share one cause.
+TEST(Checker, TracesTheFailuresOfAnUnendedListToIt) {
+    const CheckRun run = runCheck("UnendedChildren", "--only records.elements,lifecycle,values");
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_TRUE(std::regex_search(run.line("lifecycle\\.reopen"), std::regex("FAIL .*the gauge was not started \\[cause 1\\]")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: an element or children list of gauge Fixture does not "
+                                                         "end with a null address; explains 10 checks: records\\.elements, ")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n10 checks: 0 passed, 0 with warnings, 10 failed, from 1 cause\\r?\\n")))
         << run.output;
 }
 
