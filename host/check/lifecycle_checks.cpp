@@ -252,9 +252,10 @@ void checkLifecycleInitialiseKill(const CheckOptions& options, CheckReport& repo
             session.pass(gauge);
             session.call(gauge, GaugeRoutineId::kill);
             if (standInSoundCounts().buffersAlive > buffersBefore)
-                report.fail("onKill of gauge " + gauge.name + " left " +
-                            std::to_string(standInSoundCounts().buffersAlive - buffersBefore) +
-                            " sound buffer(s) of its onInitialise unreleased");
+                report.failFrom("onKill of gauge " + gauge.name + " leaves sound buffers unreleased",
+                                "onKill of gauge " + gauge.name + " left " +
+                                    std::to_string(standInSoundCounts().buffersAlive - buffersBefore) +
+                                    " sound buffer(s) of its onInitialise unreleased");
         }
         session.collectHostErrors();
     };

@@ -290,7 +290,8 @@ void GaugeSession::collectHostErrors() {
                 if (at != std::string::npos)
                     error.replace(at, address.size(), "text element " + std::to_string(i + 1) + " of gauge " + gauge.name);
             }
-        report_.fail("the host saw: " + error);
+        // The same complaint in several checks is one fault of the module.
+        report_.failFrom(error, "the host saw: " + error);
     }
     host_->clearRecords();
 }

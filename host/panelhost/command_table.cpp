@@ -24,7 +24,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  --call-timeout SECONDS  time one call into the module may take before it counts as hung (default 5)\n"
          "  --timeout SECONDS   time a whole check may take before it is ended (default 120)\n"
          "  --real-sound        give the module this machine's DirectSound, not the checker's stand-in\n"
-         "  --in-process        run every check in this process: faster, but a crash ends the run\n",
+         "  --in-process        run every check in this process: faster, but a crash or hang ends the run\n",
          checkCommand},
         {"bench",
          "usage: panelhost bench [--samples N] [--batch N] [--real-sound] MODULE.gau [MODULE.gau ...]\n"
