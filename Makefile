@@ -88,10 +88,15 @@ screenshots: configure
 		--user-data-dir=$$profile --window-size=1000,1100 --screenshot=$(SCREENSHOT_DIR)/report-top.png \
 		file://$(DEMO_DIR)/gear_cycle/report.html 2>/dev/null; status=$$?; rm -rf $$profile; exit $$status
 
+# Each module is weighed against its floor (build/floor/): the same records and
+# frame with the callbacks cut down to their text writes.
+FLOOR_DIR := $(CURDIR)/$(BUILD_DIR)/floor
 .PHONY: bench
 bench: configure
-	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges panelhost
-	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe bench $(DIST_DIR)/Quillet.gau $(DIST_DIR)/Brenlow.gau
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges floors panelhost
+	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe bench \
+		--floor $(FLOOR_DIR)/QuilletFloor.gau --floor $(FLOOR_DIR)/BrenlowFloor.gau \
+		$(DIST_DIR)/Quillet.gau $(DIST_DIR)/Brenlow.gau
 
 clean:
 	rm -rf $(BUILD_DIR) $(DIST_DIR)

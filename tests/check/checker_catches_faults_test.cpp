@@ -170,6 +170,8 @@ const FaultCase faultCases[] = {
                   "onInitialise of gauge Fixture made 10 brushes that nothing deleted"},
         FaultCase{"LeakingWindow", "--only runtime", "runtime\\.window-objects", "FAIL",
                   "onInitialise of gauge Fixture made 10 windows that nothing deleted"},
+        FaultCase{"LeakingSoundDevice", "--only sound.released", "sound\\.released", "FAIL",
+                  "leave DirectSound devices behind: 1 alive after the first onKill, 10 after the tenth"},
         FaultCase{"AllocatingCallback", "--only runtime.allocations", "runtime\\.allocations", "FAIL",
                   "called an allocator in its update passes: .*HeapAlloc \\d+"},
 };
