@@ -6,7 +6,7 @@
 #       make new-gauge NAME=Altwin DIR=WORK_DIR/Altwin there, then make and
 #       make panelhost in the new folder (what make check builds first);
 #   new_gauge_test.sh check WORK_DIR
-#       make check and make preview in the folder, then the face swapped for a
+#       make check (and with --strict) and make preview in the folder, then the face swapped for a
 #       PNG picture as its README says, rebuilt and drawn again.
 #
 # Two steps, so that only the second holds the panel window that the tests
@@ -60,6 +60,9 @@ check)
     trap 'settle_wine "$work"' EXIT
     say "make check (in the new folder)"
     make -C "$work/Altwin" --no-print-directory check || fail "Altwin.gau did not pass panelhost check"
+    say "make check CHECK_OPTIONS=--strict: not even a warning"
+    make -C "$work/Altwin" --no-print-directory check CHECK_OPTIONS=--strict >/dev/null ||
+        fail "Altwin.gau passed panelhost check only with warnings"
 
     say "make preview PREVIEW_VALUE=-4321"
     out=$(make -C "$work/Altwin" --no-print-directory preview PREVIEW_VALUE=-4321) || fail "make preview failed"
