@@ -11,6 +11,9 @@
 # on a fresh machine these commands are the whole set-up.
 
 BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+# ON turns every compiler warning into an error (.ci/run does).
+GAUGE_WERROR ?= OFF
 DIST_DIR := $(CURDIR)/dist
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WINE_RUN := $(CURDIR)/cmake/run-under-wine.sh $(CURDIR)/$(BUILD_DIR)/wineprefix
@@ -22,10 +25,21 @@ all: gauges
 deps:
 	@scripts/install-deps.sh
 
+# $(call cmake-configure,SOURCE,BUILD,OPTIONS): runs CMake on a new build folder,
+# and again whenever OPTIONS differ from those it was last run with (kept in
+# BUILD/make-options), so a changed option takes effect without `make clean`.
+# Changes to the CMake files themselves the build notices on its own.
+define cmake-configure
+@mkdir -p $(2)
+@echo '$(3)' | cmp -s - $(2)/make-options && test -f $(2)/CMakeCache.txt || \
+	{ cmake -S $(1) -B $(2) $(3) && echo '$(3)' >$(2)/make-options; }
+endef
+
+CONFIGURE_OPTIONS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i686-w64-mingw32.cmake \
+	-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DGAUGE_OUTPUT_DIR=$(DIST_DIR) -DGAUGE_WERROR=$(GAUGE_WERROR)
+
 configure: deps
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) \
-		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i686-w64-mingw32.cmake \
-		-DCMAKE_BUILD_TYPE=Release -DGAUGE_OUTPUT_DIR=$(DIST_DIR)
+	$(call cmake-configure,.,$(BUILD_DIR),$(CONFIGURE_OPTIONS))
 
 gauges: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges
@@ -34,7 +48,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 # The short fuzz run comes first so that CTest's summary closes the output.
-test: build
+test: build fuzz-build
 	$(call fuzz-wave-parser,$(FUZZ_SMOKE_SECONDS))
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
@@ -97,11 +111,9 @@ FUZZ_SMOKE_SECONDS ?= 25
 .PHONY: fuzz fuzz-build
 
 fuzz-build: deps
-	@test -f $(FUZZ_DIR)/CMakeCache.txt || cmake -S tests/fuzz -B $(FUZZ_DIR) \
-		-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(call cmake-configure,tests/fuzz,$(FUZZ_DIR),-DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAUGE_WERROR=$(GAUGE_WERROR))
 	cmake --build $(FUZZ_DIR) -j$(JOBS)
-
-test: fuzz-build
 
 fuzz: gauges fuzz-build
 	$(call fuzz-wave-parser,$(FUZZ_SECONDS))

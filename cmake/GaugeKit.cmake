@@ -6,7 +6,7 @@
 #   project(MyGauge LANGUAGES CXX RC)   # with cmake/i686-w64-mingw32.cmake as toolchain
 #   include(${GAUGE_KIT_DIR}/cmake/GaugeKit.cmake)
 #   add_gauge_face(face.bmp SIZE 120x40 COLOUR 40,48,56)
-#   add_gauge_module(MyGauge DEF ... RC ... RESOURCE_FILES ${CMAKE_CURRENT_BINARY_DIR}/face.bmp SOURCES ...)
+#   add_gauge_module(MyGauge RC ... RESOURCE_FILES ${CMAKE_CURRENT_BINARY_DIR}/face.bmp SOURCES ...)
 get_filename_component(GAUGE_KIT_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 if(NOT WIN32 OR NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -29,14 +29,17 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${GAUGE_KIT_DIR}/cmake/run-under-wine.sh ${GAUGE_WINEPREFIX})
 endif()
 
+# Before any target of the kit or of its user is made, so all of them take the flags.
+include(${GAUGE_KIT_DIR}/cmake/Warnings.cmake)
 include(${GAUGE_KIT_DIR}/cmake/GaugeModule.cmake)
+include(${GAUGE_KIT_DIR}/cmake/Stb.cmake)
 add_subdirectory(${GAUGE_KIT_DIR}/frame ${CMAKE_BINARY_DIR}/frame)
 
 # The face tool (tools/make_face_bitmap.cpp), run at build time.
 add_library(face_bitmap STATIC ${GAUGE_KIT_DIR}/tools/face_bitmap.cpp)
 target_include_directories(face_bitmap PUBLIC ${GAUGE_KIT_DIR}/tools)
-# Debian's stb headers (the PNG decoder); only here, so no other Linux header can reach the cross build.
-target_include_directories(face_bitmap SYSTEM PRIVATE /usr/include/stb)
+# The stb headers (the PNG decoder; see Stb.cmake); only here, so no other Linux header can reach the cross build.
+target_include_directories(face_bitmap SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 add_executable(make_face_bitmap ${GAUGE_KIT_DIR}/tools/make_face_bitmap.cpp)
 target_link_libraries(make_face_bitmap PRIVATE face_bitmap)
 target_link_options(make_face_bitmap PRIVATE -static)

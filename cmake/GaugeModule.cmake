@@ -12,7 +12,8 @@ target_compile_options(gauge_module_options INTERFACE
         -fno-stack-protector -mno-stack-arg-probe
         # Keeps loops from turning into memcpy/memset calls there is no runtime for.
         -fno-tree-loop-distribute-patterns
-        -Wall -Wextra -Wno-missing-field-initializers>)
+        # The records name only the fields they set; the rest are zero on purpose.
+        -Wno-missing-field-initializers>)
 target_link_options(gauge_module_options INTERFACE
     -nostdlib -Wl,--entry,_DllMain@12
     # Keep the base relocations: the host loads many modules and any may be moved.
@@ -28,11 +29,20 @@ target_link_options(gauge_module_options INTERFACE
 set_property(TARGET gauge_module_options APPEND PROPERTY
     INTERFACE_LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld)
 
-# add_gauge_module(NAME DEF file.def RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...])
-# Builds NAME.gau into GAUGE_OUTPUT_DIR. RESOURCE_FILES are files the .rc
-# includes (generated ones among them), so the module is relinked when they change.
+# add_gauge_module(NAME [DEF file.def] RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...]
+#                  [OUTPUT_DIR folder])
+# Builds NAME.gau into OUTPUT_DIR (default GAUGE_OUTPUT_DIR). Without DEF the
+# module exports the two records every gauge module has (gauge_module.def).
+# RESOURCE_FILES are files the .rc includes (generated ones among them), so
+# the module is relinked when they change.
 function(add_gauge_module name)
-    cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "DEF;RC" "SOURCES;LIBRARIES;RESOURCE_FILES")
+    cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "DEF;RC;OUTPUT_DIR" "SOURCES;LIBRARIES;RESOURCE_FILES")
+    if(NOT MODULE_DEF)
+        set(MODULE_DEF ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gauge_module.def)
+    endif()
+    if(NOT MODULE_OUTPUT_DIR)
+        set(MODULE_OUTPUT_DIR ${GAUGE_OUTPUT_DIR})
+    endif()
     add_library(${name} SHARED ${MODULE_SOURCES} $<TARGET_OBJECTS:gauge_frame> ${MODULE_DEF} ${MODULE_RC})
     target_link_libraries(${name} PRIVATE gauge_module_options ${MODULE_LIBRARIES} kernel32 user32)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
@@ -40,6 +50,6 @@ function(add_gauge_module name)
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         SUFFIX ".gau"
-        RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR}
-        LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR})
+        RUNTIME_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR}
+        LIBRARY_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR})
 endfunction()

@@ -52,9 +52,7 @@ std::string GaugeTest::text(int index) const {
 }
 
 uint32_t GaugeTest::regionListAddress() const {
-    for (const ServiceCall& call : host.calls())
-        if (call.service == HostService::installMouseRegions) return call.arguments[0];
-    return 0;
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.installedMouseRegions()));
 }
 
 uint32_t GaugeTest::imagePlus4() const {
@@ -62,10 +60,8 @@ uint32_t GaugeTest::imagePlus4() const {
 }
 
 uint32_t GaugeTest::variableAddress(uint32_t id) const {
-    for (const ServiceCall& call : host.calls())
-        if ((call.service == HostService::initialiseVariable || call.service == HostService::refreshVariable) &&
-            call.variableId == id)
-            return call.arguments[0];
+    for (const HostVariable* variable : host.moduleVariables())
+        if (variable->id == id) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(variable));
     return 0;
 }
 

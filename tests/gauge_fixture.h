@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
-#include "gauge_module_file.h"
-#include "panel_window.h"
-#include "stand_in_host.h"
+#include "stand_in/gauge_module_file.h"
+#include "stand_in/panel_window.h"
+#include "stand_in/stand_in_host.h"
 
 void setGaugeModulePath(const std::string& path);
+
+// Bit for bit, so -0 differs from +0 and a NaN equals the same NaN.
+inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Reserved fields of the records are zero at load.
 inline bool allZero(const void* bytes, size_t count) {

@@ -1,26 +1,15 @@
-// panelhost check: runs the battery on one module and prints a line per check.
-//
-// Checks that run the module's code each run in a child process of their
-// own (panelhost check --child NAME), so a module that crashes or hangs ends
-// only that child: the parent reports the check as failed, with the routine
-// the child was in, and goes on with the next.
+#include "check_command.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "check_options.h"
 #include "checks.h"
-#include "child_process.h"
-#include "crash_guard.h"
-#include "../panelhost_commands.h"
+#include "common/exit_code.h"
+#include "common/file_paths.h"
+#include "harness/child_process.h"
+#include "harness/crash_guard.h"
 
 namespace {
-
-constexpr int childExitUnofferedSlot = 70;  // the stand-in host's exit for a slot it does not offer
-
-std::string fileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string lastLines(const std::string& text, int count) {
     size_t end = text.size();
@@ -57,7 +46,7 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
     }
     if (run.timedOut) {
         report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
-    } else if (run.exitCode == childExitUnofferedSlot) {
+    } else if (run.exitCode == exitUnofferedSlot) {
         report.fail("the module called a host service the host does not offer: " + lastLines(run.errors, 1));
     } else if (!finished && report.failureCount() == 0) {
         report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
@@ -83,7 +72,7 @@ void printCheckLine(const CheckDefinition& check, const CheckReport& report, boo
 
 int listChecks() {
     for (const CheckDefinition& check : checkBattery()) std::printf("  %-30s %s\n", check.name, check.description);
-    return 0;
+    return exitOk;
 }
 
 int runChild(const CheckOptions& options) {
@@ -95,28 +84,22 @@ int runChild(const CheckOptions& options) {
         report.finish();
         std::printf("done\n");
         std::fflush(stdout);
-        return 0;
+        return exitOk;
     }
     std::fprintf(stderr, "panelhost check: no check named %s\n", options.child.c_str());
-    return 2;
+    return exitUsage;
 }
 
 }  // namespace
 
-int runCheckCommand(int argc, char** argv) {
-    CheckOptions options;
-    std::string error;
-    if (!parseCheckOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "panelhost check: %s\n%s", error.c_str(), checkUsage());
-        return 2;
-    }
+int runCheck(const CheckOptions& options) {
     if (options.list) return listChecks();
     if (!options.child.empty()) return runChild(options);
 
     std::FILE* file = std::fopen(options.modulePath.c_str(), "rb");
     if (!file) {
         std::fprintf(stderr, "panelhost check: cannot open %s\n", options.modulePath.c_str());
-        return 2;
+        return exitUsage;
     }
     std::fclose(file);
     std::vector<const CheckDefinition*> chosen;
@@ -124,12 +107,12 @@ int runCheckCommand(int argc, char** argv) {
         if (checkChosen(check, options.only)) chosen.push_back(&check);
     if (chosen.empty()) {
         std::fprintf(stderr, "panelhost check: no check is named or grouped as asked (see --list)\n");
-        return 2;
+        return exitUsage;
     }
     if (options.inProcess) guardCheckChild(0);
 
     const char* checks = chosen.size() == 1 ? "check" : "checks";
-    std::printf("panelhost check %s: %zu %s\n", fileName(options.modulePath).c_str(), chosen.size(), checks);
+    std::printf("panelhost check %s: %zu %s\n", fileNameOf(options.modulePath).c_str(), chosen.size(), checks);
     std::fflush(stdout);
     int passed = 0, warned = 0, failed = 0;
     for (const CheckDefinition* check : chosen) {
@@ -147,5 +130,5 @@ int runCheckCommand(int argc, char** argv) {
         }
     }
     std::printf("%zu %s: %d passed, %d with warnings, %d failed\n", chosen.size(), checks, passed, warned, failed);
-    return failed || (options.strict && warned) ? 1 : 0;
+    return failed || (options.strict && warned) ? exitContractBroken : exitOk;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "check_options.h"
-#include "check_report.h"
+#include "harness/check_report.h"
 
 struct CheckDefinition {
     const char* name;         // "group.what", e.g. "lifecycle.normal-order"

@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "checks.h"
-#include "../pe_layout.h"
+#include "common/file_paths.h"
+#include "common/text_format.h"
+#include "stand_in/pe_layout.h"
 
 namespace {
 
@@ -22,25 +24,14 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string fileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool powerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 }  // namespace
 
 void checkFileFormat(const CheckOptions& options, CheckReport& report) {
     PeLayout layout;
     if (!readLayout(options, report, &layout)) return;
-    if (layout.machine != 0x014C) report.fail("machine " + hex(layout.machine) + ", not 32-bit x86 (0x14C)");
+    if (layout.machine != 0x014C) report.fail("machine " + hexNumber(layout.machine) + ", not 32-bit x86 (0x14C)");
     if (!(layout.characteristics & 0x2000)) report.fail("the file is marked as a program, not a DLL");
     if (layout.characteristics & 0x0001) report.fail("the file is marked as having its relocations stripped");
     if (!(layout.characteristics & 0x0100)) report.warn("the file is not marked as a 32-bit machine image");
@@ -74,7 +65,7 @@ void checkFileFormat(const CheckOptions& options, CheckReport& report) {
     if (!layout.entryPoint)
         report.warn("no entry point: the module is never told that it is loaded");
     else if (!entry || !entry->executable())
-        report.fail("the entry point " + hex(layout.entryPoint) + " lies outside the module's code");
+        report.fail("the entry point " + hexNumber(layout.entryPoint) + " lies outside the module's code");
 
     if (report.outcome() == Outcome::pass)
         report.pass("a 32-bit x86 DLL for subsystem " + std::to_string(layout.subsystemMajor) + "." +
@@ -94,10 +85,10 @@ void checkFileSections(const CheckOptions& options, CheckReport& report) {
         if (uint64_t{section.rawOffset} + section.rawSize > layout.fileSize)
             report.fail("section " + section.name + " runs past the end of the file");
         if (section.rawSize && layout.fileAlignment && section.rawOffset % layout.fileAlignment)
-            report.fail("section " + section.name + " starts at file offset " + hex(section.rawOffset) +
+            report.fail("section " + section.name + " starts at file offset " + hexNumber(section.rawOffset) +
                         ", off the file alignment");
         if (layout.sectionAlignment && section.virtualAddress % layout.sectionAlignment)
-            report.fail("section " + section.name + " starts at " + hex(section.virtualAddress) + ", off the section alignment");
+            report.fail("section " + section.name + " starts at " + hexNumber(section.virtualAddress) + ", off the section alignment");
         if (section.virtualAddress < previousEnd)
             report.fail("section " + section.name + " overlaps the section before it");
         if (uint64_t{section.virtualAddress} + span > layout.sizeOfImage)
@@ -130,7 +121,7 @@ void checkFileExportName(const CheckOptions& options, CheckReport& report) {
         report.fail("no export directory: the host cannot find Linkage");
         return;
     }
-    const std::string file = fileName(options.modulePath);
+    const std::string file = fileNameOf(options.modulePath);
     if (layout.exportName.empty())
         report.warn("the export directory holds no name");
     else if (lower(layout.exportName) != lower(file))
@@ -230,7 +221,7 @@ void checkFileBaseRelocations(const CheckOptions& options, CheckReport& report) 
     if (!readLayout(options, report, &layout)) return;
     const PeLayout::Directory directory = layout.directories[peBaseRelocations];
     if (!directory.rva || !directory.size) {
-        report.fail("no base relocation table: the module loads only at its preferred base " + hex(layout.imageBase) +
+        report.fail("no base relocation table: the module loads only at its preferred base " + hexNumber(layout.imageBase) +
                     ", and the simulator loads many modules");
         return;
     }
@@ -242,10 +233,10 @@ void checkFileBaseRelocations(const CheckOptions& options, CheckReport& report) 
         const uint32_t rva = relocations.fixupRvas[i], value = relocations.fixupValues[i];
         const PeSection* section = layout.sectionOf(rva);
         if (!section || rva + 4 > section->virtualAddress + std::max(section->virtualSize, section->rawSize)) {
-            report.fail("a relocation at " + hex(rva) + " lies outside every section");
+            report.fail("a relocation at " + hexNumber(rva) + " lies outside every section");
         } else if (value < layout.imageBase || value - layout.imageBase >= layout.sizeOfImage) {
             if (++outside <= 3)
-                report.warn("the address moved at " + hex(rva) + " (in " + section->name + ") is " + hex(value) +
+                report.warn("the address moved at " + hexNumber(rva) + " (in " + section->name + ") is " + hexNumber(value) +
                             ", outside the image");
         }
     }

@@ -4,8 +4,8 @@
 // the state it was given.
 #include "checks.h"
 #include "fed_values.h"
-#include "fpu_state.h"
-#include "gauge_session.h"
+#include "harness/fpu_state.h"
+#include "harness/gauge_session.h"
 
 namespace {
 

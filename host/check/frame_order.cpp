@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/text_format.h"
+
 namespace {
 
 uint32_t word(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
@@ -14,29 +16,9 @@ struct Expected {
 
 std::string describeExpected(const std::vector<Expected>& calls) {
     std::string text;
-    for (const Expected& call : calls) {
-        text += (text.empty() ? "" : ", ") + std::string(serviceName(call.service)) + "(";
-        for (size_t i = 0; i < call.arguments.size(); ++i) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%s0x%X", i ? ", " : "", call.arguments[i]);
-            text += hex;
-        }
-        text += call.anyThirdArgument ? ", image record + 4)" : ")";
-    }
-    return text.empty() ? "no calls" : text;
-}
-
-std::string describeMade(const std::vector<ServiceCall>& calls) {
-    std::string text;
-    for (const ServiceCall& call : calls) {
-        text += (text.empty() ? "" : ", ") + std::string(serviceName(call.service)) + "(";
-        for (size_t i = 0; i < call.arguments.size(); ++i) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%s0x%X", i ? ", " : "", call.arguments[i]);
-            text += hex;
-        }
-        text += ")";
-    }
+    for (const Expected& call : calls)
+        text += (text.empty() ? "" : ", ") +
+                describeCall(call.service, call.arguments, call.anyThirdArgument ? "image record + 4" : nullptr);
     return text.empty() ? "no calls" : text;
 }
 
@@ -81,11 +63,10 @@ uint32_t FrameOrderWatch::call(SessionGauge& gauge, GaugeRoutineId routine, uint
             }
             break;
         case GaugeRoutineId::install:
-            for (const ServiceCall& call : made)
-                if (call.service == HostService::installMouseRegions && !call.arguments.empty()) {
-                    known.mouseRegions = call.arguments[0];
-                    known.mouseRegionsKnown = true;
-                }
+            if (host.installedMouseRegions()) {
+                known.mouseRegions = word(host.installedMouseRegions());
+                known.mouseRegionsKnown = true;
+            }
             expected = {{HostService::installElements, {first, parameter}},
                         {HostService::installMouseRegions, {known.mouseRegions, word(descriptor)}, true},
                         {HostService::registerMouseRegions, {known.mouseRegions, word(descriptor)}}};
@@ -120,7 +101,7 @@ uint32_t FrameOrderWatch::call(SessionGauge& gauge, GaugeRoutineId routine, uint
             break;
     }
     if (!matches(made, expected))
-        report_.fail(label + " called " + describeMade(made) + "; the frame's order is " + describeExpected(expected));
+        report_.fail(label + " called " + describeCallsInLine(made) + "; the frame's order is " + describeExpected(expected));
     return result;
 }
 

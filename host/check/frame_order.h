@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "gauge_session.h"
+#include "harness/gauge_session.h"
 
 class FrameOrderWatch {
 public:

@@ -7,17 +7,12 @@
 #include <cstdio>
 
 #include "checks.h"
+#include "common/text_format.h"
 #include "frame_order.h"
+#include "harness/stand_in_sound.h"
 #include "process_footprint.h"
-#include "stand_in_sound.h"
 
 namespace {
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 }  // namespace
 
@@ -176,7 +171,7 @@ void checkLifecycleRelocated(const CheckOptions& options, CheckReport& report) {
     if (!session.ready()) return;
     const uintptr_t base = loadedBase(session.module());
     if (base == preferred) {
-        report.fail("the loader left the module at its preferred base " + hex(static_cast<uint32_t>(base)) +
+        report.fail("the loader left the module at its preferred base " + hexWord(static_cast<uint32_t>(base)) +
                     " although that range was taken");
         return;
     }
@@ -184,12 +179,12 @@ void checkLifecycleRelocated(const CheckOptions& options, CheckReport& report) {
     for (size_t step = 0; step < atHome.size() && step < moved.size(); ++step)
         for (size_t i = 0; i < atHome[step].size() && i < moved[step].size(); ++i)
             if (!(atHome[step][i] == moved[step][i]))
-                report.fail("moved to " + hex(static_cast<uint32_t>(base)) + ", text element " + std::to_string(i + 1) +
+                report.fail("moved to " + hexWord(static_cast<uint32_t>(base)) + ", text element " + std::to_string(i + 1) +
                             " shows " + describeShow(moved[step][i]) + " in step " + std::to_string(step + 1) +
                             ", where at its preferred base it shows " + describeShow(atHome[step][i]));
     if (report.outcome() == Outcome::pass)
-        report.pass("loaded at " + hex(static_cast<uint32_t>(base)) + " instead of " +
-                    hex(static_cast<uint32_t>(preferred)) + ", it showed what it shows at home in all " +
+        report.pass("loaded at " + hexWord(static_cast<uint32_t>(base)) + " instead of " +
+                    hexWord(static_cast<uint32_t>(preferred)) + ", it showed what it shows at home in all " +
                     std::to_string(moved.size()) + " steps");
 }
 

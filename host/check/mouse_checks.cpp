@@ -4,7 +4,7 @@
 
 #include "checks.h"
 #include "fed_values.h"
-#include "gauge_session.h"
+#include "harness/gauge_session.h"
 
 void checkMouseHandlers(const CheckOptions& options, CheckReport& report) {
     GaugeSession session(options, report);

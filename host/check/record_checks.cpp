@@ -8,17 +8,12 @@
 #include <set>
 
 #include "checks.h"
-#include "crash_guard.h"
-#include "gauge_session.h"
-#include "module_image.h"
+#include "common/text_format.h"
+#include "harness/crash_guard.h"
+#include "harness/gauge_session.h"
+#include "harness/module_image.h"
 
 namespace {
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 bool allZero(const void* words, size_t bytes) {
     const auto* at = static_cast<const uint8_t*>(words);
@@ -96,7 +91,7 @@ void checkRecordsLinkage(const CheckOptions& options, CheckReport& report) {
         return;
     }
     if (linkage->moduleKind != moduleKindGauge)
-        report.warn("Linkage gives module kind " + hex(linkage->moduleKind) + ", where a gauge module gives 0x13");
+        report.warn("Linkage gives module kind " + hexNumber(linkage->moduleKind) + ", where a gauge module gives 0x13");
     expectRoutine(image, report, reinterpret_cast<const void*>(linkage->moduleInit), "moduleInit", true);
     expectRoutine(image, report, reinterpret_cast<const void*>(linkage->moduleDeinit), "moduleDeinit", true);
     if (!allZero(linkage->reserved, sizeof linkage->reserved)) report.warn("the three reserved words of Linkage are not zero");
@@ -132,10 +127,10 @@ void checkRecordsImportTable(const CheckOptions& options, CheckReport& report) {
         if (!image.writable(&table[entries], sizeof entry))
             report.fail("ImportTable entry " + std::to_string(entries + 1) + " is read-only, and the host writes into it");
         if (entry.moduleId == hostServicesModuleId) ++servicesEntries;
-        if (!ids.insert(entry.moduleId).second) report.warn("ImportTable asks for id " + hex(entry.moduleId) + " twice");
+        if (!ids.insert(entry.moduleId).second) report.warn("ImportTable asks for id " + hexNumber(entry.moduleId) + " twice");
         if (entry.address)
             report.warn("ImportTable entry " + std::to_string(entries + 1) + " holds " +
-                        hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry.address))) +
+                        hexNumber(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry.address))) +
                         " at load, where the host expects null");
     }
     if (!servicesEntries)
@@ -161,7 +156,7 @@ void checkRecordsDescriptors(const CheckOptions& options, CheckReport& report) {
         }
         const std::string name = gaugeName(image, gauge);
         if (gauge->headerValue != gaugeHeaderValue)
-            report.warn(name + " has header value " + hex(gauge->headerValue) + ", where the frame's gauges hold 0x262");
+            report.warn(name + " has header value " + hexNumber(gauge->headerValue) + ", where the frame's gauges hold 0x262");
         const int elements = gauge->elements ? nullEndedListLength(image, reinterpret_cast<void* const*>(gauge->elements), 64) : -1;
         if (!gauge->elements)
             report.fail(name + " has no element list");
@@ -315,10 +310,7 @@ void checkRecordsMouseRegions(const CheckOptions& options, CheckReport& report) 
     for (SessionGauge& gauge : session.gauges()) {
         session.host().clearRecords();
         session.call(gauge, GaugeRoutineId::install, 0);
-        const MouseRegion* list = nullptr;
-        for (const ServiceCall& call : session.host().calls())
-            if (call.service == HostService::installMouseRegions && !call.arguments.empty())
-                list = reinterpret_cast<const MouseRegion*>(static_cast<uintptr_t>(call.arguments[0]));
+        const MouseRegion* list = session.host().installedMouseRegions();
         session.collectHostErrors();
         const std::string owner = "gauge " + gauge.name;
         if (!list) {

@@ -3,9 +3,9 @@
 // allocates memory.
 #include "checks.h"
 #include "fed_values.h"
-#include "gauge_session.h"
-#include "play_setting.h"
-#include "stand_in_sound.h"
+#include "harness/gauge_session.h"
+#include "harness/play_setting.h"
+#include "harness/stand_in_sound.h"
 
 void checkSoundReleased(const CheckOptions& options, CheckReport& report) {
     GaugeSession session(options, report);

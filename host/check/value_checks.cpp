@@ -6,7 +6,7 @@
 
 #include "checks.h"
 #include "fed_values.h"
-#include "gauge_session.h"
+#include "harness/gauge_session.h"
 
 namespace {
 

@@ -4,14 +4,7 @@
 
 #include <string>
 
-enum ExitCode : int {
-    exitOk = 0,
-    exitContractBroken = 1,  // the run finished, but a gauge broke a rule of the host
-    exitUsage = 2,           // the command line is wrong
-    exitBadInputFile = 3,    // a scenario or panel file is malformed (file:line says where)
-    exitBadModule = 4,       // a module is missing, is not a gauge module, or lacks the gauge named
-    exitCannotWrite = 5,     // an output file or folder could not be written
-};
+#include "common/exit_code.h"
 
 struct CommandError {
     ExitCode exitCode;

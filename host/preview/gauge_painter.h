@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../frame/panel_records.h"
+#include "frame/panel_records.h"
 #include "picture.h"
 
 struct PlacedGauge {

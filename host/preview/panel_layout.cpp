@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "command_error.h"
-#include "file_paths.h"
-#include "text_fields.h"
+#include "common/file_paths.h"
+#include "common/text_fields.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "command_error.h"
-#include "file_paths.h"
+#include "common/file_paths.h"
 #include "gauge_painter.h"
-#include "panel_window.h"
+#include "stand_in/panel_window.h"
 
 struct PanelSession::RunningGauge {
     PanelGaugeEntry entry;

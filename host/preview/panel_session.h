@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "gauge_module_file.h"
 #include "panel_layout.h"
 #include "picture.h"
-#include "stand_in_host.h"
+#include "stand_in/gauge_module_file.h"
+#include "stand_in/stand_in_host.h"
 
 struct TraceLine {
     std::string when;   // the step that made the call, e.g. "line 12, pass 5"

@@ -1,10 +1,5 @@
-// panelhost run SCENARIO.txt [--out DIR] [--modules DIR] [--unpaced]
-//
-// Runs a scenario (see scenario_file.h) and writes into the output folder:
-// each snapshot as NN-NAME.png, trace.txt with every service call,
-// sound.wav with what the gauges played (when the run's sound is captured,
-// see with-sound-capture.sh) and report.html, which holds all of it.
-// Prints one line per snapshot and where the report is.
+#include "scenario_command.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../panelhost_commands.h"
 #include "command_error.h"
-#include "file_paths.h"
-#include "pass_clock.h"
 #include "panel_session.h"
+#include "pass_clock.h"
 #include "png_file.h"
 #include "run_report.h"
 #include "scenario_file.h"
@@ -26,56 +19,11 @@
 
 namespace {
 
-const char runUsage[] = "usage: panelhost run SCENARIO.txt [--out DIR] [--modules DIR] [--unpaced]";
-
 // After the last step the run goes on until the sound has been quiet this
 // long (at most tailLimit seconds), so a warning that has begun is heard out.
 constexpr double quietTail = 0.25;
 constexpr double tailLimit = 10.0;
 constexpr int quietLevel = 64;
-
-struct RunOptions {
-    std::string scenario;
-    std::string out;
-    std::string modulesFolder;
-    bool modulesFolderGiven = false;
-    bool unpaced = false;
-};
-
-[[noreturn]] void usageError(const std::string& what) { failCommand(exitUsage, what + "\n" + runUsage); }
-
-RunOptions readOptions(int argc, char** argv) {
-    RunOptions options;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usageError(argument + " needs a value");
-            return argv[++i];
-        };
-        if (argument == "--out") {
-            options.out = value();
-        } else if (argument == "--modules") {
-            options.modulesFolder = value();
-            options.modulesFolderGiven = true;
-        } else if (argument == "--unpaced") {
-            options.unpaced = true;
-        } else if (argument.rfind("--", 0) == 0) {
-            usageError("unknown option " + argument);
-        } else if (options.scenario.empty()) {
-            options.scenario = argument;
-        } else {
-            usageError("one scenario file only, got a second: " + argument);
-        }
-    }
-    if (options.scenario.empty()) usageError("name a scenario file");
-    if (!options.modulesFolderGiven) options.modulesFolder = folderOf(options.scenario);
-    if (options.out.empty()) {
-        std::string stem = fileNameOf(options.scenario);
-        if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-        options.out = stem + "-run";
-    }
-    return options;
-}
 
 void makeFolder(const std::string& folder) {
     std::error_code error;
@@ -279,9 +227,8 @@ private:
 
 }  // namespace
 
-int runScenarioCommand(int argc, char** argv) {
+int runScenario(const RunOptions& options) {
     try {
-        const RunOptions options = readOptions(argc, argv);
         const Scenario scenario = readScenarioFile(options.scenario, options.modulesFolder);
         ScenarioRun run(options, scenario);
         return run.run();

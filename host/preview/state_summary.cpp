@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-std::string colourHex(uint32_t colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    return text;
-}
+#include "common/text_format.h"
+
+std::string colourHex(uint32_t colour) { return rgbHex(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
 std::string colourName(uint32_t colour) {
     switch (colour & 0x00FFFFFF) {

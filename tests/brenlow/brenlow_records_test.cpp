@@ -6,7 +6,7 @@
 
 #include "gauge_fixture.h"
 #include "module_resources.h"
-#include "pe_layout.h"
+#include "stand_in/pe_layout.h"
 
 namespace {
 

@@ -19,7 +19,6 @@ constexpr uint32_t legVariable[] = {332, 333, 333, 334};
 const char* const labels[] = {"NOSE", "LEFT", "CENT", "RIGHT"};
 enum { nose, left, cent, right };
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class GearLights : public GaugeTest {
 protected:

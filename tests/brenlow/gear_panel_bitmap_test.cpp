@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_format.h"
 #include "gauge_fixture.h"
 #include "module_resources.h"
 
@@ -20,11 +21,7 @@ struct Colour {
     int red, green, blue;
 };
 
-std::string hex(Colour c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
-    return text;
-}
+std::string hex(Colour c) { return rgbHex(c.red, c.green, c.blue); }
 
 struct Rect {
     int left, top, right, bottom;  // inclusive

@@ -14,6 +14,10 @@
 set -eu
 
 step=$1
+# As from a fresh shell: nothing of the make that started the tests (its
+# options, variables given on its command line, its job server) reaches the
+# user's make.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 JOBS=${JOBS:-2}
 export JOBS
 
@@ -49,8 +53,10 @@ build)
     grep -q '@NAME@\|@GAUGE_KIT_DIR@' "$work/Altwin"/* && fail "placeholders left in the new folder"
 
     say "make (in the new folder)"
-    make -C "$work/Altwin" --no-print-directory
+    make -C "$work/Altwin" --no-print-directory >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
+    cat "$work/make.log"
     [ -f "$work/Altwin/dist/Altwin.gau" ] || fail "make built no dist/Altwin.gau"
+    grep -q 'warning:' "$work/make.log" && fail "the new gauge builds with compiler warnings"
     say "make panelhost (in the new folder)"
     make -C "$work/Altwin" --no-print-directory panelhost
     settle_wine "$work"

@@ -1,5 +1,7 @@
 #include "picture_files.h"
 
+#include "common/text_format.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -17,11 +19,7 @@ uint32_t read16(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
 
 }  // namespace
 
-std::string hex(Rgb colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.red, colour.green, colour.blue);
-    return text;
-}
+std::string hex(Rgb colour) { return rgbHex(colour.red, colour.green, colour.blue); }
 
 bool loadPng(const std::string& path, Image* image, std::string* error) {
     int width = 0, height = 0, channels = 0;

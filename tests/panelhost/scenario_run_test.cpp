@@ -9,46 +9,29 @@
 #include <vector>
 
 #include "picture_files.h"
+#include "riff_chunks.h"
 #include "tool_run.h"
 
 namespace {
 
 struct Wave {
     uint32_t rate = 0;
-    uint16_t channels = 0;
     std::vector<int16_t> samples;
 };
 
-uint32_t read32(const std::string& bytes, size_t at) {
-    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-           static_cast<uint8_t>(bytes[at + 2]) << 16 | uint32_t{static_cast<uint8_t>(bytes[at + 3])} << 24;
-}
-uint32_t read16(const std::string& bytes, size_t at) {
-    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
-}
-
-// A RIFF/WAVE file's 16-bit PCM samples, chunk by chunk; false when it is not one.
-bool parseWave(const std::string& bytes, Wave* wave) {
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
-    size_t at = 12;
-    bool haveFormat = false;
-    while (at + 8 <= bytes.size()) {
-        const std::string tag = bytes.substr(at, 4);
-        const uint32_t size = read32(bytes, at + 4);
-        if (at + 8 + size > bytes.size()) return false;
-        if (tag == "fmt " && size >= 16) {
-            if (read16(bytes, at + 8) != 1 || read16(bytes, at + 22) != 16) return false;
-            wave->channels = static_cast<uint16_t>(read16(bytes, at + 10));
-            wave->rate = read32(bytes, at + 12);
-            haveFormat = true;
-        } else if (tag == "data" && haveFormat) {
-            for (size_t i = 0; i + 1 < size; i += 2)
-                wave->samples.push_back(static_cast<int16_t>(read16(bytes, at + 8 + i)));
-            return wave->channels == 1;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
+// The rate and samples of a 16-bit mono PCM RIFF/WAVE file, found by the
+// tests' own walk; false when the file is not one (its format after its data counts too).
+bool readMonoWave(const std::string& bytes, Wave* wave) {
+    const auto* image = reinterpret_cast<const uint8_t*>(bytes.data());
+    const RiffChunk format = findRiffChunk(image, bytes.size(), "fmt ");
+    const RiffChunk data = findRiffChunk(image, bytes.size(), "data");
+    if (format.bytes < 16 || !data.body || data.body < format.body) return false;
+    const bool pcm = chunkWord16(format, 0) == 1, mono = chunkWord16(format, 2) == 1,
+               sixteenBits = chunkWord16(format, 14) == 16;
+    if (!pcm || !mono || !sixteenBits) return false;
+    wave->rate = chunkWord32(format, 4);
+    wave->samples = pcm16Samples(data);
+    return true;
 }
 
 // Starts of sound after at least 50 ms of quiet.
@@ -121,9 +104,9 @@ TEST(ScenarioRun, ReportListsTheSnapshotsInOrderAndTheWavHoldsTheWarning) {
         GTEST_SKIP() << "the sound is captured only when the test runs under with-sound-capture.sh";
     EXPECT_NE(report.find("<audio controls"), std::string::npos);
     Wave wave;
-    ASSERT_TRUE(parseWave(readTextFile(out + "/sound.wav"), &wave)) << "sound.wav is not a 16-bit mono WAV";
+    ASSERT_TRUE(readMonoWave(readTextFile(out + "/sound.wav"), &wave)) << "sound.wav is not a 16-bit mono WAV";
     Wave warning;
-    ASSERT_TRUE(parseWave([] {
+    ASSERT_TRUE(readMonoWave([] {
         const std::vector<uint8_t> bytes = moduleResource(toolPaths().brenlow, "WAV", "GEAR_WARNING");
         return std::string(bytes.begin(), bytes.end());
     }(), &warning));

@@ -6,18 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/command_line.h"
+
 namespace {
 
 ToolPaths paths;
-
-std::string commandLineWord(const std::string& argument) {
-    std::string out = "\"";
-    for (char c : argument) {
-        if (c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 HANDLE inheritableFile(const std::string& path) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -33,8 +26,9 @@ void setToolPaths(const ToolPaths& given) { paths = given; }
 ToolRun runPanelhost(const std::vector<std::string>& arguments) {
     static int runs = 0;
     const std::string stem = paths.scratch + "/run" + std::to_string(++runs);
-    std::string commandLine = commandLineWord(paths.panelhost);
-    for (const std::string& argument : arguments) commandLine += " " + commandLineWord(argument);
+    std::vector<std::string> words = {paths.panelhost};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::string commandLine = ::commandLine(words);
 
     HANDLE out = inheritableFile(stem + ".out");
     HANDLE err = inheritableFile(stem + ".err");

@@ -5,7 +5,7 @@
 
 #include "gauge_fixture.h"
 #include "module_resources.h"
-#include "pe_layout.h"
+#include "stand_in/pe_layout.h"
 
 namespace {
 
@@ -65,7 +65,9 @@ TEST_F(QuilletResources, FaceBitmapIsAPlainWarmGreyRectangle) {
         const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
         EXPECT_TRUE(std::abs(r - g) <= 50 && std::abs(g - b) <= 50 && std::abs(r - b) <= 50)
             << "palette entry " << i << " is not near-neutral";
-        if (i > 0 && i <= 253) EXPECT_GT(bbggrr(i), bbggrr(i - 1)) << "palette entry " << i << " does not rise";
+        if (i > 0 && i <= 253) {
+            EXPECT_GT(bbggrr(i), bbggrr(i - 1)) << "palette entry " << i << " does not rise";
+        }
         distinct.insert(c);
     }
     EXPECT_EQ(distinct.size(), 256u);

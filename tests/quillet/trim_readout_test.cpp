@@ -37,7 +37,6 @@ const Reading workedValues[] = {
     {16383, 81.83500000000001, " 81"},
 };
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class TrimReadout : public GaugeTest {
 protected:

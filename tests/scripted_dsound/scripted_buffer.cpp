@@ -16,8 +16,14 @@ ScriptedBufferObject* makeBuffer(uint32_t device, const DSBUFFERDESC1& descripti
     uint8_t* storage = new uint8_t[bytes + scriptedGuardBytes];
     for (uint32_t i = 0; i < bytes; ++i) storage[i] = unwrittenByte;
     for (uint32_t i = 0; i < scriptedGuardBytes; ++i) storage[bytes + i] = scriptedGuardByte;
-    bufferState(serial) = ScriptedBuffer{
-        .references = 1, .device = device, .flags = description.dwFlags, .bytes = bytes, .storage = storage};
+    bufferState(serial) = ScriptedBuffer{.references = 1,
+                                         .device = device,
+                                         .flags = description.dwFlags,
+                                         .bytes = bytes,
+                                         .storage = storage,
+                                         .position = 0,
+                                         .playing = 0,
+                                         .looping = 0};
     ++script.buffersAlive;
     ++deviceState(device).buffersAlive;
     return new ScriptedBufferObject(serial);  // never deleted: a call after the last Release is still recorded
@@ -37,42 +43,25 @@ ScriptedCall& ScriptedBufferObject::record(ScriptedCallKind kind) {
     return recordCall(kind, serial_, bufferState(serial_).references == 0);
 }
 
-// A released buffer (or the failed creations' output) does nothing.
-static HRESULT refuse(ScriptedCall& call) { return call.result = DSERR_INVALIDCALL; }
-
 HRESULT ScriptedBufferObject::other(uint32_t methodSlot) {
-    ScriptedCall& call = record(callBufferOther);
-    call.args[0] = methodSlot;
-    call.result = DSERR_UNSUPPORTED;
-    return call.result;
+    return unscriptedCall(record(callBufferOther), methodSlot);
 }
 
 HRESULT ScriptedBufferObject::QueryInterface(REFIID riid, void** object) {
-    ScriptedCall& call = record(callBufferQueryInterface);
-    call.args[0] = reinterpret_cast<uintptr_t>(&riid);
-    call.args[1] = reinterpret_cast<uintptr_t>(object);
-    if (object) *object = nullptr;
-    call.result = E_NOINTERFACE;
-    return call.result;
+    return noOtherInterface(record(callBufferQueryInterface), riid, object);
 }
 
 ULONG ScriptedBufferObject::AddRef() {
-    ScriptedCall& call = record(callBufferAddRef);
-    ScriptedBuffer& state = bufferState(serial_);
-    if (state.references) ++state.references;
-    call.result = state.references;
-    return state.references;
+    return addReference(record(callBufferAddRef), bufferState(serial_).references);
 }
 
 ULONG ScriptedBufferObject::Release() {
-    ScriptedCall& call = record(callBufferRelease);
     ScriptedBuffer& state = bufferState(serial_);
-    if (state.references && --state.references == 0) {
+    if (dropReference(record(callBufferRelease), state.references)) {
         --script.buffersAlive;
         --deviceState(state.device).buffersAlive;
         state.playing = 0;
     }
-    call.result = state.references;
     return state.references;
 }
 
@@ -86,7 +75,7 @@ HRESULT ScriptedBufferObject::Lock(DWORD offset, DWORD bytes, LPVOID* region1, L
     call.args[4] = reinterpret_cast<uintptr_t>(region2);
     call.args[5] = reinterpret_cast<uintptr_t>(region2Bytes);
     call.args[6] = flags;
-    if (call.onReleasedObject) return refuse(call);
+    if (call.onReleasedObject) return refuseCall(call);
     HRESULT result = scriptedResult(callLock);
     ScriptedBuffer& state = bufferState(serial_);
     if (SUCCEEDED(result) && (!region1 || !region1Bytes || offset > state.bytes)) result = DSERR_INVALIDPARAM;
@@ -127,7 +116,7 @@ HRESULT ScriptedBufferObject::Unlock(LPVOID region1, DWORD region1Bytes, LPVOID 
     call.args[1] = region1Bytes;
     call.args[2] = reinterpret_cast<uintptr_t>(region2);
     call.args[3] = region2Bytes;
-    if (call.onReleasedObject) return refuse(call);
+    if (call.onReleasedObject) return refuseCall(call);
     call.result = scriptedResult(callUnlock);
     return call.result;
 }
@@ -135,7 +124,7 @@ HRESULT ScriptedBufferObject::Unlock(LPVOID region1, DWORD region1Bytes, LPVOID 
 HRESULT ScriptedBufferObject::SetCurrentPosition(DWORD position) {
     ScriptedCall& call = record(callSetCurrentPosition);
     call.args[0] = position;
-    if (call.onReleasedObject) return refuse(call);
+    if (call.onReleasedObject) return refuseCall(call);
     call.result = scriptedResult(callSetCurrentPosition);
     if (SUCCEEDED(call.result)) bufferState(serial_).position = position;
     return call.result;
@@ -146,7 +135,7 @@ HRESULT ScriptedBufferObject::Play(DWORD reserved, DWORD priority, DWORD flags) 
     call.args[0] = reserved;
     call.args[1] = priority;
     call.args[2] = flags;
-    if (call.onReleasedObject) return refuse(call);
+    if (call.onReleasedObject) return refuseCall(call);
     call.result = scriptedResult(callPlay);
     if (SUCCEEDED(call.result)) {
         bufferState(serial_).playing = 1;

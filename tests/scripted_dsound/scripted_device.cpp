@@ -5,44 +5,27 @@ ScriptedCall& ScriptedDeviceObject::record(ScriptedCallKind kind) {
     return recordCall(kind, serial_, deviceState(serial_).references == 0);
 }
 
-// A released device (or the failed creations' output) does nothing.
-static HRESULT refuse(ScriptedCall& call) { return call.result = DSERR_INVALIDCALL; }
-
 HRESULT ScriptedDeviceObject::other(uint32_t methodSlot) {
-    ScriptedCall& call = record(callDeviceOther);
-    call.args[0] = methodSlot;
-    call.result = DSERR_UNSUPPORTED;
-    return call.result;
+    return unscriptedCall(record(callDeviceOther), methodSlot);
 }
 
 HRESULT ScriptedDeviceObject::QueryInterface(REFIID riid, void** object) {
-    ScriptedCall& call = record(callDeviceQueryInterface);
-    call.args[0] = reinterpret_cast<uintptr_t>(&riid);
-    call.args[1] = reinterpret_cast<uintptr_t>(object);
-    if (object) *object = nullptr;
-    call.result = E_NOINTERFACE;
-    return call.result;
+    return noOtherInterface(record(callDeviceQueryInterface), riid, object);
 }
 
 ULONG ScriptedDeviceObject::AddRef() {
-    ScriptedCall& call = record(callDeviceAddRef);
-    ScriptedDevice& state = deviceState(serial_);
-    if (state.references) ++state.references;
-    call.result = state.references;
-    return state.references;
+    return addReference(record(callDeviceAddRef), deviceState(serial_).references);
 }
 
 ULONG ScriptedDeviceObject::Release() {
-    ScriptedCall& call = record(callDeviceRelease);
     ScriptedDevice& state = deviceState(serial_);
-    if (state.references && --state.references == 0) {
+    if (dropReference(record(callDeviceRelease), state.references)) {
         --script.devicesAlive;
         if (state.buffersAlive) {
             ++script.devicesReleasedWithLiveBuffers;
             destroyBuffersOf(serial_);
         }
     }
-    call.result = state.references;
     return state.references;
 }
 
@@ -67,7 +50,7 @@ HRESULT ScriptedDeviceObject::CreateSoundBuffer(LPCDSBUFFERDESC description, LPL
                 call.format[i] = reinterpret_cast<const uint8_t*>(asked.lpwfxFormat)[i];
         }
     }
-    if (call.onReleasedObject) return refuse(call);
+    if (call.onReleasedObject) return refuseCall(call);
 
     HRESULT result = scriptedResult(callCreateSoundBuffer);
     if (SUCCEEDED(result) && (!description || !buffer)) result = DSERR_INVALIDPARAM;
@@ -87,7 +70,7 @@ HRESULT ScriptedDeviceObject::SetCooperativeLevel(HWND window, DWORD level) {
     ScriptedCall& call = record(callSetCooperativeLevel);
     call.args[0] = reinterpret_cast<uintptr_t>(window);
     call.args[1] = level;
-    if (call.onReleasedObject) return refuse(call);
+    if (call.onReleasedObject) return refuseCall(call);
     call.result = scriptedResult(callSetCooperativeLevel);
     return call.result;
 }
@@ -95,7 +78,7 @@ HRESULT ScriptedDeviceObject::SetCooperativeLevel(HWND window, DWORD level) {
 HRESULT ScriptedDeviceObject::SetSpeakerConfig(DWORD config) {
     ScriptedCall& call = record(callSetSpeakerConfig);
     call.args[0] = config;
-    if (call.onReleasedObject) return refuse(call);
+    if (call.onReleasedObject) return refuseCall(call);
     call.result = scriptedResult(callSetSpeakerConfig);
     return call.result;
 }

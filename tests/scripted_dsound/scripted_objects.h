@@ -16,6 +16,18 @@ inline HRESULT scriptedResult(ScriptedCallKind kind) { return script.results[kin
 ScriptedDevice& deviceState(uint32_t serial);
 ScriptedBuffer& bufferState(uint32_t serial);
 
+// What both kinds of object do alike (common_calls.cpp), on the call just recorded.
+// A released object (or the failed creations' output) does nothing: DSERR_INVALIDCALL.
+HRESULT refuseCall(ScriptedCall& call);
+// A method no test scripts: recorded with its slot in the method table, DSERR_UNSUPPORTED.
+HRESULT unscriptedCall(ScriptedCall& call, uint32_t methodSlot);
+// QueryInterface: no other interface is offered.
+HRESULT noOtherInterface(ScriptedCall& call, REFIID riid, void** object);
+// AddRef and Release on the object's count; dropReference is true when it
+// let go of the last reference, so the caller ends the object.
+ULONG addReference(ScriptedCall& call, uint32_t& references);
+bool dropReference(ScriptedCall& call, uint32_t& references);
+
 class ScriptedDeviceObject : public IDirectSound {
 public:
     explicit ScriptedDeviceObject(uint32_t serial) : serial_(serial) {}

@@ -15,6 +15,7 @@
 
 #include "gauge_fixture.h"
 #include "resource_call_watch.h"
+#include "riff_chunks.h"
 #include "scripted_dsound.h"
 #include "sound_player.h"
 
@@ -40,9 +41,8 @@ const std::vector<ScriptedCallKind> fullOpen = {callDirectSoundCreate, callSetCo
 
 uint32_t word32(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | uint32_t{at[3]} << 24; }
 
-// A wave resource as the module holds it, its chunks found by a walk of our own.
+// A wave resource as the module holds it, its chunks found by the tests' own walk.
 struct WaveImage {
-    const uint8_t* image = nullptr;
     const uint8_t* format = nullptr;
     const uint8_t* data = nullptr;
     uint32_t dataBytes = 0;
@@ -52,15 +52,12 @@ WaveImage waveImage(HMODULE module, const char* name) {
     WaveImage wave;
     HRSRC found = FindResourceA(module, name, "WAV");
     if (!found) return wave;
-    wave.image = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
-    const uint32_t end = 8 + word32(wave.image + 4);
-    for (uint32_t at = 12; at + 8 <= end; at += 8 + ((word32(wave.image + at + 4) + 1) & ~1u)) {
-        if (!std::memcmp(wave.image + at, "fmt ", 4) && !wave.format) wave.format = wave.image + at + 8;
-        if (!std::memcmp(wave.image + at, "data", 4) && !wave.data) {
-            wave.data = wave.image + at + 8;
-            wave.dataBytes = word32(wave.image + at + 4);
-        }
-    }
+    const auto* image = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+    const size_t size = SizeofResource(module, found);
+    wave.format = findRiffChunk(image, size, "fmt ").body;
+    const RiffChunk data = findRiffChunk(image, size, "data");
+    wave.data = data.body;
+    wave.dataBytes = data.bytes;
     return wave;
 }
 
@@ -247,7 +244,9 @@ TEST_F(SoundPlayer, EachFailureOfAnOpenEndsAsItShould) {
         EXPECT_EQ(liveBuffers(), c.handle == 1 ? 1 : 0);
         const bool deviceMade = c.failing != callDirectSoundCreate;
         EXPECT_EQ(liveDevices(), deviceMade ? 1 : 0);
-        if (!deviceMade) EXPECT_EQ(soundDevice, nullptr) << "a failed creation leaves no device behind";
+        if (!deviceMade) {
+            EXPECT_EQ(soundDevice, nullptr) << "a failed creation leaves no device behind";
+        }
         if (c.handle != 0) continue;
 
         // Handle 1 names an empty slot: nothing to play or close, and no call made.
@@ -291,10 +290,11 @@ TEST_F(SoundPlayer, CopiesTheSamplesIntoOneOrTwoLockedRegions) {
         ASSERT_EQ(lock->region2Bytes, wave.dataBytes - first);
         EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(lock->region1), wave.data, first), 0)
             << "the first region holds the first bytes of the data chunk";
-        if (lock->region2Bytes)
+        if (lock->region2Bytes) {
             EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(lock->region2), wave.data + first, lock->region2Bytes),
                       0)
                 << "the second region holds the rest";
+        }
         const ScriptedBuffer& buffer = lastBuffer();
         for (uint32_t i = 0; i < scriptedGuardBytes; ++i)
             ASSERT_EQ(buffer.storage[buffer.bytes + i], scriptedGuardByte) << "a copy ran past the buffer's end";

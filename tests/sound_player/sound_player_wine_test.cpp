@@ -10,11 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "capture_analysis.h"
 #include "gauge_fixture.h"
+#include "riff_chunks.h"
 #include "sound_player.h"
 
 namespace {
@@ -24,21 +24,12 @@ constexpr size_t alignedSamples = 8192;  // how much of the sound is matched to 
 constexpr double sameSound = 0.9;        // correlation that says "this is the warning"
 constexpr int warningRate = 22050;
 
-uint32_t word32(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | uint32_t{at[3]} << 24; }
-
-// The samples of the module's warning, read from its resource by a walk of our own.
+// The samples of the module's warning, read from its resource by the tests' own walk.
 Samples warningSamples(HMODULE module) {
     HRSRC found = FindResourceA(module, "GEAR_WARNING", "WAV");
     if (!found) return {};
     const uint8_t* image = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
-    const uint32_t end = 8 + word32(image + 4);
-    for (uint32_t at = 12; at + 8 <= end; at += 8 + ((word32(image + at + 4) + 1) & ~1u)) {
-        if (std::memcmp(image + at, "data", 4)) continue;
-        Samples samples(word32(image + at + 4) / 2);
-        std::memcpy(samples.data(), image + at + 8, samples.size() * 2);
-        return samples;
-    }
-    return {};
+    return pcm16Samples(findRiffChunk(image, SizeofResource(module, found), "data"));
 }
 
 // The Windows name of a file named the Unix way, through Wine's own kernel32 export.

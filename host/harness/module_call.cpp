@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include "common/text_format.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ CallFrame* currentFrame;
 // Scratch for the instants between the callee's return and finding the frame
 // again; no other call can run in them.
 uint32_t scratchWord, scratchEsp;
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 void addBroken(std::string* broken, const std::string& what) { *broken += (broken->empty() ? "" : ", ") + what; }
 
@@ -119,7 +114,7 @@ ModuleCallResult callModule(const void* routine, const uint32_t* arguments, int 
                 {"EBP", frame.ebp, frame.afterEbp}};
     for (const auto& r : kept)
         if (r.before != r.after)
-            addBroken(&result.broken, std::string("changed ") + r.name + " from " + hex(r.before) + " to " + hex(r.after));
+            addBroken(&result.broken, std::string("changed ") + r.name + " from " + hexWord(r.before) + " to " + hexWord(r.after));
     const std::string fpu = describeFpuChange(result.before, result.after);
     if (!fpu.empty()) addBroken(&result.broken, fpu);
     if (result.before.controlWord != result.after.controlWord ||

@@ -4,25 +4,9 @@
 
 #include <thread>
 
-namespace {
+#include "common/command_line.h"
 
-// The quoting CommandLineToArgvW and the C runtime undo.
-std::string quoted(const std::string& argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
-    std::string text = "\"";
-    size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(2 * backslashes, '\\');
-    return text + "\"";
-}
+namespace {
 
 // A pipe whose write end the child inherits and whose read end stays here.
 struct Pipe {
@@ -57,8 +41,9 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
         run.failure = "cannot find the checker's own program";
         return run;
     }
-    std::string commandLine = quoted(self);
-    for (const std::string& argument : arguments) commandLine += " " + quoted(argument);
+    std::vector<std::string> words = {self};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::string command = commandLine(words);
 
     Pipe out, err;
     if (!out.open() || !err.open()) {
@@ -72,7 +57,7 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
     startup.hStdOutput = out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION child = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
+    std::vector<char> line(command.begin(), command.end());
     line.push_back(0);
     if (!CreateProcessA(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
         run.failure = "cannot start a check child (error " + std::to_string(GetLastError()) + ")";

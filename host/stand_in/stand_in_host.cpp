@@ -5,16 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include "common/exit_code.h"
+#include "common/text_format.h"
 
 namespace {
 
 StandInHost* currentHost = nullptr;
-
-std::string hex(const void* address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
-    return text;
-}
 
 uint32_t word(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
 
@@ -92,6 +88,7 @@ uint32_t HOST_CALL serveVariable(HostService service, HostVariable* variable) {
 }
 
 uint32_t HOST_CALL serveInitialiseVariable(HostVariable* variable) {
+    currentHost->noteModuleVariable(variable);
     return serveVariable(HostService::initialiseVariable, variable);
 }
 
@@ -107,7 +104,7 @@ uint32_t HOST_CALL unofferedSlot() {
     std::fprintf(stderr, "contract error: the module called host service slot %d, which the host does not offer\n",
                  slot);
     std::fflush(stderr);
-    ExitProcess(70);
+    ExitProcess(exitUnofferedSlot);
 }
 
 template <int... slots>
@@ -198,7 +195,7 @@ void StandInHost::installElement(ElementCommon* element) {
         text->textBuffer = reinterpret_cast<char*>(buffer);
         textElements_.push_back(text);
     } else {
-        contractError("element " + hex(element) + " has kind " + std::to_string(element->kind) +
+        contractError("element " + hexAddress(element) + " has kind " + std::to_string(element->kind) +
                       ", which is neither a bitmap (0) nor text (2)");
     }
 }
@@ -211,7 +208,7 @@ void StandInHost::updateElements(ElementCommon* first) {
 
 void StandInHost::runTextCallback(TextElement* element) {
     if (!element->textBuffer) {
-        contractError("text element " + hex(element) + " was updated before it was installed");
+        contractError("text element " + hexAddress(element) + " was updated before it was installed");
         return;
     }
     for (HostVariable& source : element->sources)
@@ -222,7 +219,7 @@ void StandInHost::runTextCallback(TextElement* element) {
     if (hostX87ControlWord() != controlWord) {
         char text[96];
         std::snprintf(text, sizeof text, "the callback of text element %s left the x87 control word 0x%04X as 0x%04X",
-                      hex(element).c_str(), controlWord, hostX87ControlWord());
+                      hexAddress(element).c_str(), controlWord, hostX87ControlWord());
         contractError(text);
         setHostX87ControlWord(controlWord);
     }
@@ -237,11 +234,11 @@ void StandInHost::checkTextBuffer(TextElement* element, const char* when) {
     const auto* buffer = reinterpret_cast<const uint8_t*>(element->textBuffer);
     const size_t length = strnlen(element->textBuffer, room);
     if (length > element->maximumTextLength)
-        contractError("text element " + hex(element) + " " + when + " holds more than its maximum of " +
+        contractError("text element " + hexAddress(element) + " " + when + " holds more than its maximum of " +
                       std::to_string(element->maximumTextLength) + " characters");
     for (size_t i = 0; i < guardBytes; ++i) {
         if (buffer[room + i] != guardByte) {
-            contractError("text element " + hex(element) + " " + when + " wrote past its buffer of " +
+            contractError("text element " + hexAddress(element) + " " + when + " wrote past its buffer of " +
                           std::to_string(room) + " bytes");
             std::memset(const_cast<uint8_t*>(buffer) + room, guardByte, guardBytes);
             break;
@@ -251,6 +248,12 @@ void StandInHost::checkTextBuffer(TextElement* element, const char* when) {
 
 void StandInHost::fillVariable(HostVariable* variable) { variable->value = this->variable(variable->id); }
 
+void StandInHost::noteModuleVariable(HostVariable* variable) {
+    for (const HostVariable* known : moduleVariables_)
+        if (known == variable) return;
+    moduleVariables_.push_back(variable);
+}
+
 void StandInHost::installMouseRegions(MouseRegion* list, void* imagePlus4) {
     mouseRegions_ = list;
     mouseRegionsRegistered_ = false;
@@ -258,12 +261,12 @@ void StandInHost::installMouseRegions(MouseRegion* list, void* imagePlus4) {
     for (BitmapElement* bitmap : bitmapElements_)
         if (imagePlus4 == reinterpret_cast<char*>(imageRecordFor(bitmap)) + 4) pointsIntoAnImage = true;
     if (!pointsIntoAnImage)
-        contractError("installMouseRegions was given " + hex(imagePlus4) +
+        contractError("installMouseRegions was given " + hexAddress(imagePlus4) +
                       ", not four bytes into an image record of installElements");
 }
 
 void StandInHost::registerMouseRegions(MouseRegion* list, bool registered) {
-    if (list != mouseRegions_) contractError("mouse regions " + hex(list) + " were never installed");
+    if (list != mouseRegions_) contractError("mouse regions " + hexAddress(list) + " were never installed");
     mouseRegionsRegistered_ = registered;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include "common/exit_code.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* exception) {
                       exceptionName(record->ExceptionCode), static_cast<unsigned>(record->ExceptionCode), where);
     }
     writeLine(line);
-    TerminateProcess(GetCurrentProcess(), 71);
+    TerminateProcess(GetCurrentProcess(), exitModuleCrashed);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -100,7 +101,7 @@ DWORD WINAPI watchdog(void* parameter) {
     std::snprintf(line, sizeof line, "\nfailure no answer within %u s: %s is still running (hung?)\n",
                   static_cast<unsigned>(timeoutMs / 1000), runningDescription());
     writeLine(line);
-    TerminateProcess(GetCurrentProcess(), 72);
+    TerminateProcess(GetCurrentProcess(), exitModuleHung);
     return 0;
 }
 

@@ -1,5 +1,6 @@
-// A module file's layout as the file checks and the bench read it: headers,
-// sections, exports, imports with their functions, base relocations. Every
+// A module file's layout, read from the file alone: headers, sections,
+// exports, imports with their functions, base relocations. The loader, the
+// file checks, the bench and the tests all read modules through it. Every
 // read is bounded by the file, so a damaged file gives problems, not crashes.
 #pragma once
 

@@ -30,6 +30,14 @@ struct ServiceCall {
     double variableValue = 0.0;        // for the variable services: the value the host stored
 };
 
-// One line, for traces and for test failure messages: "refreshVariable(318) -> 4.5".
+// Every call as traces, findings and test failures show it:
+// "installElements(0x00401000, 0x00000000)", "refreshVariable(variable 318) -> 4.5".
 std::string describeCall(const ServiceCall& call);
+// A call from its service and argument words; `moreArguments`, when given,
+// stands for the arguments that follow in words ("image record + 4").
+std::string describeCall(HostService service, const std::vector<uint32_t>& arguments,
+                         const char* moreArguments = nullptr);
+// One call a line, indented.
 std::string describeCalls(const std::vector<ServiceCall>& calls);
+// On one line, comma-separated; "no calls" for none.
+std::string describeCallsInLine(const std::vector<ServiceCall>& calls);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../frame/host_services.h"
+#include "frame/host_services.h"
 
 enum class LoadPlacement {
     preferredBase,  // wherever the loader puts it, normally its preferred base

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../frame/panel_records.h"
+#include "frame/panel_records.h"
 
 class ModuleImage {
 public:

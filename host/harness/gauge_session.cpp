@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/text_format.h"
 #include "crash_guard.h"
 #include "module_call.h"
+#include "stand_in/panel_window.h"
 #include "stand_in_sound.h"
-#include "../panel_window.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ std::string describeValue(double value) {
     return text;
 }
 
-GaugeSession::GaugeSession(const CheckOptions& options, CheckReport& report, LoadPlacement placement,
+GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, LoadPlacement placement,
                            bool watchCallbacks)
-    : options_(options), report_(report), host_(std::make_unique<StandInHost>()) {
+    : report_(report), host_(std::make_unique<StandInHost>()) {
     checkPanelWindow();
     std::string error;
     {
@@ -141,10 +142,7 @@ uint32_t GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_
                                                routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing);
     if (!result.broken.empty()) report_.fail(label + ": " + result.broken);
     if (routine == GaugeRoutineId::initialise) noteVariables();
-    if (routine == GaugeRoutineId::install)
-        for (const ServiceCall& service : host_->calls())
-            if (service.service == HostService::installMouseRegions && !service.arguments.empty())
-                gauge.mouseRegions = reinterpret_cast<const MouseRegion*>(static_cast<uintptr_t>(service.arguments[0]));
+    if (routine == GaugeRoutineId::install) gauge.mouseRegions = host_->installedMouseRegions();
     return result.word;
 }
 
@@ -198,9 +196,7 @@ uint32_t GaugeSession::callMouseHandler(SessionGauge& gauge, const MouseRegion* 
 
 // The module variables are whatever its onInitialise handed initialiseVariable.
 void GaugeSession::noteVariables() {
-    for (const ServiceCall& service : host_->calls()) {
-        if (service.service != HostService::initialiseVariable || service.arguments.empty()) continue;
-        auto* variable = reinterpret_cast<HostVariable*>(static_cast<uintptr_t>(service.arguments[0]));
+    for (HostVariable* variable : host_->moduleVariables()) {
         bool known = false;
         for (HostVariable* seen : moduleVariables_) known = known || seen == variable;
         if (!known && image_.contains(variable, sizeof *variable)) moduleVariables_.push_back(variable);
@@ -226,9 +222,7 @@ void GaugeSession::setVariables(const SessionGauge& gauge, double value) {
 }
 
 std::string describeShow(const ElementShow& show) {
-    char colour[16];
-    std::snprintf(colour, sizeof colour, "0x%08X", show.colour);
-    return "\"" + show.text + "\" in " + colour + (show.hidden ? ", hidden" : ", shown");
+    return "\"" + show.text + "\" in " + hexWord(show.colour) + (show.hidden ? ", hidden" : ", shown");
 }
 
 std::vector<ElementShow> GaugeSession::show(const SessionGauge& gauge) const {
@@ -249,12 +243,10 @@ void GaugeSession::collectHostErrors() {
     for (std::string error : host_->contractErrors()) {
         for (const SessionGauge& gauge : gauges_)
             for (size_t i = 0; i < gauge.textElements.size(); ++i) {
-                char address[32];
-                std::snprintf(address, sizeof address, "text element 0x%08X",
-                              static_cast<unsigned>(reinterpret_cast<uintptr_t>(gauge.textElements[i])));
+                const std::string address = "text element " + hexAddress(gauge.textElements[i]);
                 const size_t at = error.find(address);
                 if (at != std::string::npos)
-                    error.replace(at, std::strlen(address), "text element " + std::to_string(i + 1) + " of gauge " + gauge.name);
+                    error.replace(at, address.size(), "text element " + std::to_string(i + 1) + " of gauge " + gauge.name);
             }
         report_.fail("the host saw: " + error);
     }

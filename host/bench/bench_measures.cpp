@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
-#include "check_options.h"
-#include "check_report.h"
-#include "gauge_session.h"
-#include "../pe_layout.h"
-#include "play_setting.h"
-#include "stand_in_sound.h"
+#include "common/file_paths.h"
+#include "harness/check_report.h"
+#include "harness/gauge_session.h"
+#include "harness/play_setting.h"
+#include "harness/stand_in_sound.h"
+#include "stand_in/pe_layout.h"
 
 namespace {
 
@@ -154,12 +154,11 @@ void measurePlay(GaugeSession& session, SessionGauge& gauge, ModuleBench* bench,
 
 ModuleBench benchModule(const std::string& path, const BenchOptions& options) {
     ModuleBench bench;
-    const size_t slash = path.find_last_of("/\\");
-    bench.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    bench.name = fileNameOf(path);
     measureFile(path, &bench);
     if (!bench.problem.empty()) return bench;
 
-    CheckOptions sessionOptions;
+    SessionOptions sessionOptions;
     sessionOptions.modulePath = path;
     sessionOptions.realSound = options.realSound;
     CheckReport report;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/text_format.h"
+
 const char* serviceName(HostService service) {
     switch (service) {
     case HostService::queryElements: return "queryElements";
@@ -21,23 +23,30 @@ const char* serviceName(HostService service) {
     return "unknown service";
 }
 
-std::string describeCall(const ServiceCall& call) {
-    std::string text = serviceName(call.service);
-    char number[64];
-    if (call.service == HostService::initialiseVariable || call.service == HostService::refreshVariable) {
-        std::snprintf(number, sizeof number, "(variable %u) -> %.17g", call.variableId, call.variableValue);
-        return text + number;
-    }
-    text += "(";
-    for (size_t i = 0; i < call.arguments.size(); ++i) {
-        std::snprintf(number, sizeof number, "%s0x%08X", i ? ", " : "", call.arguments[i]);
-        text += number;
-    }
+std::string describeCall(HostService service, const std::vector<uint32_t>& arguments, const char* moreArguments) {
+    std::string text = std::string(serviceName(service)) + "(";
+    for (size_t i = 0; i < arguments.size(); ++i) text += (i ? ", " : "") + hexWord(arguments[i]);
+    if (moreArguments) text += (arguments.empty() ? "" : ", ") + std::string(moreArguments);
     return text + ")";
+}
+
+std::string describeCall(const ServiceCall& call) {
+    if (call.service == HostService::initialiseVariable || call.service == HostService::refreshVariable) {
+        char text[64];
+        std::snprintf(text, sizeof text, "(variable %u) -> %.17g", call.variableId, call.variableValue);
+        return serviceName(call.service) + std::string(text);
+    }
+    return describeCall(call.service, call.arguments);
 }
 
 std::string describeCalls(const std::vector<ServiceCall>& calls) {
     std::string text;
     for (const ServiceCall& call : calls) text += "  " + describeCall(call) + "\n";
     return text;
+}
+
+std::string describeCallsInLine(const std::vector<ServiceCall>& calls) {
+    std::string text;
+    for (const ServiceCall& call : calls) text += (text.empty() ? "" : ", ") + describeCall(call);
+    return text.empty() ? "no calls" : text;
 }

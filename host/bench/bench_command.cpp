@@ -1,24 +1,13 @@
-// panelhost bench: what one update pass, an initialise and a play cost, and
-// how big the file is, for one module or several side by side.
+#include "bench_command.h"
+
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "bench_measures.h"
+#include "common/exit_code.h"
 #include "machine_description.h"
-#include "../panelhost_commands.h"
 
 namespace {
-
-const char* benchUsage() {
-    return "usage: panelhost bench [--samples N] [--batch N] [--real-sound] MODULE.gau [MODULE.gau ...]\n"
-           "  Times the modules' update passes against the same host loop with callbacks that do nothing,\n"
-           "  onInitialise and a play, counts heap allocations, and prints a table, one column per module.\n"
-           "  --samples N    timed samples of each figure (default 201)\n"
-           "  --batch N      update passes in one sample (default 100)\n"
-           "  --real-sound   this machine's DirectSound, not the checker's stand-in\n";
-}
 
 std::string number(uint64_t value) { return std::to_string(value); }
 
@@ -32,40 +21,14 @@ std::string perEach(uint64_t count, uint64_t of) {
 
 }  // namespace
 
-int runBenchCommand(int argc, char** argv) {
-    BenchOptions options;
-    std::vector<std::string> modules;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if ((argument == "--samples" || argument == "--batch") && i + 1 < argc) {
-            const int value = std::atoi(argv[++i]);
-            if (value < 5 || value > 100000) {
-                std::fprintf(stderr, "panelhost bench: %s wants a number from 5 to 100000\n%s", argument.c_str(),
-                             benchUsage());
-                return 2;
-            }
-            (argument == "--samples" ? options.samples : options.batch) = value;
-        } else if (argument == "--real-sound") {
-            options.realSound = true;
-        } else if (!argument.empty() && argument[0] == '-') {
-            std::fprintf(stderr, "panelhost bench: unknown option %s\n%s", argument.c_str(), benchUsage());
-            return 2;
-        } else {
-            modules.push_back(argument);
-        }
-    }
-    if (modules.empty()) {
-        std::fprintf(stderr, "%s", benchUsage());
-        return 2;
-    }
-
+int runBench(const BenchOptions& options, const std::vector<std::string>& modules) {
     std::vector<ModuleBench> benches;
     int status = 0;
     for (const std::string& module : modules) {
         benches.push_back(benchModule(module, options));
         if (!benches.back().problem.empty()) {
             std::fprintf(stderr, "panelhost bench: %s: %s\n", module.c_str(), benches.back().problem.c_str());
-            status = 1;
+            status = exitContractBroken;
         }
     }
 

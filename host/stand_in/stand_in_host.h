@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../frame/host_services.h"
+#include "frame/host_services.h"
 #include "service_trace.h"
 
 // The host's own record for an installed bitmap element; modules see only its address.
@@ -76,6 +76,14 @@ public:
     // The text elements installed, in tree order.
     const std::vector<TextElement*>& textElements() const { return textElements_; }
 
+    // The mouse region list installMouseRegions was last given (null before
+    // that), and whether it is registered now, so that a click reaches it.
+    const MouseRegion* installedMouseRegions() const { return mouseRegions_; }
+    bool mouseRegionsRegistered() const { return mouseRegionsRegistered_; }
+    // The module variables: every record handed to initialiseVariable, each
+    // once, in the order first seen. They are static records of the module.
+    const std::vector<HostVariable*>& moduleVariables() const { return moduleVariables_; }
+
     // A click at a point of the gauge (pixels from its top-left corner) runs the
     // handler of the innermost registered region under it. False when none did.
     bool click(int32_t x, int32_t y, uint32_t mouseFlags = 0x20000000);
@@ -87,6 +95,7 @@ public:
     void installElements(ElementCommon* first);
     void updateElements(ElementCommon* first);
     void fillVariable(HostVariable* variable);
+    void noteModuleVariable(HostVariable* variable);
     void installMouseRegions(MouseRegion* list, void* imagePlus4);
     void registerMouseRegions(MouseRegion* list, bool registered);
 
@@ -108,6 +117,7 @@ private:
     std::vector<TextElement*> textElements_;
     std::vector<BitmapElement*> bitmapElements_;
 
+    std::vector<HostVariable*> moduleVariables_;
     MouseRegion* mouseRegions_ = nullptr;
     bool mouseRegionsRegistered_ = false;
 };

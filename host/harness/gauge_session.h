@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "check_options.h"
 #include "check_report.h"
 #include "import_counters.h"
 #include "module_image.h"
-#include "../gauge_module_file.h"
-#include "../stand_in_host.h"
+#include "stand_in/gauge_module_file.h"
+#include "stand_in/stand_in_host.h"
+
+// What a session needs to know of the run that asks for it.
+struct SessionOptions {
+    std::string modulePath;
+    bool realSound = false;  // the machine's DirectSound, not the checker's stand-in
+};
 
 enum class GaugeRoutineId { query, install, initialise, update, render, draw, kill };
 constexpr int gaugeRoutineCount = 7;
@@ -44,7 +49,7 @@ class GaugeSession {
 public:
     // `watchCallbacks` false leaves the module's own callbacks in its elements,
     // for the bench, which times the module as a host calls it.
-    GaugeSession(const CheckOptions& options, CheckReport& report,
+    GaugeSession(const SessionOptions& options, CheckReport& report,
                  LoadPlacement placement = LoadPlacement::preferredBase, bool watchCallbacks = true);
     ~GaugeSession();
     GaugeSession(const GaugeSession&) = delete;
@@ -90,7 +95,6 @@ private:
     void watchCallbacks(SessionGauge& gauge);
     void noteVariables();
 
-    const CheckOptions& options_;
     CheckReport& report_;
     std::unique_ptr<StandInHost> host_;
     LoadedGaugeModule module_;

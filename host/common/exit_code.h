@@ -1,0 +1,17 @@
+// How panelhost ends, for a script to tell apart. Every command and every
+// check child ends with one of these.
+#pragma once
+
+enum ExitCode : int {
+    exitOk = 0,
+    exitContractBroken = 1,  // the run finished, but a gauge broke a rule of the host (or a check failed)
+    exitUsage = 2,           // the command line is wrong, or the checks could not run
+    exitBadInputFile = 3,    // a scenario or panel file is malformed (file:line says where)
+    exitBadModule = 4,       // a module is missing, is not a gauge module, or lacks the gauge named
+    exitCannotWrite = 5,     // an output file or folder could not be written
+
+    // How a check child ends when the module took it down; the parent reads them.
+    exitUnofferedSlot = 70,  // the module called a host service slot the host does not offer
+    exitModuleCrashed = 71,  // the module crashed; the child said where before it ended
+    exitModuleHung = 72,     // a routine of the module did not return in time
+};

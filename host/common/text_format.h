@@ -1,0 +1,10 @@
+// Numbers and colours the way every message, trace and report writes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+std::string hexNumber(uint32_t value);        // "0x1F": a value, as short as it goes
+std::string hexWord(uint32_t value);          // "0x0000001F": a 32-bit word, all eight digits
+std::string hexAddress(const void* address);  // an address as a word
+std::string rgbHex(unsigned red, unsigned green, unsigned blue);  // "#1FA0C0", as HTML writes colours

@@ -1,0 +1,38 @@
+// panelhost check's command line, its children's included.
+#include "check/check_command.h"
+#include "commands.h"
+#include "common/text_fields.h"
+#include "option_parser.h"
+
+int checkCommand(int argc, char** argv) {
+    static const std::vector<OptionSpec> specs = {
+        {"--only", OptionKind::repeated}, {"--list", OptionKind::flag},     {"--strict", OptionKind::flag},
+        {"--verbose", OptionKind::flag},  {"--seed", OptionKind::value},    {"--repeat", OptionKind::value},
+        {"--timeout", OptionKind::value}, {"--real-sound", OptionKind::flag}, {"--in-process", OptionKind::flag},
+        {"--child", OptionKind::value}};
+    ParsedArguments parsed;
+    std::string error;
+    if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("check", error);
+
+    CheckOptions options;
+    for (const std::string& list : parsed.values("--only"))
+        for (const std::string& name : splitAndTrim(list, ','))
+            if (!name.empty()) options.only.push_back(name);
+    options.list = parsed.has("--list");
+    options.strict = parsed.has("--strict");
+    options.verbose = parsed.has("--verbose");
+    options.realSound = parsed.has("--real-sound");
+    options.inProcess = parsed.has("--in-process");
+    if (const std::string* child = parsed.value("--child")) options.child = *child;
+    int seed = 1;
+    if (!readWholeNumberOption(parsed, "--seed", 0, 0x7FFFFFFF, 1, &seed, &error) ||
+        !readWholeNumberOption(parsed, "--repeat", 1, 1000, 1, &options.repeat, &error) ||
+        !readWholeNumberOption(parsed, "--timeout", 1, 86400, 120, &options.timeoutSeconds, &error))
+        return usageError("check", error);
+    options.seed = static_cast<uint32_t>(seed);
+    if (parsed.operands.size() > 1)
+        return usageError("check", "one module at a time (got " + parsed.operands[0] + " and " + parsed.operands[1] + ")");
+    if (parsed.operands.empty() && !options.list) return usageError("check", "no module named");
+    if (!parsed.operands.empty()) options.modulePath = parsed.operands[0];
+    return runCheck(options);
+}

@@ -1,0 +1,45 @@
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "common/exit_code.h"
+
+const std::vector<PanelhostCommand>& panelhostCommands() {
+    static const std::vector<PanelhostCommand> commands = {
+        {"preview",
+         "usage: panelhost preview MODULE.gau|PANEL.cfg [--gauge NAME] [--set ID=VALUE ...]\n"
+         "                         [--passes N] [--scale N] [--modules DIR] --out FRAME.png\n",
+         previewCommand},
+        {"run", "usage: panelhost run SCENARIO.txt [--out DIR] [--modules DIR] [--unpaced]\n", runCommand},
+        {"check",
+         "usage: panelhost check [options] MODULE.gau\n"
+         "  Runs every check on a gauge module and prints one line per check.\n"
+         "  Exit status: 0 when no check failed, 1 when one did, 2 when the checks could not run.\n"
+         "  --only NAME[,NAME]  only these checks, or groups of them (file, records, lifecycle, ...)\n"
+         "  --list              name the checks and what each does\n"
+         "  --strict            a warning fails the run as well\n"
+         "  --verbose           every finding, not only those that decide a check\n"
+         "  --seed N            seed of the arbitrary values fed to the module (default 1)\n"
+         "  --repeat N          multiplies the cycle and pass counts (default 1)\n"
+         "  --timeout SECONDS   time a check may take before it counts as hung (default 120)\n"
+         "  --real-sound        give the module this machine's DirectSound, not the checker's stand-in\n"
+         "  --in-process        run every check in this process: faster, but a crash ends the run\n",
+         checkCommand},
+        {"bench",
+         "usage: panelhost bench [--samples N] [--batch N] [--real-sound] MODULE.gau [MODULE.gau ...]\n"
+         "  Times the modules' update passes against the same host loop with callbacks that do nothing,\n"
+         "  onInitialise and a play, counts heap allocations, and prints a table, one column per module.\n"
+         "  --samples N    timed samples of each figure (default 201)\n"
+         "  --batch N      update passes in one sample (default 100)\n"
+         "  --real-sound   this machine's DirectSound, not the checker's stand-in\n",
+         benchCommand},
+    };
+    return commands;
+}
+
+int usageError(const char* command, const std::string& what) {
+    for (const PanelhostCommand& known : panelhostCommands())
+        if (std::strcmp(known.name, command) == 0)
+            std::fprintf(stderr, "panelhost %s: %s\n%s", command, what.c_str(), known.usage);
+    return exitUsage;
+}

@@ -1,0 +1,63 @@
+#include "option_parser.h"
+
+#include <cstring>
+
+#include "common/text_fields.h"
+
+bool ParsedArguments::has(const char* name) const { return value(name) != nullptr; }
+
+const std::string* ParsedArguments::value(const char* name) const {
+    const std::string* last = nullptr;
+    for (const Given& given : options)
+        if (given.name == name) last = &given.value;
+    return last;
+}
+
+std::vector<std::string> ParsedArguments::values(const char* name) const {
+    std::vector<std::string> all;
+    for (const Given& given : options)
+        if (given.name == name) all.push_back(given.value);
+    return all;
+}
+
+bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs, ParsedArguments* parsed,
+                    std::string* error) {
+    *parsed = ParsedArguments{};
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() < 2 || word[0] != '-') {
+            parsed->operands.push_back(word);
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& known : specs)
+            if (word == known.name) spec = &known;
+        if (!spec) {
+            *error = "unknown option " + word;
+            return false;
+        }
+        std::string value;
+        if (spec->kind != OptionKind::flag) {
+            if (i + 1 >= argc) {
+                *error = word + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        parsed->options.push_back({word, value});
+    }
+    return true;
+}
+
+bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int fallback,
+                           int* value, std::string* error) {
+    const std::string* text = parsed.value(name);
+    if (!text) {
+        *value = fallback;
+        return true;
+    }
+    if (parseWholeNumber(*text, value) && *value >= low && *value <= high) return true;
+    *error = std::string(name) + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+             ", got `" + *text + "`";
+    return false;
+}

@@ -1,0 +1,41 @@
+// The one reading of a command line that every panelhost command shares:
+// options by name, each taking a value or not, and the operands between them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class OptionKind {
+    flag,      // --strict
+    value,     // --out FRAME.png; given again, the last one counts
+    repeated,  // --set ID=VALUE ..., every one counts
+};
+
+struct OptionSpec {
+    const char* name;
+    OptionKind kind;
+};
+
+struct ParsedArguments {
+    struct Given {
+        std::string name, value;
+    };
+    std::vector<Given> options;         // in the order given
+    std::vector<std::string> operands;  // everything that is not an option or its value
+
+    bool has(const char* name) const;
+    // The value of an option (its last, for a value given twice), or null.
+    const std::string* value(const char* name) const;
+    std::vector<std::string> values(const char* name) const;
+};
+
+// A word that starts with '-' (other than "-" itself) names an option. False
+// with the reason in *error for an option the command does not know or one
+// whose value is missing.
+bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs, ParsedArguments* parsed,
+                    std::string* error);
+
+// A whole number from `low` to `high` (decimal) given for `name`, or `fallback`
+// when the option is absent. False with the reason in *error.
+bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int fallback,
+                           int* value, std::string* error);

@@ -1,0 +1,31 @@
+// panelhost run's command line.
+#include "commands.h"
+#include "common/file_paths.h"
+#include "option_parser.h"
+#include "preview/scenario_command.h"
+
+int runCommand(int argc, char** argv) {
+    static const std::vector<OptionSpec> specs = {
+        {"--out", OptionKind::value}, {"--modules", OptionKind::value}, {"--unpaced", OptionKind::flag}};
+    ParsedArguments parsed;
+    std::string error;
+    if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("run", error);
+    if (parsed.operands.size() > 1)
+        return usageError("run", "one scenario file only, got a second: " + parsed.operands[1]);
+    if (parsed.operands.empty()) return usageError("run", "name a scenario file");
+
+    RunOptions options;
+    options.scenario = parsed.operands[0];
+    const std::string* modules = parsed.value("--modules");
+    options.modulesFolder = modules ? *modules : folderOf(options.scenario);
+    options.unpaced = parsed.has("--unpaced");
+    if (const std::string* out = parsed.value("--out"); out && !out->empty()) {
+        options.out = *out;
+    } else {
+        // SCENARIO-run beside where it is started.
+        std::string stem = fileNameOf(options.scenario);
+        if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+        options.out = stem + "-run";
+    }
+    return runScenario(options);
+}

@@ -1,0 +1,18 @@
+// panelhost run: runs a scenario (see scenario_file.h) and writes into the
+// output folder each snapshot as NN-NAME.png, trace.txt with every service
+// call, sound.wav with what the gauges played (when the run's sound is
+// captured, see with-sound-capture.sh) and report.html, which holds all of
+// it. Prints one line per snapshot and where the report is.
+#pragma once
+
+#include <string>
+
+struct RunOptions {
+    std::string scenario;
+    std::string out;            // the output folder
+    std::string modulesFolder;  // where the scenario's modules are looked up
+    bool unpaced = false;       // never wait for the sound's clock
+};
+
+// The exit code; what went wrong is printed as "panelhost run: ...".
+int runScenario(const RunOptions& options);
