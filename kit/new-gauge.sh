@@ -17,6 +17,11 @@ if ! printf '%s' "$name" | grep -Eqx '[A-Za-z][A-Za-z0-9_]{0,31}'; then
     echo "new-gauge: NAME must be a letter then up to 31 letters, digits or _, not \"$name\"" >&2
     exit 2
 fi
+# NAME is also a CMake target of the new build, beside the kit's own.
+case "$name" in all|clean|help|install|test|package|gauge_frame|gauge_module_options|face_bitmap|make_face_bitmap)
+    echo "new-gauge: \"$name\" is the name of a target of the build; choose another NAME" >&2
+    exit 2
+esac
 if [ -e "$dir" ] && [ -n "$(ls -A "$dir" 2>/dev/null || echo not-a-folder)" ]; then
     echo "new-gauge: $dir already exists and is not an empty folder; nothing was written" >&2
     exit 2

@@ -6,7 +6,7 @@
 #       make new-gauge NAME=Altwin DIR=WORK_DIR/Altwin there, then make and
 #       make panelhost in the new folder (what make check builds first);
 #   new_gauge_test.sh check WORK_DIR
-#       make check (and with --strict) and make preview in the folder, then the face swapped for a
+#       make check (no check may even warn) and make preview in the folder, then the face swapped for a
 #       PNG picture as its README says, rebuilt and drawn again.
 #
 # Two steps, so that only the second holds the panel window that the tests
@@ -24,8 +24,9 @@ export JOBS
 say() { printf '\n=== %s\n' "$*"; }
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
 
-# Waits for the Wine server of the gauge folder's prefix to end, so the test
-# leaves nothing running.
+# Waits for the Wine server of the gauge folder's prefix to end: so the test
+# leaves nothing running, and so each panelhost run starts a server of its
+# own rather than meet the last one's while it shuts down.
 settle_wine() {
     prefix=$1/Altwin/build/wineprefix
     [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
@@ -52,6 +53,17 @@ build)
     done
     grep -q '@NAME@\|@GAUGE_KIT_DIR@' "$work/Altwin"/* && fail "placeholders left in the new folder"
 
+    say "make new-gauge again into the same folder: refused, nothing overwritten"
+    echo "// the user's own work" >>"$work/Altwin/readout.cpp"
+    cp "$work/Altwin/readout.cpp" "$work/readout.kept"
+    if make -C "$work/repository" --no-print-directory new-gauge NAME=Other DIR="$work/Altwin"; then
+        fail "new-gauge wrote into a folder that holds a gauge"
+    fi
+    cmp -s "$work/Altwin/readout.cpp" "$work/readout.kept" || fail "new-gauge changed a file of the folder"
+    make -C "$work/repository" --no-print-directory new-gauge NAME=9lives DIR="$work/other" 2>/dev/null &&
+        fail "new-gauge took a NAME that starts with a digit"
+    [ ! -e "$work/other" ] || fail "new-gauge made a folder for a NAME it refused"
+
     say "make (in the new folder)"
     make -C "$work/Altwin" --no-print-directory >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
     cat "$work/make.log"
@@ -65,10 +77,11 @@ check)
     work=$2
     trap 'settle_wine "$work"' EXIT
     say "make check (in the new folder)"
-    make -C "$work/Altwin" --no-print-directory check || fail "Altwin.gau did not pass panelhost check"
-    say "make check CHECK_OPTIONS=--strict: not even a warning"
-    make -C "$work/Altwin" --no-print-directory check CHECK_OPTIONS=--strict >/dev/null ||
-        fail "Altwin.gau passed panelhost check only with warnings"
+    make -C "$work/Altwin" --no-print-directory check >"$work/check.log" 2>&1 ||
+        { cat "$work/check.log"; fail "Altwin.gau did not pass panelhost check"; }
+    cat "$work/check.log"
+    grep -q ' 0 with warnings, 0 failed' "$work/check.log" || fail "Altwin.gau passed panelhost check only with warnings"
+    settle_wine "$work"
 
     say "make preview PREVIEW_VALUE=-4321"
     out=$(make -C "$work/Altwin" --no-print-directory preview PREVIEW_VALUE=-4321) || fail "make preview failed"
@@ -76,6 +89,7 @@ check)
     printf '%s\n' "$out" | grep -q 'preview.png: 360 x 120 after' || fail "the preview is not the 120 x 40 face at three times its size"
     printf '%s\n' "$out" | grep -q '"-4321"' || fail "the readout does not show -4321"
     [ -s "$work/Altwin/build/preview.png" ] || fail "make preview wrote no build/preview.png"
+    settle_wine "$work"
 
     say "a face from a PNG picture (303 x 93), as the folder's README says"
     cp "$work/repository/docs/screenshots/quillet.png" "$work/Altwin/face.png"
