@@ -2,7 +2,8 @@
 # make test   builds everything and runs every test
 # make demo   runs the gauges in the stand-in host and shows what they do
 # make bench  times both modules in the stand-in host and prints a table
-# make screenshots   redraws the pictures in docs/screenshots/ with panelhost preview
+# make screenshots   redraws the pictures in docs/screenshots/ with panelhost preview (and the
+#                    top of a report with headless Chromium)
 # make fuzz   fuzzes the wave parser with libFuzzer for FUZZ_SECONDS (300)
 # make new-gauge NAME=Name DIR=path   starts a gauge of your own in DIR, built outside this repository
 # make panelhost   builds just panelhost (the gauges made with new-gauge use it)
@@ -83,11 +84,21 @@ screenshots: configure
 	$(SCREENSHOT) $(DIST_DIR)/Quillet.gau --set 318=2816 --out $(SCREENSHOT_DIR)/quillet.png
 	$(SCREENSHOT) scenarios/both_gauges.cfg --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
 		--set 318=-4096 --out $(SCREENSHOT_DIR)/both-gauges.png
+	@# The top of the gear cycle's report, as headless Chromium draws it.
+	$(PANELHOST) run scenarios/gear_cycle.txt --modules $(DIST_DIR) --out $(DEMO_DIR)/gear_cycle >/dev/null
+	@profile=$$(mktemp -d) && chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --mute-audio \
+		--user-data-dir=$$profile --window-size=1000,1100 --screenshot=$(SCREENSHOT_DIR)/report-top.png \
+		file://$(DEMO_DIR)/gear_cycle/report.html 2>/dev/null; status=$$?; rm -rf $$profile; exit $$status
 
+# Each module is weighed against its floor (build/floor/): the same records and
+# frame with the callbacks cut down to their text writes.
+FLOOR_DIR := $(CURDIR)/$(BUILD_DIR)/floor
 .PHONY: bench
 bench: configure
-	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges panelhost
-	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe bench $(DIST_DIR)/Quillet.gau $(DIST_DIR)/Brenlow.gau
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges floors panelhost
+	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe bench \
+		--floor $(FLOOR_DIR)/QuilletFloor.gau --floor $(FLOOR_DIR)/BrenlowFloor.gau \
+		$(DIST_DIR)/Quillet.gau $(DIST_DIR)/Brenlow.gau
 
 clean:
 	rm -rf $(BUILD_DIR) $(DIST_DIR)

@@ -53,3 +53,8 @@ function(add_gauge_module name)
         RUNTIME_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR}
         LIBRARY_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR})
 endfunction()
+
+# The bench's floor modules: a module's records and frame with its callbacks cut
+# down to the text writes every gauge of its kind needs. `panelhost bench`
+# weighs each module against its floor; they are not for the simulator.
+set(GAUGE_FLOOR_DIR ${CMAKE_BINARY_DIR}/floor)

@@ -101,6 +101,8 @@ static_assert(offsetof(HostVariable, reserved4) == 4);
 static_assert(offsetof(HostVariable, value) == 12);
 static_assert(offsetof(HostVariable, reserved20) == 20);
 
+// A failure of the host's, named by its key, bound to the elements with an
+// action; both numbers are the host's to interpret, the module only hands them over.
 struct FailureBinding {
     uint32_t failureKey;  // 0 ends the list
     uint32_t action;
@@ -110,6 +112,9 @@ static_assert(sizeof(FailureBinding) == 12);
 static_assert(offsetof(FailureBinding, failureKey) == 0);
 static_assert(offsetof(FailureBinding, action) == 4);
 static_assert(offsetof(FailureBinding, reserved) == 8);
+
+// The all-zero record that ends a failure list.
+constexpr FailureBinding failureListEnd = {0, 0, 0};
 
 // --- Panel elements ---------------------------------------------------------
 
@@ -200,7 +205,8 @@ static_assert(offsetof(TextElement, textFormatFlags) == 288);
 static_assert(offsetof(TextElement, maximumTextLength) == 292);
 static_assert(offsetof(TextElement, reserved296) == 296);
 
-// Values both gauges give their text elements.
+// Values both gauges give their text elements. The flags are static bits the
+// host reads, with the hidden bit clear; only that bit ever changes.
 constexpr uint32_t textElementFlags = 0x00000006;
 constexpr uint32_t fontWeightNormal = 400;      // FW_NORMAL
 constexpr uint32_t charsetDefault = 1;          // DEFAULT_CHARSET

@@ -12,16 +12,19 @@ void HOST_CALL moduleDeinit();
 namespace {
 
 constexpr uint32_t backgroundBitmapId = 255;
+// Numbers the host reads and the module only passes on: the bitmap element's
+// static flag bits, and the descriptor's size value.
 constexpr uint32_t backgroundFlags = 0x00000013;
 constexpr uint32_t brenlowSizeValue = 100;
 constexpr uint32_t green = 0x0000FF00;
 constexpr uint32_t lampGrey = 0x00515151;  // the lamp windows' fill
-constexpr uint32_t secondSourceVariableId = 1;
+constexpr uint32_t secondSourceVariableId = 1;  // named for the host in each light, never read here
 
 extern GaugeDescriptor brenlow;
 extern BitmapElement background;
 
-FailureBinding failures[] = {{1, 2, 0}, {0, 0, 0}};
+// One binding, shared by all five elements.
+FailureBinding failures[] = {{.failureKey = 1, .action = 2, .reserved = 0}, failureListEnd};
 
 // What the four lights share; they differ in place, size, leg, callback and label length.
 constexpr TextElement gearLightElement(int32_t x, int32_t y, int32_t width, uint32_t legVariableId,

@@ -22,22 +22,26 @@ constexpr LightRule lightRules[gearLightCount] = {
     {"RIGHT", 15800.0, true, 1000.0},
 };
 
-double applyLightRule(GearLight light, double v) {
+double applyLightRule(GearLight light, double legValue) {
     TextElement& element = gearLights[light];
     const LightRule& rule = lightRules[light];
-    const double h = gearHandle.value;
+    const double handleValue = gearHandle.value;  // as refreshed at the end of the previous pass
+    const bool handleDown = handleValue > 1.0;
+    const bool handleUp = handleValue < 1.0;  // exactly 1.0 is neither
 
-    if (v > 1.0) element.foregroundColour = red;
-    wsprintfA(element.textBuffer, rule.label);
-    const bool passesGreen = rule.greenAtThreshold ? v >= rule.greenThreshold : v > rule.greenThreshold;
-    if (passesGreen && h > 1.0) element.foregroundColour = green;
-    if (v < rule.darkThreshold && h < 1.0) {
+    if (legValue > 1.0) element.foregroundColour = red;
+    // The label goes in as an argument, never as the format, so no label can
+    // ever be read as format directives.
+    wsprintfA(element.textBuffer, "%s", rule.label);
+    const bool passesGreen = rule.greenAtThreshold ? legValue >= rule.greenThreshold : legValue > rule.greenThreshold;
+    if (passesGreen && handleDown) element.foregroundColour = green;
+    if (legValue < rule.darkThreshold && handleUp) {
         wsprintfA(element.textBuffer, "");
         element.common.flags |= elementHiddenBit;
     } else {
         element.common.flags &= ~elementHiddenBit;
     }
-    return v;
+    return legValue;
 }
 
 }  // namespace

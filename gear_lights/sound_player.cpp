@@ -8,9 +8,10 @@
 
 #include "wave_parser.h"
 
-// Both zero at load, so the table is empty before the first slot is handed out.
+// All zero at load, so the table is empty before the first slot is handed out.
 IDirectSound* soundDevice;
 IDirectSoundBuffer* SoundSlotTable[soundSlotCount];
+IDirectSound* slotDevices[soundSlotCount];
 
 namespace {
 
@@ -40,9 +41,11 @@ IDirectSoundBuffer* heldBuffer(int32_t handle) {
     return slot ? *slot : nullptr;
 }
 
-bool anySlotHeld() {
-    for (IDirectSoundBuffer* buffer : SoundSlotTable)
-        if (buffer) return true;
+// Releasing a device destroys the buffers made on it, so a device lives while
+// a slot holds one of them.
+bool heldBySomeSlot(IDirectSound* device) {
+    for (int32_t i = 0; i < soundSlotCount; ++i)
+        if (SoundSlotTable[i] && slotDevices[i] == device) return true;
     return false;
 }
 
@@ -65,12 +68,10 @@ int32_t openSound(HWND window, const char* modulePath, const char* resourceName)
     if (handle == 0) return 0;
     IDirectSoundBuffer** slot = slotOf(handle);
 
-    // Releasing a device destroys the buffers made on it, so the earlier
-    // device goes only when no slot holds a buffer any more.
-    if (soundDevice && !anySlotHeld()) {
-        soundDevice->Release();
-        soundDevice = nullptr;
-    }
+    // Each open makes a device of its own. The earlier one goes now unless a
+    // held slot still needs it; then that slot's close lets it go.
+    if (soundDevice && !heldBySomeSlot(soundDevice)) soundDevice->Release();
+    soundDevice = nullptr;
     if (FAILED(DirectSoundCreate(nullptr, &soundDevice, nullptr))) {
         soundDevice = nullptr;  // whatever a failed creation left there is no device
         return 0;
@@ -99,6 +100,7 @@ int32_t openSound(HWND window, const char* modulePath, const char* resourceName)
         *slot = nullptr;
         return 0;
     }
+    slotDevices[handle - 1] = soundDevice;
     soundDevice->SetSpeakerConfig(DSSPEAKER_STEREO);
     return handle;
 }
@@ -116,6 +118,10 @@ void closeSound(int32_t handle) {
     if (!slot || !*slot) return;
     (*slot)->Release();
     *slot = nullptr;
+    // A device that a later open has replaced goes with its last buffer.
+    IDirectSound* device = slotDevices[handle - 1];
+    slotDevices[handle - 1] = nullptr;
+    if (device && device != soundDevice && !heldBySomeSlot(device)) device->Release();
 }
 
 int loadWaveResource(HMODULE module, const char* resourceName, const void** format, const void** samples,

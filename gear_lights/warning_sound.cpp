@@ -8,14 +8,16 @@ int32_t warningSound;
 namespace {
 
 HWND activeWindow;
-char modulePath[256];  // the module's own file, which holds the wave resource
+// The module's own file, which holds the wave resource: a path of up to the
+// system's MAX_PATH, and one byte more that is never written, so the path
+// stays terminated even when it is cut short.
+char modulePath[MAX_PATH + 1];
 
 }  // namespace
 
 void openWarningSound() {
     activeWindow = GetActiveWindow();
-    // One byte short of the buffer, so the path stays terminated even when cut short.
-    GetModuleFileNameA(moduleInstance, modulePath, 255);
+    GetModuleFileNameA(moduleInstance, modulePath, MAX_PATH);
     warningSound = openSound(activeWindow, modulePath, "GEAR_WARNING");
 }
 

@@ -8,7 +8,8 @@ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
 googletest
 wine wine32:i386
 clang libclang-rt-14-dev
-libstb-dev fonts-liberation"
+libstb-dev fonts-liberation
+chromium nodejs"
 
 missing=""
 for package in $packages; do

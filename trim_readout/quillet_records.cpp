@@ -9,19 +9,28 @@
 namespace {
 
 constexpr uint32_t backgroundBitmapId = 4096;
+// Numbers the host reads and the module only passes on: the bitmap element's
+// static flag bits, and the descriptor's size value.
 constexpr uint32_t backgroundFlags = 0x00000002;
 constexpr uint32_t tavrinSizeValue = 57;
 constexpr uint32_t green = 0x0000FF00;
 constexpr uint32_t black = 0x00000000;
 constexpr uint32_t grey92 = 0x005C5C5C;
 constexpr uint32_t readoutLength = 3;
+// The reset region's values for the host: the cursor it shows over the
+// region, and the mouse events it reports to resetTrim.
 constexpr int32_t handCursor = 5;
 constexpr uint32_t clickEventMask = 0x20000000;
 
 extern GaugeDescriptor tavrin;
 extern BitmapElement background;
 
-FailureBinding failures[] = {{1, 2, 0}, {10, 1, 0}, {0, 0, 0}};
+// Two bindings, shared by both elements.
+FailureBinding failures[] = {
+    {.failureKey = 1, .action = 2, .reserved = 0},
+    {.failureKey = 10, .action = 1, .reserved = 0},
+    failureListEnd,
+};
 
 auto backgroundChildren = childList(readoutElement);
 auto tavrinElements = elementList(background);

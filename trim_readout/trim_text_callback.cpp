@@ -11,6 +11,15 @@ namespace {
 // that needs more would overrun the host's buffer, so it reads "---" instead.
 bool fitsReadout(int32_t shown) { return shown >= -99 && shown <= 999; }
 
+// r truncated toward zero is (n - 16) / 200 truncated toward zero, for every
+// 32-bit n (each of them tried against the double arithmetic): so the number
+// shown comes from n by integer division, which needs no rounding mode and
+// no read of r's bits back from memory. Unsigned, so that n - 16 cannot overflow.
+int32_t shownNumber(int32_t n) {
+    const uint32_t whole = static_cast<uint32_t>(n);
+    return n >= 16 ? static_cast<int32_t>((whole - 16u) / 200u) : -static_cast<int32_t>((16u - whole) / 200u);
+}
+
 }  // namespace
 
 // The argument is unused: the readout has no source variable and reads the
@@ -22,8 +31,8 @@ double HOST_CALL trimTextCallback(double) {
     int32_t n = truncateToInt64(trimVariable.value, &whole) ? static_cast<int32_t>(static_cast<uint32_t>(whole)) : 0;
     double r = ((n - (-16384.0)) * 0.005) - 82.0;
     settleDouble(r);
-    int32_t shown = truncateToInt32(r);
     leaveDoubleArithmetic(hostControlWord);
+    const int32_t shown = shownNumber(n);
 
     if (fitsReadout(shown))
         wsprintfA(readoutElement.textBuffer, "%3d", shown);

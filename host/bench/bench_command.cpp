@@ -21,11 +21,13 @@ std::string perEach(uint64_t count, uint64_t of) {
 
 }  // namespace
 
-int runBench(const BenchOptions& options, const std::vector<std::string>& modules) {
+int runBench(const BenchOptions& options, const std::vector<std::string>& modules,
+             const std::vector<std::string>& floors) {
     std::vector<ModuleBench> benches;
     int status = 0;
-    for (const std::string& module : modules) {
-        benches.push_back(benchModule(module, options));
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const std::string& module = modules[i];
+        benches.push_back(benchModule(module, i < floors.size() ? floors[i] : std::string(), options));
         if (!benches.back().problem.empty()) {
             std::fprintf(stderr, "panelhost bench: %s: %s\n", module.c_str(), benches.back().problem.c_str());
             status = exitContractBroken;
@@ -33,9 +35,11 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
     }
 
     std::printf("panelhost bench on %s\n", describeMachine().c_str());
-    std::printf("median (10th to 90th percentile) of %d samples of %d passes each; a play is what a pass that\n"
-                "plays takes beyond the median pass that does not; sound through the %s\n\n",
-                options.samples, options.batch, options.realSound ? "machine's DirectSound" : "checker's stand-in DirectSound");
+    std::printf("median (10th to 90th percentile) of %d samples of %d passes each, under the host x87 control\n"
+                "word 0x%04X; a play is what a pass that plays takes beyond the median pass that does not;\n"
+                "sound through the %s\n\n",
+                options.samples, options.batch, options.hostX87ControlWord,
+                options.realSound ? "machine's DirectSound" : "checker's stand-in DirectSound");
     struct Row {
         const char* label;
         std::string (*value)(const ModuleBench&);
@@ -45,6 +49,12 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
         {"update pass, module (ns)", [](const ModuleBench& b) { return describeSpread(b.passModule); }},
         {"update pass, do-nothing callbacks (ns)", [](const ModuleBench& b) { return describeSpread(b.passIdle); }},
         {"module pass / do-nothing pass", [](const ModuleBench& b) { return describeSpread(b.ratio, 2); }},
+        {"floor module",
+         [](const ModuleBench& b) { return b.floorName.empty() ? std::string("-") : b.floorName; }},
+        {"update pass, floor module (ns)",
+         [](const ModuleBench& b) { return b.passFloor.measured ? describeSpread(b.passFloor) : std::string("-"); }},
+        {"module pass / floor pass",
+         [](const ModuleBench& b) { return b.floorRatio.measured ? describeSpread(b.floorRatio, 3) : std::string("-"); }},
         {"module's own share of a pass (ns)",
          [](const ModuleBench& b) {
              return b.passModule.measured ? std::to_string(static_cast<long>(b.passModule.median - b.passIdle.median)) : "-";

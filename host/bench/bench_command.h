@@ -7,5 +7,7 @@
 
 #include "bench_measures.h"
 
-// Prints the table; the exit code is exitContractBroken when a module could not be measured.
-int runBench(const BenchOptions& options, const std::vector<std::string>& modules);
+// Prints the table; the exit code is exitContractBroken when a module could not
+// be measured. floors[i], where given, is the floor module of modules[i].
+int runBench(const BenchOptions& options, const std::vector<std::string>& modules,
+             const std::vector<std::string>& floors);

@@ -9,6 +9,7 @@
 #include "harness/play_setting.h"
 #include "harness/stand_in_sound.h"
 #include "stand_in/pe_layout.h"
+#include "stand_in/stand_in_host.h"
 
 namespace {
 
@@ -63,36 +64,74 @@ void measureFile(const std::string& path, ModuleBench* bench) {
         bench->sections += ", " + section.name + " " + std::to_string(section.rawSize);
 }
 
-// The update passes, the module's and the idle copy's, in alternating batches
-// so that a slower stretch of the machine falls on both alike.
-void measurePasses(GaugeSession& session, SessionGauge& gauge, const BenchOptions& options, ModuleBench* bench) {
+// A loaded floor module, started with the same variables as the module.
+struct FloorSession {
+    SessionOptions options;
+    CheckReport report;
+    std::unique_ptr<GaugeSession> session;
+    SessionGauge* gauge = nullptr;
+};
+
+// The update passes of the module, of its floor (when there is one) and of the
+// idle copy, in interleaved batches whose order turns from sample to sample,
+// so that a slower stretch of the machine falls on all alike. Each host is
+// made the active one before its batch, and the passes run under the host x87
+// control word of the options.
+void measurePasses(GaugeSession& session, SessionGauge& gauge, FloorSession* floor, const BenchOptions& options,
+                   ModuleBench* bench) {
     IdleCopy idle(session, gauge);
     GaugeDescriptor* descriptor = gauge.descriptor;
-    std::vector<double> moduleNs, idleNs, ratios;
-    for (int i = 0; i < 2000; ++i) descriptor->onUpdate(), idle.pass();
-    session.host().clearRecords();
-    session.imports().reset();
-    for (int sample = 0; sample < options.samples; ++sample) {
-        uint64_t moduleCycles = 0, idleCycles = 0;
-        for (int half = 0; half < 2; ++half) {
-            const bool moduleFirst = (sample + half) % 2 == 0;
-            const uint64_t start = cycleCounter();
-            if (moduleFirst)
-                for (int i = 0; i < options.batch; ++i) descriptor->onUpdate();
+    GaugeDescriptor* floorDescriptor = floor ? floor->gauge->descriptor : nullptr;
+    const uint16_t ownControlWord = hostX87ControlWord();
+    setHostX87ControlWord(options.hostX87ControlWord);
+    enum Runner { moduleRunner, idleRunner, floorRunner };
+    const int runners = floor ? 3 : 2;
+    auto runBatch = [&](int runner, int passes) {
+        if (runner == floorRunner) {
+            floor->session->host().activate();
+            for (int i = 0; i < passes; ++i) floorDescriptor->onUpdate();
+        } else {
+            session.host().activate();
+            if (runner == moduleRunner)
+                for (int i = 0; i < passes; ++i) descriptor->onUpdate();
             else
-                for (int i = 0; i < options.batch; ++i) idle.pass();
-            (moduleFirst ? moduleCycles : idleCycles) = cycleCounter() - start;
+                for (int i = 0; i < passes; ++i) idle.pass();
+        }
+    };
+    for (int runner = 0; runner < runners; ++runner) runBatch(runner, 2000);
+    session.host().clearRecords();
+    if (floor) floor->session->host().clearRecords();
+    session.imports().reset();
+    std::vector<double> moduleNs, idleNs, floorNs, ratios, floorRatios;
+    for (int sample = 0; sample < options.samples; ++sample) {
+        uint64_t cycles[3] = {};
+        for (int turn = 0; turn < runners; ++turn) {
+            const int runner = (sample + turn) % runners;
+            const uint64_t start = cycleCounter();
+            runBatch(runner, options.batch);
+            cycles[runner] = cycleCounter() - start;
         }
         session.host().clearRecords();
-        moduleNs.push_back(cyclesToNs(moduleCycles) / options.batch);
-        idleNs.push_back(cyclesToNs(idleCycles) / options.batch);
-        ratios.push_back(static_cast<double>(moduleCycles) / static_cast<double>(idleCycles));
+        if (floor) floor->session->host().clearRecords();
+        moduleNs.push_back(cyclesToNs(cycles[moduleRunner]) / options.batch);
+        idleNs.push_back(cyclesToNs(cycles[idleRunner]) / options.batch);
+        ratios.push_back(static_cast<double>(cycles[moduleRunner]) / static_cast<double>(cycles[idleRunner]));
+        if (floor) {
+            floorNs.push_back(cyclesToNs(cycles[floorRunner]) / options.batch);
+            floorRatios.push_back(static_cast<double>(cycles[moduleRunner]) / static_cast<double>(cycles[floorRunner]));
+        }
     }
+    setHostX87ControlWord(ownControlWord);
+    session.host().activate();
     bench->passesCounted = static_cast<uint64_t>(options.samples) * static_cast<uint64_t>(options.batch);
     bench->allocationsInPasses = session.imports().allocatorCalls();
     bench->passModule = spreadOf(moduleNs);
     bench->passIdle = spreadOf(idleNs);
     bench->ratio = spreadOf(ratios);
+    if (floor) {
+        bench->passFloor = spreadOf(floorNs);
+        bench->floorRatio = spreadOf(floorRatios);
+    }
 }
 
 void measureInitialise(GaugeSession& session, SessionGauge& gauge, ModuleBench* bench) {
@@ -152,7 +191,7 @@ void measurePlay(GaugeSession& session, SessionGauge& gauge, ModuleBench* bench,
 
 }  // namespace
 
-ModuleBench benchModule(const std::string& path, const BenchOptions& options) {
+ModuleBench benchModule(const std::string& path, const std::string& floorPath, const BenchOptions& options) {
     ModuleBench bench;
     bench.name = fileNameOf(path);
     measureFile(path, &bench);
@@ -174,7 +213,37 @@ ModuleBench benchModule(const std::string& path, const BenchOptions& options) {
     // Started through the session, which notes the module variables onInitialise hands over.
     session.start(gauge);
     session.setVariables(gauge, 5000.0);
-    measurePasses(session, gauge, options, &bench);
+
+    std::unique_ptr<FloorSession> floor;
+    if (!floorPath.empty()) {
+        floor = std::make_unique<FloorSession>();
+        floor->options.modulePath = floorPath;
+        floor->options.realSound = options.realSound;
+        floor->session =
+            std::make_unique<GaugeSession>(floor->options, floor->report, LoadPlacement::preferredBase, false);
+        if (!floor->session->ready()) {
+            bench.problem = "its floor " + floorPath + ": " +
+                            (floor->report.telling().empty() ? "cannot load it" : floor->report.telling().front()->text);
+            return bench;
+        }
+        floor->gauge = &floor->session->gauges().front();
+        if (floor->gauge->name != gauge.name) {
+            bench.problem = "its floor " + floorPath + " holds gauge " + floor->gauge->name + ", not " + gauge.name;
+            return bench;
+        }
+        bench.floorName = fileNameOf(floorPath);
+        floor->session->start(*floor->gauge);
+        floor->session->setVariables(*floor->gauge, 5000.0);
+        session.host().activate();
+    }
+    measurePasses(session, gauge, floor.get(), options, &bench);
+    if (floor) {
+        floor->session->host().activate();
+        floor->gauge->descriptor->onKill();
+        floor->session->host().clearRecords();
+        floor.reset();
+        session.host().activate();
+    }
     descriptor->onKill();
     session.host().clearRecords();
     measureInitialise(session, gauge, &bench);

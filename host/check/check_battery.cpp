@@ -50,7 +50,10 @@ const std::vector<CheckDefinition>& checkBattery() {
         {"mouse.handlers", "every mouse handler called with arbitrary arguments and clicked all over", true,
          checkMouseHandlers},
 
-        {"sound.released", "every sound buffer opened by onInitialise is released by onKill", true, checkSoundReleased},
+        {"sound.released",
+         "every sound buffer opened by onInitialise is released by onKill, and no DirectSound device outlives "
+         "moduleDeinit",
+         true, checkSoundReleased},
         {"runtime.allocations", "no heap allocation by the module in an update pass or a play", true,
          checkRuntimeAllocations},
     };

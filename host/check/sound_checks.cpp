@@ -1,6 +1,6 @@
 // The module's sound and its memory: every sound buffer it opens in
-// onInitialise goes back in onKill, and neither an update pass nor a play
-// allocates memory.
+// onInitialise goes back in onKill, no DirectSound device outlives
+// moduleDeinit, and neither an update pass nor a play allocates memory.
 #include "checks.h"
 #include "fed_values.h"
 #include "harness/gauge_session.h"
@@ -22,8 +22,10 @@ void checkSoundReleased(const CheckOptions& options, CheckReport& report) {
     uint32_t opened = 0, plays = 0;
     PlaySetting setting;
     const StandInSoundCounts& counts = standInSoundCounts();
+    const uint32_t devicesAtLoad = counts.devicesAlive, buffersAtLoad = counts.buffersAlive;
     for (SessionGauge& gauge : session.gauges()) {
         session.call(gauge, GaugeRoutineId::install, 0);
+        uint32_t devicesAfterFirstKill = 0;
         for (int cycle = 0; cycle < 10; ++cycle) {
             const uint32_t alive = counts.buffersAlive, created = counts.buffersCreated, played = counts.plays;
             session.call(gauge, GaugeRoutineId::initialise);
@@ -38,15 +40,30 @@ void checkSoundReleased(const CheckOptions& options, CheckReport& report) {
                             " sound buffer(s) unreleased");
                 break;
             }
+            // A device may be kept for the next open, but not one more with every cycle.
+            if (cycle == 0) devicesAfterFirstKill = counts.devicesAlive;
+            if (cycle == 9 && counts.devicesAlive > devicesAfterFirstKill)
+                report.fail("initialise and kill cycles of gauge " + gauge.name + " leave DirectSound devices behind: " +
+                            std::to_string(devicesAfterFirstKill) + " alive after the first onKill, " +
+                            std::to_string(counts.devicesAlive) + " after the tenth");
         }
+        // A host that initialises twice without a kill between.
+        session.call(gauge, GaugeRoutineId::initialise);
+        session.call(gauge, GaugeRoutineId::initialise);
+        session.call(gauge, GaugeRoutineId::kill);
+        session.collectHostErrors();
     }
+    const uint32_t devicesCreated = counts.devicesCreated;
+    session.unload();
+    if (counts.devicesAlive != devicesAtLoad || counts.buffersAlive != buffersAtLoad)
+        report.fail("after initialise and kill cycles, a second onInitialise without onKill, and moduleDeinit, " +
+                    std::to_string(counts.devicesAlive - devicesAtLoad) + " DirectSound device(s) and " +
+                    std::to_string(counts.buffersAlive - buffersAtLoad) + " sound buffer(s) were still alive");
     for (const std::string& problem : standInSoundProblems()) report.fail("the module's DirectSound use: " + problem);
     if (report.outcome() != Outcome::pass) return;
-    // Devices are the module's to keep or release as it is built to; the count is shown, not judged.
     report.pass("10 initialise and kill cycles opened " + std::to_string(opened) + " sound buffer(s) and released each; " +
-                std::to_string(plays) + " plays (with " + setting.describe() + "); " +
-                std::to_string(counts.devicesCreated) + " DirectSound device(s) created, " +
-                std::to_string(counts.deviceReferences) + " still held after the last onKill");
+                std::to_string(plays) + " plays (with " + setting.describe() + "); " + std::to_string(devicesCreated) +
+                " DirectSound device(s) created, none alive after moduleDeinit, a double onInitialise included");
 }
 
 void checkRuntimeAllocations(const CheckOptions& options, CheckReport& report) {

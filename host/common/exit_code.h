@@ -9,6 +9,7 @@ enum ExitCode : int {
     exitBadInputFile = 3,    // a scenario or panel file is malformed (file:line says where)
     exitBadModule = 4,       // a module is missing, is not a gauge module, or lacks the gauge named
     exitCannotWrite = 5,     // an output file or folder could not be written
+    exitExpectationFailed = 6,  // a scenario ran to its end, but an `expect` step did not hold
 
     // How a check child ends when the module took it down; the parent reads them.
     exitUnofferedSlot = 70,  // the module called a host service slot the host does not offer

@@ -64,14 +64,22 @@ bool parseWholeNumber(const std::string& text, int* value) {
     return true;
 }
 
-bool parseVariableId(const std::string& text, uint32_t* id) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+bool parseWord32(const std::string& text, uint32_t* value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
     char* end = nullptr;
     errno = 0;
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex && (text[2] == '-' || text[2] == '+' || text[2] == ' ')) return false;
     const unsigned long long parsed = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
-    if (*end != 0 || errno == ERANGE || parsed == 0 || parsed > 0xFFFFFFFFull) return false;
-    *id = static_cast<uint32_t>(parsed);
+    if (*end != 0 || errno == ERANGE || parsed > 0xFFFFFFFFull) return false;
+    *value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+bool parseVariableId(const std::string& text, uint32_t* id) {
+    uint32_t parsed = 0;
+    if (!parseWord32(text, &parsed) || parsed == 0) return false;
+    *id = parsed;
     return true;
 }
 

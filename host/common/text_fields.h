@@ -14,4 +14,5 @@ std::vector<std::string> splitWords(const std::string& text, bool* unclosedQuote
 // Whole-text parses: false unless all of the text is the number.
 bool parseWholeNumber(const std::string& text, int* value);
 bool parseVariableId(const std::string& text, uint32_t* id);  // 1 to 4294967295, decimal or 0x hex
+bool parseWord32(const std::string& text, uint32_t* value);    // 0 to 4294967295, decimal or 0x hex
 bool parseNumber(const std::string& text, double* value);      // any double, "nan" and "inf" too

@@ -15,10 +15,17 @@ void problem(const std::string& what) {
 
 bool sameGuid(REFIID a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
+constexpr uint32_t devicePoolSize = 256;
+constexpr uint32_t bufferPoolSize = 256;
+// How many buffers made on each device of the pool are alive.
+uint32_t buffersAliveOn[devicePoolSize];
+
 class StandInBuffer : public IDirectSoundBuffer {
 public:
-    void open(const DSBUFFERDESC& description) {
+    void open(const DSBUFFERDESC& description, uint32_t device) {
         references_ = 1;
+        device_ = device;
+        ++buffersAliveOn[device];
         bytes_ = description.dwBufferBytes;
         flags_ = description.dwFlags;
         std::memcpy(&format_, description.lpwfxFormat, sizeof format_);
@@ -29,6 +36,12 @@ public:
     }
     bool inUse() const { return references_ > 0; }
     bool everUsed() const { return bytes_ != 0; }
+    uint32_t device() const { return device_; }
+    // DirectSound destroys a device's buffers with it, whatever references the module still holds.
+    void destroyWithDevice() {
+        if (references_ > 0) end();
+        references_ = 0;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (!alive("QueryInterface")) return DSERR_GENERIC;
@@ -45,9 +58,7 @@ public:
         if (!alive("Release")) return 0;
         if (--references_ == 0) {
             if (locked_) problem("a sound buffer was released while still locked");
-            VirtualFree(samples_, 0, MEM_RELEASE);
-            samples_ = nullptr;
-            --counts.buffersAlive;
+            end();
         }
         return references_;
     }
@@ -146,6 +157,12 @@ public:
     HRESULT STDMETHODCALLTYPE Restore() override { return alive("Restore") ? DS_OK : DSERR_INVALIDCALL; }
 
 private:
+    void end() {
+        VirtualFree(samples_, 0, MEM_RELEASE);
+        samples_ = nullptr;
+        --counts.buffersAlive;
+        --buffersAliveOn[device_];
+    }
     // A call on a buffer whose last reference is gone: a real one would be freed memory.
     bool alive(const char* method) {
         if (references_ > 0) return true;
@@ -159,6 +176,7 @@ private:
     }
 
     LONG references_ = 0;
+    uint32_t device_ = 0;  // its place in the device pool
     DWORD bytes_ = 0, flags_ = 0, position_ = 0;
     WAVEFORMATEX format_ = {};
     uint8_t* samples_ = nullptr;
@@ -169,12 +187,12 @@ private:
 // bookkeeping never shows up as growth in the module's memory; a buffer
 // released is kept as it is for as long as the pool allows, so a late call
 // on it is caught rather than landing in freed memory.
-StandInBuffer bufferPool[256];
+StandInBuffer bufferPool[bufferPoolSize];
 uint32_t nextBuffer;
 
 StandInBuffer* takeBuffer() {
-    for (uint32_t tries = 0; tries < 256; ++tries) {
-        StandInBuffer& buffer = bufferPool[nextBuffer++ % 256];
+    for (uint32_t tries = 0; tries < bufferPoolSize; ++tries) {
+        StandInBuffer& buffer = bufferPool[nextBuffer++ % bufferPoolSize];
         if (!buffer.inUse()) return &buffer;
     }
     return nullptr;
@@ -183,6 +201,7 @@ StandInBuffer* takeBuffer() {
 class StandInDevice : public IDirectSound {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!alive("QueryInterface")) return DSERR_INVALIDCALL;
         if (sameGuid(id, IID_IUnknown) || sameGuid(id, IID_IDirectSound)) {
             *object = this;
             AddRef();
@@ -191,19 +210,34 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++counts.deviceReferences); }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        if (!alive("AddRef")) return 0;
+        ++counts.deviceReferences;
+        return static_cast<ULONG>(++references_);
+    }
     ULONG STDMETHODCALLTYPE Release() override {
-        if (counts.deviceReferences <= 0) {
+        if (references_ <= 0) {
             problem("a DirectSound device was released more often than it was created or AddRef'd");
             return 0;
         }
-        return static_cast<ULONG>(--counts.deviceReferences);
+        --counts.deviceReferences;
+        if (--references_ == 0) {
+            --counts.devicesAlive;
+            const uint32_t index = static_cast<uint32_t>(this - devicePool());
+            if (buffersAliveOn[index]) {
+                problem("a DirectSound device was released while a sound buffer made on it was held "
+                        "(DirectSound destroys the buffer with it)");
+                for (StandInBuffer& buffer : bufferPool)
+                    if (buffer.inUse() && buffer.device() == index) buffer.destroyWithDevice();
+            }
+        }
+        return static_cast<ULONG>(references_);
     }
     HRESULT STDMETHODCALLTYPE CreateSoundBuffer(LPCDSBUFFERDESC description, LPLPDIRECTSOUNDBUFFER buffer,
                                                 IUnknown* outer) override {
         if (!buffer) return DSERR_INVALIDPARAM;
         *buffer = nullptr;
-        if (counts.deviceReferences <= 0) problem("CreateSoundBuffer on a device already released");
+        if (!alive("CreateSoundBuffer")) return DSERR_INVALIDCALL;
         if (outer) return DSERR_NOAGGREGATION;
         if (!description || (description->dwSize != sizeof(DSBUFFERDESC) && description->dwSize != sizeof(DSBUFFERDESC1))) {
             problem("CreateSoundBuffer was given a description of the wrong size");
@@ -220,7 +254,7 @@ public:
         if (!cooperativeLevelSet_) problem("CreateSoundBuffer before SetCooperativeLevel");
         StandInBuffer* created = takeBuffer();
         if (!created) return DSERR_OUTOFMEMORY;
-        created->open(*description);
+        created->open(*description, static_cast<uint32_t>(this - devicePool()));
         *buffer = created;
         return DS_OK;
     }
@@ -236,6 +270,7 @@ public:
         return DSERR_INVALIDCALL;
     }
     HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND window, DWORD level) override {
+        if (!alive("SetCooperativeLevel")) return DSERR_INVALIDCALL;
         if (!IsWindow(window)) problem("SetCooperativeLevel was given no window");
         if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
         cooperativeLevelSet_ = true;
@@ -248,25 +283,49 @@ public:
         return DS_OK;
     }
     HRESULT STDMETHODCALLTYPE SetSpeakerConfig(DWORD config) override {
+        if (!alive("SetSpeakerConfig")) return DSERR_INVALIDCALL;
         speakerConfig_ = config;
         return DS_OK;
     }
     HRESULT STDMETHODCALLTYPE Initialize(LPCGUID) override { return DSERR_ALREADYINITIALIZED; }
 
-    // Each creation is a device of its own to the module; the stand-in serves
-    // them all with one object and counts the references.
+    bool inUse() const { return references_ > 0; }
     void created() {
+        references_ = 1;
         cooperativeLevelSet_ = false;
         ++counts.devicesCreated;
+        ++counts.devicesAlive;
         ++counts.deviceReferences;
     }
 
 private:
+    static StandInDevice* devicePool();
+    // A call on a device whose last reference is gone.
+    bool alive(const char* method) {
+        if (references_ > 0) return true;
+        problem(std::string(method) + " on a DirectSound device already released");
+        return false;
+    }
+
+    LONG references_ = 0;
     bool cooperativeLevelSet_ = false;
     DWORD speakerConfig_ = DSSPEAKER_STEREO;
 };
 
-StandInDevice device;
+// Each creation is a device of its own, from a fixed pool as the buffers are,
+// so that the buffers made on each are known when it goes.
+StandInDevice devices[devicePoolSize];
+uint32_t nextDevice;
+
+StandInDevice* StandInDevice::devicePool() { return devices; }
+
+StandInDevice* takeDevice() {
+    for (uint32_t tries = 0; tries < devicePoolSize; ++tries) {
+        StandInDevice& device = devices[nextDevice++ % devicePoolSize];
+        if (!device.inUse()) return &device;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -274,8 +333,13 @@ HRESULT WINAPI standInDirectSoundCreate(LPCGUID, LPDIRECTSOUND* created, LPUNKNO
     if (!created) return DSERR_INVALIDPARAM;
     *created = nullptr;
     if (outer) return DSERR_NOAGGREGATION;
-    device.created();
-    *created = &device;
+    StandInDevice* device = takeDevice();
+    if (!device) {
+        problem("more than " + std::to_string(devicePoolSize) + " DirectSound devices held at once");
+        return DSERR_OUTOFMEMORY;
+    }
+    device->created();
+    *created = device;
     return DS_OK;
 }
 

@@ -13,7 +13,8 @@
 
 struct StandInSoundCounts {
     uint32_t devicesCreated = 0;
-    int32_t deviceReferences = 0;  // held by the module now
+    uint32_t devicesAlive = 0;     // with a reference left
+    int32_t deviceReferences = 0;  // held by the module now, over all devices
     uint32_t buffersCreated = 0;
     uint32_t buffersAlive = 0;
     uint32_t plays = 0;

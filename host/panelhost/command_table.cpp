@@ -26,12 +26,18 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  --in-process        run every check in this process: faster, but a crash ends the run\n",
          checkCommand},
         {"bench",
-         "usage: panelhost bench [--samples N] [--batch N] [--real-sound] MODULE.gau [MODULE.gau ...]\n"
-         "  Times the modules' update passes against the same host loop with callbacks that do nothing,\n"
-         "  onInitialise and a play, counts heap allocations, and prints a table, one column per module.\n"
-         "  --samples N    timed samples of each figure (default 201)\n"
-         "  --batch N      update passes in one sample (default 100)\n"
-         "  --real-sound   this machine's DirectSound, not the checker's stand-in\n",
+         "usage: panelhost bench [--samples N] [--batch N] [--real-sound] [--host-x87 WORD]\n"
+         "                       [--floor FLOOR.gau ...] MODULE.gau [MODULE.gau ...]\n"
+         "  Times the modules' update passes against the same host loop with callbacks that do nothing\n"
+         "  and against their floor modules, onInitialise and a play, counts heap allocations, and\n"
+         "  prints a table, one column per module.\n"
+         "  --samples N       timed samples of each figure (default 201)\n"
+         "  --batch N         update passes in one sample (default 100)\n"
+         "  --real-sound      this machine's DirectSound, not the checker's stand-in\n"
+         "  --host-x87 WORD   the x87 control word the passes run under, in hexadecimal (default 0x027F,\n"
+         "                    the word Windows starts a process with)\n"
+         "  --floor FLOOR.gau the floor of a module: its records and frame with the callbacks cut down\n"
+         "                    to their text writes; the first --floor goes with the first module, and so on\n",
          benchCommand},
     };
     return commands;

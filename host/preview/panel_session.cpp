@@ -6,6 +6,7 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "gauge_painter.h"
+#include "harness/import_counters.h"
 #include "stand_in/panel_window.h"
 
 struct PanelSession::RunningGauge {
@@ -20,6 +21,8 @@ struct PanelSession::RunningGauge {
     size_t runsSeen = 0;
     size_t errorsSeen = 0;
     std::vector<std::string> errors;
+    // Its DirectSoundCreate import made the watching one; put back before unloading.
+    ImportCounters imports;
 };
 
 namespace {
@@ -52,7 +55,7 @@ std::string bufferText(const TextElement* element) {
 
 }  // namespace
 
-PanelSession::PanelSession(const PanelLayout& layout) {
+PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
         auto gauge = std::make_unique<RunningGauge>();
         gauge->entry = entry;
@@ -99,6 +102,12 @@ PanelSession::PanelSession(const PanelLayout& layout) {
             paintProblems_.push_back(gaugeName + ": " + problem);
         if (entry.x + gauge->extent.cx > width_) width_ = entry.x + gauge->extent.cx;
         if (entry.y + gauge->extent.cy > height_) height_ = entry.y + gauge->extent.cy;
+        // Only once the gauge is taken: the ways out above unload the module without detaching.
+        if (!gauge->imports.attach(gauge->module.module,
+                                   {{"DirectSoundCreate", reinterpret_cast<void*>(&watchingDirectSoundCreate)}}, &error)) {
+            unloadGaugeModule(&gauge->module);
+            failCommand(exitBadModule, entry.modulePath + ": " + error);
+        }
         gauges_.push_back(std::move(gauge));
     }
 }
@@ -112,6 +121,7 @@ void PanelSession::stop() {
     for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
         if (started_) callGauge(**gauge, [](GaugeDescriptor* d) { d->onKill(); });
         (*gauge)->host.activate();
+        (*gauge)->imports.detach();
         unloadGaugeModule(&(*gauge)->module);
     }
     destroyPanelWindow(window_);
@@ -128,8 +138,16 @@ void PanelSession::callGauge(RunningGauge& gauge, Call call) {
 void PanelSession::collect(RunningGauge& gauge) {
     const std::string& name = gauge.name;
     const auto& calls = gauge.host.calls();
-    for (; gauge.callsSeen < calls.size(); ++gauge.callsSeen)
-        trace_.push_back(TraceLine{traceContext_, name, describeCall(calls[gauge.callsSeen])});
+    for (; gauge.callsSeen < calls.size(); ++gauge.callsSeen) {
+        const ServiceCall& call = calls[gauge.callsSeen];
+        trace_.push_back(TraceLine{traceContext_, name, describeCall(call)});
+        if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
+            sentEvents_.push_back(SentEvent{name, passes_, call.arguments[0], call.arguments[1]});
+    }
+    // Gauges are called one at a time, so what was played since belongs to this one.
+    const std::vector<SoundCall>& sounds = soundCalls();
+    for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
+        soundEvents_.push_back(SoundEvent{name, passes_, sounds[soundCallsSeen_]});
     const auto& runs = gauge.host.callbackRuns();
     for (; gauge.runsSeen < runs.size(); ++gauge.runsSeen)
         if (!runs[gauge.runsSeen].text.empty()) gauge.labels[runs[gauge.runsSeen].element] = runs[gauge.runsSeen].text;

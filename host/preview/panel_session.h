@@ -14,6 +14,7 @@
 
 #include "panel_layout.h"
 #include "picture.h"
+#include "sound_play_watch.h"
 #include "stand_in/gauge_module_file.h"
 #include "stand_in/stand_in_host.h"
 
@@ -34,6 +35,19 @@ struct TextState {
 struct GaugeState {
     std::string gauge;
     std::vector<TextState> texts;  // in tree order
+};
+
+// An event a gauge sent through sendEvent, and a sound it started or stopped.
+struct SentEvent {
+    std::string gauge;
+    int pass;  // the update passes run before or during the call
+    uint32_t event;
+    uint32_t parameter;
+};
+struct SoundEvent {
+    std::string gauge;
+    int pass;
+    SoundCall call;
 };
 
 struct ClickOutcome {
@@ -89,6 +103,8 @@ public:
     // What the next trace lines are said to come from.
     void setTraceContext(std::string when) { traceContext_ = std::move(when); }
     const std::vector<TraceLine>& trace() const { return trace_; }
+    const std::vector<SentEvent>& sentEvents() const { return sentEvents_; }
+    const std::vector<SoundEvent>& soundEvents() const { return soundEvents_; }
     // Broken contracts and drawing problems, each prefixed with its gauge.
     std::vector<std::string> problems() const;
 
@@ -108,5 +124,8 @@ private:
     int height_ = 0;
     std::string traceContext_;
     std::vector<TraceLine> trace_;
+    std::vector<SentEvent> sentEvents_;
+    std::vector<SoundEvent> soundEvents_;
+    size_t soundCallsSeen_ = 0;
     std::vector<std::string> paintProblems_;
 };

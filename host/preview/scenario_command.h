@@ -2,7 +2,8 @@
 // output folder each snapshot as NN-NAME.png, trace.txt with every service
 // call, sound.wav with what the gauges played (when the run's sound is
 // captured, see with-sound-capture.sh) and report.html, which holds all of
-// it. Prints one line per snapshot and where the report is.
+// it. Prints one line per snapshot, each expectation's result and where the
+// report is.
 #pragma once
 
 #include <string>
@@ -14,5 +15,6 @@ struct RunOptions {
     bool unpaced = false;       // never wait for the sound's clock
 };
 
-// The exit code; what went wrong is printed as "panelhost run: ...".
+// The exit code (exitExpectationFailed when an `expect` step did not hold);
+// what went wrong is printed as "panelhost run: ...".
 int runScenario(const RunOptions& options);

@@ -12,7 +12,68 @@ constexpr int mostPasses = 1000000;
 constexpr double longestWait = 600.0;
 
 const char anyKeyword[] =
-    "a step (set, passes, click, snapshot, note, wait) or a heading (title, gauge, panel, rate, name)";
+    "a step (set, passes, click, snapshot, note, wait, expect) or a heading (title, gauge, panel, rate, name)";
+
+const char expectForms[] =
+    "`expect GAUGE ELEMENT text \"TEXT\"`, `expect GAUGE ELEMENT colour red|green|#RRGGBB`, "
+    "`expect GAUGE ELEMENT hidden|shown`, `expect event EVENT [PARAMETER]` or `expect sound playing|quiet`";
+
+// "red", "green" or "#RRGGBB" as 0x00BBGGRR.
+bool parseColour(const std::string& word, uint32_t* colour) {
+    const std::string name = lowerCase(word);
+    if (name == "red" || name == "green") {
+        *colour = name == "red" ? 0x000000FF : 0x0000FF00;
+        return true;
+    }
+    if (name.size() != 7 || name[0] != '#') return false;
+    uint32_t rgb = 0;
+    for (size_t i = 1; i < 7; ++i) {
+        const char c = name[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        rgb = rgb << 4 | static_cast<uint32_t>(digit);
+    }
+    *colour = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+    return true;
+}
+
+// The words after `expect`; false when they are none of its forms.
+bool parseExpectation(const std::vector<std::string>& words, Expectation* expectation) {
+    const size_t arguments = words.size() - 1;
+    if (arguments < 2) return false;
+    const std::string first = lowerCase(words[1]);
+    if (first == "event") {
+        expectation->kind = ExpectKind::event;
+        if (arguments != 2 && arguments != 3) return false;
+        if (!parseWord32(words[2], &expectation->event)) return false;
+        expectation->anyParameter = arguments == 2;
+        return expectation->anyParameter || parseWord32(words[3], &expectation->parameter);
+    }
+    if (first == "sound") {
+        const std::string state = lowerCase(words[2]);
+        expectation->kind = state == "playing" ? ExpectKind::soundPlaying : ExpectKind::soundQuiet;
+        return arguments == 2 && (state == "playing" || state == "quiet");
+    }
+    expectation->gauge = words[1];
+    if (arguments < 3 || !parseWholeNumber(words[2], &expectation->element) || expectation->element < 1)
+        return false;
+    const std::string what = lowerCase(words[3]);
+    if (what == "text") {
+        expectation->kind = ExpectKind::text;
+        if (arguments != 4) return false;
+        expectation->text = words[4];
+        return true;
+    }
+    if (what == "colour") {
+        expectation->kind = ExpectKind::colour;
+        return arguments == 4 && parseColour(words[4], &expectation->colour);
+    }
+    if (what == "hidden" || what == "shown") {
+        expectation->kind = what == "hidden" ? ExpectKind::hidden : ExpectKind::shown;
+        return arguments == 3;
+    }
+    return false;
+}
 
 bool isSnapshotName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
@@ -52,7 +113,7 @@ Scenario readScenarioFile(const std::string& path, const std::string& modulesFol
         if (unclosedQuote) failAtLine(path, line, "a closing double quote", trimmed);
         const std::string keyword = lowerCase(words[0]);
         const size_t arguments = words.size() - 1;
-        auto expect = [&](bool good, const std::string& form) {
+        auto require = [&](bool good, const std::string& form) {
             if (!good) failAtLine(path, line, form, trimmed);
         };
         const bool isHeading = keyword == "title" || keyword == "gauge" || keyword == "panel" || keyword == "rate" ||
@@ -61,28 +122,28 @@ Scenario readScenarioFile(const std::string& path, const std::string& modulesFol
             failAtLine(path, line, "`" + keyword + "` before the first step, with the other headings", trimmed);
 
         if (keyword == "title") {
-            expect(arguments >= 1, "`title TEXT`");
+            require(arguments >= 1, "`title TEXT`");
             scenario.title = restOfLine(trimmed, words[0]);
         } else if (keyword == "gauge" || keyword == "panel") {
             if (haveGauges) failAtLine(path, line, "one `gauge` or `panel` line only", trimmed);
             if (keyword == "gauge") {
-                expect(arguments == 1 || arguments == 2,
+                require(arguments == 1 || arguments == 2,
                        "`gauge MODULE [GAUGE]` (a module name or .gau path, then optionally a gauge name)");
                 scenario.layout = singleGaugeLayout(gaugeModulePath(words[1], folder, modulesFolder),
                                                     arguments == 2 ? words[2] : std::string());
                 scenario.layout.gauges[0].namedAt = path + ":" + std::to_string(line);
             } else {
-                expect(arguments == 1, "`panel FILE.cfg`");
+                require(arguments == 1, "`panel FILE.cfg`");
                 scenario.layout = readPanelFile(resolvePath(folder, words[1]), modulesFolder);
             }
             haveGauges = true;
         } else if (keyword == "rate") {
-            expect(arguments == 1 && parseNumber(words[1], &scenario.passesPerSecond) &&
+            require(arguments == 1 && parseNumber(words[1], &scenario.passesPerSecond) &&
                        scenario.passesPerSecond >= 1.0 && scenario.passesPerSecond <= 1000.0,
                    "`rate N` with N passes a second, from 1 to 1000");
         } else if (keyword == "name") {
             uint32_t id = 0;
-            expect(arguments >= 2 && parseVariableId(words[1], &id), "`name ID TEXT` with a variable number");
+            require(arguments >= 2 && parseVariableId(words[1], &id), "`name ID TEXT` with a variable number");
             std::string name;
             for (size_t i = 2; i < words.size(); ++i) name += (i > 2 ? " " : "") + words[i];
             scenario.variableNames[id] = name;
@@ -93,21 +154,21 @@ Scenario readScenarioFile(const std::string& path, const std::string& modulesFol
             step.source = trimmed;
             if (keyword == "set") {
                 step.kind = StepKind::set;
-                expect(arguments == 2 && parseVariableId(words[1], &step.variableId) &&
+                require(arguments == 2 && parseVariableId(words[1], &step.variableId) &&
                            parseNumber(words[2], &step.value),
                        "`set ID VALUE` with a variable number (1 or more) and a number");
             } else if (keyword == "passes") {
                 step.kind = StepKind::passes;
-                expect(arguments == 1 && parseWholeNumber(words[1], &step.count) && step.count >= 1 &&
+                require(arguments == 1 && parseWholeNumber(words[1], &step.count) && step.count >= 1 &&
                            step.count <= mostPasses,
                        "`passes N` with N a whole number from 1 to " + std::to_string(mostPasses));
             } else if (keyword == "click") {
                 step.kind = StepKind::click;
-                expect(arguments == 2 && parseWholeNumber(words[1], &step.x) && parseWholeNumber(words[2], &step.y),
+                require(arguments == 2 && parseWholeNumber(words[1], &step.x) && parseWholeNumber(words[2], &step.y),
                        "`click X Y` with whole numbers, pixels from the panel's top-left corner");
             } else if (keyword == "snapshot") {
                 step.kind = StepKind::snapshot;
-                expect(arguments >= 1 && isSnapshotName(words[1]),
+                require(arguments >= 1 && isSnapshotName(words[1]),
                        "`snapshot NAME [CAPTION]` with a NAME of letters, digits, - and _");
                 for (const std::string& earlier : snapshotNames)
                     if (lowerCase(earlier) == lowerCase(words[1]))
@@ -117,13 +178,17 @@ Scenario readScenarioFile(const std::string& path, const std::string& modulesFol
                 for (size_t i = 2; i < words.size(); ++i) step.text += (i > 2 ? " " : "") + words[i];
             } else if (keyword == "note") {
                 step.kind = StepKind::note;
-                expect(arguments >= 1, "`note TEXT`");
+                require(arguments >= 1, "`note TEXT`");
                 step.text = restOfLine(trimmed, words[0]);
             } else if (keyword == "wait") {
                 step.kind = StepKind::wait;
-                expect(arguments == 1 && parseNumber(words[1], &step.value) && step.value > 0.0 &&
+                require(arguments == 1 && parseNumber(words[1], &step.value) && step.value > 0.0 &&
                            step.value <= longestWait,
                        "`wait SECONDS` with a number above 0 and at most 600");
+            } else if (keyword == "expect") {
+                step.kind = StepKind::expect;
+                require(parseExpectation(words, &step.expectation), expectForms);
+                step.expectation.what = restOfLine(trimmed, words[0]);
             } else {
                 failAtLine(path, line, anyKeyword, trimmed);
             }

@@ -17,6 +17,15 @@
 //   note TEXT                   a line of text for the report
 //   wait 1.5                    let 1.5 seconds of sound play
 //
+//   expect Brenlow 1 text "NOSE"    what the panel shows now: text element 1 of
+//   expect Brenlow 1 colour red     gauge Brenlow (numbered from 1 in tree order,
+//   expect Brenlow 4 hidden         as preview prints them) shows exactly that
+//   expect Tavrin 1 shown           text, has that foreground colour (red,
+//                                   green or #RRGGBB), is hidden or shown
+//   expect event 0x000100E6 [0]     the gauges sent this event (with this
+//                                   parameter) since the previous `expect event`
+//   expect sound playing            a sound is playing now (or: quiet)
+//
 // One of `gauge` or `panel`, and `title`, `rate` and `name`, come before the steps.
 // Words may be quoted ("handle up"). Paths count from the scenario's folder.
 #pragma once
@@ -28,7 +37,21 @@
 
 #include "panel_layout.h"
 
-enum class StepKind { set, passes, click, snapshot, note, wait };
+enum class StepKind { set, passes, click, snapshot, note, wait, expect };
+
+enum class ExpectKind { text, colour, hidden, shown, event, soundPlaying, soundQuiet };
+
+struct Expectation {
+    ExpectKind kind = ExpectKind::text;
+    std::string what;   // as written after `expect`, for messages
+    std::string gauge;  // text, colour, hidden, shown
+    int element = 0;    // 1-based
+    std::string text;
+    uint32_t colour = 0;  // 0x00BBGGRR
+    uint32_t event = 0;
+    uint32_t parameter = 0;
+    bool anyParameter = true;
+};
 
 struct ScenarioStep {
     StepKind kind;
@@ -41,6 +64,7 @@ struct ScenarioStep {
     int y = 0;
     std::string name;  // snapshot
     std::string text;  // snapshot caption, note text
+    Expectation expectation;
 };
 
 struct Scenario {

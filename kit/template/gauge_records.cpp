@@ -25,8 +25,12 @@ constexpr uint32_t readoutLength = 6;        // "-99999" to "999999"
 extern GaugeDescriptor descriptor;
 extern BitmapElement face;
 
-// The failure list ends with an all-zero record.
-FailureBinding failures[] = {{1, 2, 0}, {10, 1, 0}, {0, 0, 0}};
+// Quillet's two bindings, shared by both elements; the all-zero record ends the list.
+FailureBinding failures[] = {
+    {.failureKey = 1, .action = 2, .reserved = 0},
+    {.failureKey = 10, .action = 1, .reserved = 0},
+    failureListEnd,
+};
 
 auto faceChildren = childList(readout);
 auto gaugeElements = elementList(face);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "gauge_fixture.h"
@@ -202,6 +203,100 @@ TEST_F(GearWarning, FiftyKillsAndInitialisesLeaveOneDeviceAtMost) {
     EXPECT_EQ(sound->devicesReleasedWithLiveBuffers, 0u);
 }
 
+// A copy of the module at a path of exactly `length` characters, in folders
+// made for it under the temporary folder; all removed again at the end.
+class ModuleAtLongPath {
+public:
+    ModuleAtLongPath(const std::string& original, size_t length) {
+        char temp[MAX_PATH + 1] = {};
+        GetTempPathA(MAX_PATH, temp);
+        std::string folder = temp;
+        const std::string name = "Brenlow.gau";
+        // Folders of at most 100 characters until the file's path is `length` long.
+        while (folder.size() + name.size() < length) {
+            const size_t room = length - name.size() - folder.size() - 1;  // less the backslash after it
+            folder += std::string(room < 100 ? room : 100, 'p') + "\\";
+            if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return;
+            folders_.push_back(folder);
+        }
+        path_ = folder + name;
+        if (!CopyFileA(original.c_str(), path_.c_str(), FALSE)) path_.clear();
+    }
+    ~ModuleAtLongPath() {
+        if (!path_.empty()) DeleteFileA(path_.c_str());
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) RemoveDirectoryA(folder->c_str());
+    }
+    const std::string& path() const { return path_; }  // "" when it could not be made
+
+private:
+    std::vector<std::string> folders_;
+    std::string path_;
+};
+
+// The longest path the system allows (MAX_PATH less the terminating zero) still finds the wave.
+TEST_F(GearWarning, PlaysFromAModuleWhosePathIs259CharactersLong) {
+    unloadGaugeModule(&module);
+    const ModuleAtLongPath copy(gaugeModulePath(), MAX_PATH - 1);
+    ASSERT_FALSE(copy.path().empty()) << "could not copy the module to a long path";
+    std::string error;
+    ASSERT_TRUE(loadGaugeModule(copy.path(), host.services(), LoadPlacement::preferredBase, &module, &error)) << error;
+    gauge = findGauge(module, "Brenlow");
+    ASSERT_NE(gauge, nullptr);
+    char loadedFrom[MAX_PATH + 1] = {};
+    ASSERT_EQ(GetModuleFileNameA(module.module, loadedFrom, MAX_PATH), 259u) << loadedFrom;
+
+    EXPECT_EQ(run(repeat(warning, 28)), (std::vector<int>{28}));
+    EXPECT_EQ(buffersCreated(), 1u) << "the wave was found in the module at its full path";
+    gauge->onKill();
+    unloadGaugeModule(&module);  // before the copy goes
+}
+
+// A host may call onInitialise again without onKill (a reload gone wrong), or
+// onKill twice: whatever the order, moduleDeinit leaves no DirectSound object alive.
+TEST_F(GearWarning, EveryOrderOfInitialiseAndKillEndsWithNothingAlive) {
+    const struct {
+        const char* steps;  // I: onInitialise, K: onKill
+        uint32_t devicesBeforeDeinit;
+        uint32_t buffersBeforeDeinit;
+    } cases[] = {
+        {"", 0, 0},
+        {"I", 1, 1},
+        {"IK", 1, 0},
+        {"IKIK", 1, 0},
+        {"IIK", 2, 1},  // initialised twice, then killed: the first buffer is still held
+        {"IIKK", 2, 1},
+        {"IIIK", 3, 2},
+        {"IIKIK", 2, 1},
+        {"IKK", 1, 0},
+        {"KI", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("steps \"") + c.steps + "\" then moduleDeinit");
+        if (!module.module) {
+            std::string error;
+            ASSERT_TRUE(loadGaugeModule(gaugeModulePath(), host.services(), LoadPlacement::preferredBase, &module, &error))
+                << error;
+            gauge = findGauge(module, "Brenlow");
+        }
+        resetScript(sound);
+        const uint32_t devicesAtStart = sound->devicesAlive, buffersAtStart = sound->buffersAlive;
+        const uint32_t faultsBefore = sound->devicesReleasedWithLiveBuffers;
+        gauge->onInstall(0);
+        for (const char* step = c.steps; *step; ++step) *step == 'I' ? initialise() : gauge->onKill();
+        EXPECT_EQ(sound->devicesAlive - devicesAtStart, c.devicesBeforeDeinit);
+        EXPECT_EQ(sound->buffersAlive - buffersAtStart, c.buffersBeforeDeinit);
+
+        unloadGaugeModule(&module);
+        EXPECT_EQ(sound->devicesAlive, devicesAtStart) << "a device outlived moduleDeinit";
+        EXPECT_EQ(sound->buffersAlive, buffersAtStart) << "a buffer outlived moduleDeinit";
+        EXPECT_EQ(sound->devicesReleasedWithLiveBuffers, faultsBefore)
+            << "a device was released while a buffer made on it was held";
+        for (uint32_t i = 0; i < sound->callCount; ++i)
+            EXPECT_FALSE(sound->calls[i].onReleasedObject) << "call " << i << " on an object already released";
+        host.clearRecords();
+    }
+}
+
 TEST_F(GearWarning, WithoutADeviceTheLightsAndTheCountGoOn) {
     sound->results[callDirectSoundCreate] = DSERR_NODRIVER;
     host.setVariable(332, 20000.0);
@@ -210,7 +305,8 @@ TEST_F(GearWarning, WithoutADeviceTheLightsAndTheCountGoOn) {
     EXPECT_EQ(text(0), "NOSE");
     EXPECT_EQ(textElement(0)->foregroundColour, 0x000000FFu);
     EXPECT_EQ(text(1), "");  // LEFT dark: its leg is at 0 with the handle up
-    // The count restarted on pass 28 even so: 27 more passes and a device give a play on the 28th.
+    // The count restarted on pass 28 even so, and passes 29 and 30 counted 2. With a device
+    // now (the script is reset), the 26th pass after them is the 28th counted and plays.
     resetScript(sound);
     gauge->onKill();
     EXPECT_EQ(run(repeat(warning, 26)), (std::vector<int>{26}));

@@ -100,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LeakingMemory", "--only lifecycle.initialise-kill", "lifecycle\\.initialise-kill",
                   "committed \\+\\d{5,} KB"},
         FaultCase{"AllocatingCallback", "--only runtime.allocations", "runtime\\.allocations",
-                  "called an allocator in its update passes: .*HeapAlloc \\d+"}),
+                  "called an allocator in its update passes: .*HeapAlloc \\d+"},
+        FaultCase{"LeakingSoundDevice", "--only sound.released", "sound\\.released",
+                  "leave DirectSound devices behind: 1 alive after the first onKill, 10 after the tenth"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.fixture); });
 
 // The control passes everything, so each fault above is the fixture's own.

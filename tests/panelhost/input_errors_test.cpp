@@ -1,7 +1,8 @@
 // Bad input gets a clear message and an exit code a script can use:
 // 2 for the command line, 3 for a malformed scenario or panel file (with the
-// file, line and what was expected), 4 for a module that cannot serve, 5 for
-// output that cannot be written. An unknown variable is no error: it reads 0.
+// file, line and what was expected; an `expect` of a gauge or text element
+// the panel lacks too), 4 for a module that cannot serve, 5 for output that
+// cannot be written. An unknown variable is no error: it reads 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,7 +100,21 @@ TEST(InputErrors, MalformedScenarioLinesSayFileLineAndWhatWasExpected) {
         {"snapshot first", "expected a snapshot name not used before"},
         {"wait -1", "expected `wait SECONDS`"},
         {"note \"unclosed", "expected a closing double quote"},
-        {"jump 3", "expected a step (set, passes, click, snapshot, note, wait) or a heading"},
+        {"jump 3", "expected a step (set, passes, click, snapshot, note, wait, expect) or a heading"},
+        {"expect Tavrin 1 text", "expected `expect GAUGE ELEMENT text \"TEXT\"`, `expect GAUGE ELEMENT colour"},
+        {"expect Tavrin 0 hidden", "expected `expect GAUGE ELEMENT text"},
+        {"expect Tavrin one hidden", "expected `expect GAUGE ELEMENT text"},
+        {"expect Tavrin 1 colour blue", "expected `expect GAUGE ELEMENT text"},
+        {"expect Tavrin 1 colour #00FF0", "expected `expect GAUGE ELEMENT text"},
+        {"expect Tavrin 1 hidden now", "expected `expect GAUGE ELEMENT text"},
+        {"expect Tavrin 1 bold", "expected `expect GAUGE ELEMENT text"},
+        {"expect event", "expected `expect GAUGE ELEMENT text"},
+        {"expect event 0x1G", "expected `expect GAUGE ELEMENT text"},
+        {"expect event 1 -1", "expected `expect GAUGE ELEMENT text"},
+        {"expect event 1 0x100000000", "expected `expect GAUGE ELEMENT text"},
+        {"expect sound loud", "expected `expect GAUGE ELEMENT text"},
+        {"expect Brenlow 1 hidden", "expected a gauge on the panel (Tavrin), got `expect Brenlow 1 hidden`"},
+        {"expect Tavrin 2 shown", "expected a text element of Tavrin from 1 to 1, got `expect Tavrin 2 shown`"},
         {"rate 18", "expected `rate` before the first step"},
         {"gauge Quillet", "expected `gauge` before the first step"},
     };

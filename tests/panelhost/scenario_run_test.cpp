@@ -87,14 +87,22 @@ TEST(ScenarioRun, ReportListsTheSnapshotsInOrderAndTheWavHoldsTheWarning) {
     EXPECT_NE(run.out.find("report: " + out + "/report.html"), std::string::npos) << run.out;
 
     const std::string report = readTextFile(out + "/report.html");
-    const size_t before = positionOf(report, "id=\"before\""), during = positionOf(report, "id=\"during\""),
-                 after = positionOf(report, "id=\"after\"");
+    // Each snapshot links its PNG beside the report by its relative name.
+    const size_t before = positionOf(report, "href=\"01-before.png\""),
+                 during = positionOf(report, "href=\"02-during.png\""),
+                 after = positionOf(report, "href=\"03-after.png\"");
     ASSERT_NE(before, std::string::npos);
     ASSERT_NE(during, std::string::npos);
     ASSERT_NE(after, std::string::npos);
     EXPECT_LT(before, during);
     EXPECT_LT(during, after);
-    EXPECT_NE(positionOf(report.substr(during), "src=\"data:image/png;base64,"), std::string::npos);
+    EXPECT_NE(positionOf(report.substr(before, during - before), "src=\"data:image/png;base64,"), std::string::npos)
+        << "the picture of `during` is embedded in its step";
+    // Every light is dark in `before`: the report says what the picture shows, no colour.
+    const size_t sectionStart = report.rfind("<section", before);
+    const std::string beforeSection = report.substr(sectionStart, report.find("</section>", before) - sectionStart);
+    EXPECT_NE(beforeSection.find("<td>nothing: hidden</td><td>not drawn</td>"), std::string::npos) << beforeSection;
+    EXPECT_EQ(beforeSection.find("class=swatch"), std::string::npos) << "no swatch beside a dark light";
     EXPECT_NE(positionOf(report, "60 (warning input)</td><td>1</td>"), std::string::npos) << "values beside snapshots";
     for (const char* file : {"/01-before.png", "/02-during.png", "/03-after.png", "/trace.txt"})
         EXPECT_TRUE(fileExists(out + file)) << file;
@@ -152,6 +160,125 @@ TEST(ScenarioRun, ClickReachesTheResetRegionAndNothingIsHeardFromAGaugeWithoutSo
         << trace;
     EXPECT_EQ(trace.find("line 10, click 0 0\tTavrin\tsendEvent"), std::string::npos);
     EXPECT_FALSE(fileExists(out + "/sound.wav")) << "no gauge opened a sound device";
+    // Nothing paced the passes: the report gives the scenario's own time, 2 passes at 18 a second.
+    const std::string report = readTextFile(out + "/report.html");
+    EXPECT_NE(report.find("after 2 passes, 0.11 s into the scenario (not paced"), std::string::npos);
+    EXPECT_EQ(report.find("at 0.00 s"), std::string::npos);
+}
+
+// Expectations are judged where they stand; a false one is printed as
+// FILE:LINE: expected ..., got ..., marked in the report, and makes the run
+// exit 6 once it has run to its end.
+constexpr int expectationFailed = 6;
+
+struct ExpectedVerdict {
+    int line;
+    bool met;
+    std::string got;  // for a false one: what stderr says it got
+};
+
+void expectVerdicts(const ToolRun& run, const std::string& scenario, const std::string& report,
+                    const std::vector<ExpectedVerdict>& verdicts) {
+    int failed = 0;
+    for (const ExpectedVerdict& verdict : verdicts) {
+        SCOPED_TRACE("line " + std::to_string(verdict.line));
+        const std::string prefix = scenario + ":" + std::to_string(verdict.line) + ": expected ";
+        const size_t at = run.err.find(prefix);
+        const std::string mark = "id=\"expect-line-" + std::to_string(verdict.line) + "\" class=";
+        if (verdict.met) {
+            EXPECT_EQ(at, std::string::npos) << run.err;
+            EXPECT_NE(report.find(mark + "met>"), std::string::npos);
+            continue;
+        }
+        ++failed;
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const std::string message = run.err.substr(at, run.err.find('\n', at) - at);
+        EXPECT_NE(message.find(", got " + verdict.got), std::string::npos) << message;
+        EXPECT_NE(report.find(mark + "failed>"), std::string::npos) << "the report marks line " << verdict.line;
+    }
+    const std::string counts = "expectations: " + std::to_string(verdicts.size() - failed) + " met, " +
+                               std::to_string(failed) + " failed";
+    EXPECT_NE(run.out.find(counts), std::string::npos) << run.out;
+}
+
+TEST(ScenarioRun, ExpectationsOfTextColourAndVisibilityAndEvents) {
+    const std::string scenario = writeTextFile(toolPaths().scratch + "/expect-trim.txt",
+                                               "gauge Quillet Tavrin\n"                   // 1
+                                               "set 318 -16384\n"                         // 2
+                                               "passes 2\n"                               // 3
+                                               "expect Tavrin 1 text \"-82\"\n"          // 4
+                                               "expect Tavrin 1 text \"-81\"\n"          // 5
+                                               "expect Tavrin 1 colour green\n"           // 6
+                                               "expect Tavrin 1 colour #00ff00\n"         // 7
+                                               "expect Tavrin 1 colour red\n"             // 8
+                                               "expect Tavrin 1 shown\n"                  // 9
+                                               "expect Tavrin 1 hidden\n"                 // 10
+                                               "expect event 0x000100E6\n"                // 11
+                                               "click 50 15\n"                            // 12
+                                               "expect event 65766 0\n"                   // 13
+                                               "expect event 0x000100E6\n"                // 14
+                                               "click 50 15\n"                            // 15
+                                               "expect event 0x000100E6 1\n"              // 16
+                                               "click 0 0\n"                              // 17
+                                               "expect event 0x000100E6\n");              // 18
+    const std::string out = freshFolder("expect-trim");
+    const ToolRun run = runPanelhost({"run", scenario, "--modules", folderOf(toolPaths().quillet), "--out", out});
+    ASSERT_EQ(run.exitCode, expectationFailed) << run.out << run.err;
+    expectVerdicts(run, scenario, readTextFile(out + "/report.html"),
+                   {{4, true, ""},
+                    {5, false, "\"-82\""},
+                    {6, true, ""},
+                    {7, true, ""},
+                    {8, false, "green"},
+                    {9, true, ""},
+                    {10, false, "shown"},
+                    {11, false, "no event"},
+                    {13, true, ""},
+                    {14, false, "no event"},  // the event of line 12 was claimed by line 13
+                    {16, false, "0x000100E6 0 from Tavrin"},
+                    {18, false, "no event"}});
+    EXPECT_TRUE(fileExists(out + "/report.html")) << "a false expectation does not stop the run";
+}
+
+// The warning plays on pass 59 (see warning_scenario.txt) and lasts 1.3 s.
+// Paced by the captured sound the capture is judged; unpaced, the play calls.
+TEST(ScenarioRun, ExpectationsOfTheSoundByTheCaptureAndByThePlayCalls) {
+    const std::string scenario = writeTextFile(toolPaths().scratch + "/expect-sound.txt",
+                                               "gauge Brenlow\n"                 // 1
+                                               "set 331 0\n"                     // 2
+                                               "passes 30\n"                     // 3
+                                               "expect sound quiet\n"            // 4
+                                               "expect sound playing\n"          // 5
+                                               "expect Brenlow 1 hidden\n"       // 6
+                                               "expect Brenlow 1 text \"\"\n"    // 7
+                                               "expect Brenlow 1 colour red\n"   // 8
+                                               "set 60 1\n"                      // 9
+                                               "passes 29\n"                     // 10
+                                               "expect sound playing\n"          // 11
+                                               "set 60 0\n"                      // 12
+                                               "passes 9\n"                      // 13
+                                               "expect sound quiet\n"            // 14
+                                               "passes 36\n"                     // 15
+                                               "expect sound quiet\n");          // 16
+    const bool captured = std::getenv("PANELHOST_SOUND_CAPTURE") != nullptr;
+    for (const bool unpaced : {false, true}) {
+        SCOPED_TRACE(unpaced ? "unpaced" : "paced");
+        const std::string out = freshFolder(unpaced ? "expect-sound-unpaced" : "expect-sound");
+        std::vector<std::string> arguments = {"run", scenario, "--modules", folderOf(toolPaths().brenlow), "--out", out};
+        if (unpaced) arguments.push_back("--unpaced");
+        const ToolRun run = runPanelhost(arguments);
+        ASSERT_EQ(run.exitCode, expectationFailed) << run.out << run.err;
+        const std::string how = !unpaced && captured ? "(in the captured sound at " : "(by the play calls)";
+        expectVerdicts(run, scenario, readTextFile(out + "/report.html"),
+                       {{4, true, ""},
+                        {5, false, "quiet " + how},
+                        {6, true, ""},
+                        {7, true, ""},
+                        {8, false, "green (hidden, so not drawn)"},
+                        {11, true, ""},
+                        {14, false, "playing " + how},  // half a second after the play
+                        {16, true, ""}});
+    }
 }
 
 }  // namespace

@@ -3,31 +3,16 @@
 
 #include <set>
 
+#include "gauge_expectations.h"
 #include "gauge_fixture.h"
 #include "module_resources.h"
-#include "stand_in/pe_layout.h"
 
 namespace {
 
 constexpr WORD german = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
 
 TEST(QuilletFile, ExportsTwoDataRecordsAndImportsOnlySystemDlls) {
-    PeLayout image;
-    std::string error;
-    ASSERT_TRUE(readPeLayout(gaugeModulePath(), &image, &error)) << error;
-    EXPECT_EQ(image.machine, 0x014C) << "a 32-bit x86 module";
-    EXPECT_TRUE(image.characteristics & 0x2000) << "a DLL";
-    EXPECT_EQ(image.exportName, "Quillet.gau");
-    std::set<std::string> exports;
-    for (const PeNamedExport& e : image.exports) {
-        exports.insert(e.name);
-        const PeSection* section = image.sectionOf(e.rva);
-        EXPECT_TRUE(section && !section->executable()) << e.name << " should be a data record, not a routine";
-    }
-    EXPECT_EQ(exports, (std::set<std::string>{"Linkage", "ImportTable"}));
-    for (const PeImportedDll& imported : image.imports)
-        EXPECT_TRUE(sameDllName(imported.name, "KERNEL32.dll") || sameDllName(imported.name, "USER32.dll")) << "imports " << imported.name;
-    EXPECT_TRUE(image.directories[peBaseRelocations].size != 0) << "without relocations the module cannot be moved";
+    expectGaugeModuleFile(gaugeModulePath(), "Quillet.gau", {"KERNEL32.dll", "USER32.dll"});
 }
 
 class QuilletResources : public GaugeTest {
@@ -82,18 +67,13 @@ TEST_F(QuilletResources, FaceBitmapIsAPlainWarmGreyRectangle) {
 }
 
 TEST_F(QuilletResources, VersionBlock) {
-    const VersionBlock version = versionBlock(module.module, german);
-    ASSERT_TRUE(version.present) << "version block 1 under language 0x0407";
-    expectGaugeVersionFixedPart(version.fixed);
-
-    ASSERT_EQ(version.strings.size(), 6u);
-    const std::pair<std::string, std::string> expected[] = {
-        {"CompanyName", version.strings[0].second}, {"FileDescription", "Flight Simulator 98 Gauge"},
-        {"FileVersion", "1.0.0"},                   {"LegalCopyright", version.strings[3].second},
-        {"ProductName", "Tavrin"},                  {"ProductVersion", "1.0.0"},
-    };
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(version.strings[i], expected[i]);
-    EXPECT_EQ(version.translations, (std::vector<uint32_t>{0x0409 | 1200u << 16}));
+    expectGaugeVersionBlock(versionBlock(module.module, german),
+                            {{"CompanyName", "Quillet Gauges"},
+                             {"FileDescription", "Flight Simulator 98 Gauge"},
+                             {"FileVersion", "1.0.0"},
+                             {"LegalCopyright", "Copyright (C) Quillet Gauges"},
+                             {"ProductName", "Tavrin"},
+                             {"ProductVersion", "1.0.0"}});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gauge_expectations.h"
 #include "gauge_fixture.h"
 
 namespace {
@@ -11,11 +12,6 @@ class QuilletRecords : public GaugeTest {
 protected:
     QuilletRecords() : GaugeTest("Tavrin") {}
 };
-
-bool insideModule(const LoadedGaugeModule& module, const void* address, uint32_t sizeOfImage) {
-    auto at = reinterpret_cast<uintptr_t>(address);
-    return at >= loadedBase(module) && at < loadedBase(module) + sizeOfImage;
-}
 
 TEST_F(QuilletRecords, LinkageAndImportTable) {
     const ModuleLinkage& linkage = *module.linkage;
@@ -27,9 +23,19 @@ TEST_F(QuilletRecords, LinkageAndImportTable) {
     EXPECT_EQ(linkage.descriptors[1], nullptr);
 
     EXPECT_EQ(module.importTable[0].moduleId, 0x0Fu);
-    EXPECT_EQ(module.importTable[0].address, host.services()) << "the loader fills it";
     EXPECT_EQ(module.importTable[1].moduleId, 0u);
     EXPECT_EQ(module.importTable[1].address, nullptr);
+}
+
+// The module's own value, read before any host writes its services' address there.
+TEST(QuilletLoadState, TheImportTableEntryIsNullUntilTheHostFillsIt) {
+    HMODULE quillet = LoadLibraryA(gaugeModulePath().c_str());
+    ASSERT_NE(quillet, nullptr) << gaugeModulePath();
+    const auto* table = reinterpret_cast<const ImportEntry*>(GetProcAddress(quillet, "ImportTable"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0].moduleId, 0x0Fu);
+    EXPECT_EQ(table[0].address, nullptr);
+    FreeLibrary(quillet);
 }
 
 TEST_F(QuilletRecords, Descriptor) {
@@ -40,7 +46,7 @@ TEST_F(QuilletRecords, Descriptor) {
                               reinterpret_cast<void*>(gauge->onInitialise), reinterpret_cast<void*>(gauge->onUpdate),
                               reinterpret_cast<void*>(gauge->onRender),   reinterpret_cast<void*>(gauge->onDraw),
                               reinterpret_cast<void*>(gauge->onKill)};
-    for (const void* routine : routines) EXPECT_TRUE(insideModule(module, routine, 1u << 20));
+    for (const void* routine : routines) EXPECT_TRUE(insideModule(module, routine));
     EXPECT_EQ(gauge->reserved40, 0u);
     EXPECT_EQ(gauge->sizeValue, 57u);
     EXPECT_TRUE(allZero(gauge->reserved48, sizeof gauge->reserved48));
@@ -48,44 +54,10 @@ TEST_F(QuilletRecords, Descriptor) {
 
 TEST_F(QuilletRecords, BackgroundAndReadout) {
     const BitmapElement& bitmap = *background();
-    EXPECT_EQ(bitmap.common.kind, 0u);
-    EXPECT_EQ(bitmap.common.resource, 4096);
-    EXPECT_EQ(bitmap.common.x, 1);
-    EXPECT_EQ(bitmap.common.y, 1);
-    EXPECT_EQ(bitmap.common.descriptor, gauge);
-    EXPECT_EQ(bitmap.common.flags, 0x2u);
-    EXPECT_EQ(bitmap.imageRef, nullptr) << "null until installElements";
-    EXPECT_TRUE(allZero(bitmap.common.reserved16, 16) && bitmap.common.reserved36 == 0 &&
-                allZero(bitmap.common.reserved52, 8) && allZero(bitmap.reserved64, 16));
-    ASSERT_NE(bitmap.common.children, nullptr);
-    EXPECT_EQ(bitmap.common.children[1], nullptr) << "one child";
-
-    const TextElement& readout = *textElement(0);
-    EXPECT_EQ(readout.common.kind, 2u);
-    EXPECT_EQ(readout.common.resource, -1);
-    EXPECT_EQ(readout.common.x, 2);
-    EXPECT_EQ(readout.common.y, 2);
-    EXPECT_EQ(readout.common.descriptor, gauge);
-    EXPECT_EQ(readout.common.children, nullptr);
-    EXPECT_EQ(readout.common.failures, bitmap.common.failures) << "both elements share one failure list";
-    EXPECT_EQ(readout.common.flags, 0x6u);
-    for (const HostVariable& source : readout.sources) EXPECT_EQ(source.id, 0u) << "no source variable";
-    EXPECT_TRUE(insideModule(module, reinterpret_cast<void*>(readout.callback), 1u << 20));
-    EXPECT_EQ(readout.textBuffer, nullptr);
-    EXPECT_EQ(readout.width, 100);
-    EXPECT_EQ(readout.height, 30);
-    EXPECT_EQ(readout.foregroundColour, 0x0000FF00u);
-    EXPECT_EQ(readout.backgroundColour, 0x00000000u);
-    EXPECT_EQ(readout.highlightColour, 0x005C5C5Cu);
-    char arial[32] = "Arial";
-    EXPECT_EQ(std::memcmp(readout.fontFace, arial, sizeof arial), 0) << "\"Arial\", zero-filled to 32 bytes";
-    EXPECT_EQ(readout.fontWeight, 400u);
-    EXPECT_EQ(readout.charset, 1u);
-    EXPECT_EQ(readout.textFormatFlags, 0x25u);
-    EXPECT_EQ(readout.maximumTextLength, 3u);
-    EXPECT_TRUE(allZero(readout.sources, sizeof readout.sources) && allZero(readout.reserved144, 36) &&
-                readout.reserved188 == 0 && allZero(readout.reserved200, 8) && allZero(readout.reserved220, 28) &&
-                allZero(readout.reserved296, 16));
+    expectBitmapElement(bitmap, {4096, 1, 1, 0x2u, 1}, gauge);
+    expectTextElement(*textElement(0),
+                      {"the readout", 2, 2, 100, 30, {0, 0, 0}, 0x0000FF00, 0x00000000, 0x005C5C5C, "Arial", 3},
+                      gauge, bitmap.common.failures, module);
 }
 
 TEST_F(QuilletRecords, FailureList) {

@@ -86,6 +86,7 @@ protected:
         if (!sound) return;
         shutDownSoundPlayer();
         EXPECT_EQ(sound->buffersAlive, buffersBefore) << "buffers still alive once the player has shut down";
+        EXPECT_EQ(sound->devicesAlive, devicesBefore) << "devices still alive once the player has shut down";
         EXPECT_EQ(sound->devicesReleasedWithLiveBuffers, faultsBefore)
             << "a device was released while buffers made on it were held";
         EXPECT_EQ(sound->callsLost, 0u);
@@ -417,21 +418,111 @@ TEST_F(SoundPlayer, ThirtyTwoOpensFillEverySlotAndAThirtyThirdMakesNothing) {
     EXPECT_EQ(open("SMALL_WAVE"), 0);
     EXPECT_EQ(callNamesFrom(before), names({})) << "a 33rd open makes no device and releases none";
 
-    // The lowest empty slot comes first.
+    // Closing a slot whose device a later open replaced lets that device go with its buffer.
+    const uint32_t deviceOfSlot5 = sound->calls[5 * fullOpen.size() - 6].createdObject;
+    before = mark();
     closeSound(5);
+    EXPECT_EQ(callNamesFrom(before), names({callBufferRelease, callDeviceRelease}));
+    EXPECT_EQ(sound->calls[before + 1].object, deviceOfSlot5);
+    EXPECT_EQ(sound->calls[before + 1].result, 0) << "its last reference";
     closeSound(2);
-    EXPECT_EQ(findFreeSlot(), 2);
-    EXPECT_EQ(open("SMALL_WAVE"), 2);
-    EXPECT_EQ(open("SMALL_WAVE"), 5);
-    EXPECT_EQ(liveDevices(), 34);
+    EXPECT_EQ(liveDevices(), 30);
 
-    // Shutting down releases all 32 buffers and the latest device; the earlier
-    // devices, each kept while a buffer was held, have no reference left in the player.
+    // The lowest empty slot comes first; the latest device stays, slot 32 holds a buffer of it.
+    EXPECT_EQ(findFreeSlot(), 2);
+    before = mark();
+    EXPECT_EQ(open("SMALL_WAVE"), 2);
+    EXPECT_EQ(callNamesFrom(before), names(fullOpen));
+    EXPECT_EQ(open("SMALL_WAVE"), 5);
+    EXPECT_EQ(liveDevices(), 32);
+
+    // Shutting down releases all 32 buffers, each replaced device with its
+    // buffer, and the latest device last.
     before = mark();
     shutDownSoundPlayer();
     EXPECT_EQ(liveBuffers(), 0);
-    EXPECT_EQ(liveDevices(), 33);
+    EXPECT_EQ(liveDevices(), 0);
     EXPECT_EQ(callsFrom(before).back().kind, uint32_t{callDeviceRelease}) << "the device goes after its buffers";
+    EXPECT_EQ(callsFrom(before).back().object, lastCall(callDirectSoundCreate)->createdObject);
+}
+
+enum class PlayerStep { open, close, openWithoutDevice, openMissingResource, openLockFails };
+
+struct StepCase {
+    PlayerStep step;
+    int32_t handle;  // what an open returns, or the handle closed
+    int32_t devicesAfter;
+    int32_t buffersAfter;
+};
+
+struct PlayerSequence {
+    const char* what;
+    std::vector<StepCase> steps;
+};
+
+// Whatever the order of opens and closes, a device lives exactly while it is
+// the latest or a held slot's, and shutting down leaves nothing alive.
+TEST_F(SoundPlayer, EverySequenceOfOpensAndClosesEndsWithNothingAlive) {
+    using S = PlayerStep;
+    const PlayerSequence sequences[] = {
+        {"nothing opened", {}},
+        {"open", {{S::open, 1, 1, 1}}},
+        {"open, close", {{S::open, 1, 1, 1}, {S::close, 1, 1, 0}}},
+        {"open, close, open", {{S::open, 1, 1, 1}, {S::close, 1, 1, 0}, {S::open, 1, 1, 1}}},
+        {"two opens, the newer closed (the gauge initialised twice, then killed)",
+         {{S::open, 1, 1, 1}, {S::open, 2, 2, 2}, {S::close, 2, 2, 1}}},
+        {"three opens, closed oldest first",
+         {{S::open, 1, 1, 1}, {S::open, 2, 2, 2}, {S::open, 3, 3, 3},
+          {S::close, 1, 2, 2}, {S::close, 2, 1, 1}, {S::close, 3, 1, 0}}},
+        {"three opens, closed newest first",
+         {{S::open, 1, 1, 1}, {S::open, 2, 2, 2}, {S::open, 3, 3, 3},
+          {S::close, 3, 3, 2}, {S::close, 2, 2, 1}, {S::close, 1, 1, 0}}},
+        {"a freed slot reopened while another is held",
+         {{S::open, 1, 1, 1}, {S::open, 2, 2, 2}, {S::close, 1, 1, 1}, {S::open, 1, 2, 2},
+          {S::close, 2, 1, 1}, {S::close, 1, 1, 0}}},
+        {"a creation that fails while a slot is held",
+         {{S::open, 1, 1, 1}, {S::openWithoutDevice, 0, 1, 1}, {S::close, 1, 0, 0}}},
+        {"an open without its resource while a slot is held",
+         {{S::open, 1, 1, 1}, {S::openMissingResource, 0, 2, 1}, {S::open, 2, 2, 2},
+          {S::close, 1, 1, 1}, {S::close, 2, 1, 0}}},
+        {"an open without its resource alone", {{S::openMissingResource, 0, 1, 0}}},
+        {"a fill that fails while a slot is held", {{S::open, 1, 1, 1}, {S::openLockFails, 0, 2, 1}}},
+        {"the held slot closed twice", {{S::open, 1, 1, 1}, {S::open, 2, 2, 2}, {S::close, 1, 1, 1},
+                                        {S::close, 1, 1, 1}}},
+    };
+    for (const PlayerSequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.what);
+        startOver();
+        const uint32_t faultsAtStart = sound->devicesReleasedWithLiveBuffers;
+        for (size_t i = 0; i < sequence.steps.size(); ++i) {
+            const StepCase& step = sequence.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            resetScript(sound);
+            if (step.step == S::openWithoutDevice) sound->results[callDirectSoundCreate] = DSERR_NODRIVER;
+            if (step.step == S::openLockFails) sound->results[callLock] = DSERR_BUFFERLOST;
+            if (step.step == S::close)
+                closeSound(step.handle);
+            else
+                EXPECT_EQ(open(step.step == S::openMissingResource ? "NO_SUCH_WAVE" : "SMALL_WAVE"), step.handle);
+            EXPECT_EQ(liveDevices(), step.devicesAfter);
+            EXPECT_EQ(liveBuffers(), step.buffersAfter);
+            for (uint32_t c = 0; c < sound->callCount; ++c)
+                EXPECT_FALSE(sound->calls[c].onReleasedObject) << callNames[sound->calls[c].kind] << " on a dead object";
+        }
+        resetScript(sound);
+        shutDownSoundPlayer();  // what moduleDeinit does
+        EXPECT_EQ(liveDevices(), 0) << "a device outlived the shutdown";
+        EXPECT_EQ(liveBuffers(), 0) << "a buffer outlived the shutdown";
+        EXPECT_EQ(sound->devicesReleasedWithLiveBuffers, faultsAtStart)
+            << "a device was released while a buffer made on it was held";
+        for (uint32_t c = 0; c < sound->callCount; ++c)
+            EXPECT_FALSE(sound->calls[c].onReleasedObject) << callNames[sound->calls[c].kind] << " on a dead object";
+        EXPECT_EQ(soundDevice, nullptr);
+        for (int slot = 0; slot < soundSlotCount; ++slot) {
+            EXPECT_EQ(SoundSlotTable[slot], nullptr) << "slot " << slot + 1;
+            EXPECT_EQ(slotDevices[slot], nullptr) << "slot " << slot + 1;
+        }
+    }
 }
 
 TEST_F(SoundPlayer, OpenCloseOpenGivesHandleOneTwiceOnOneLiveDevice) {
