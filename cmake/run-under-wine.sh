@@ -7,11 +7,15 @@
 set -eu
 prefix=$1
 shift
+# Wine wants an absolute prefix; a relative one counts from where this was started.
+case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No .NET or browser parts: nothing here needs them, and looking for them is slow.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree,mshtml="
+# No debugger either: a program that crashes ends with its exit code instead of
+# waiting in winedbg for ever.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree,mshtml=;winedbg.exe=d"
 export DISPLAY=
 
 mkdir -p "$(dirname "$prefix")"

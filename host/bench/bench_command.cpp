@@ -5,9 +5,14 @@
 #include <vector>
 
 #include "common/exit_code.h"
+#include "harness/guarded_call.h"
+#include "stand_in/pe_layout.h"
 #include "machine_description.h"
 
 namespace {
+
+// A module's whole bench, all its samples, is far shorter than this.
+constexpr int benchTimeoutSeconds = 600;
 
 std::string number(uint64_t value) { return std::to_string(value); }
 
@@ -23,11 +28,34 @@ std::string perEach(uint64_t count, uint64_t of) {
 
 int runBench(const BenchOptions& options, const std::vector<std::string>& modules,
              const std::vector<std::string>& floors) {
+    // A module that cannot be read ends the run before any timing, as in the other commands.
+    std::vector<std::string> files = modules;
+    files.insert(files.end(), floors.begin(), floors.end());
+    for (const std::string& file : files) {
+        PeLayout layout;
+        std::string error;
+        if (!readPeLayout(file, &layout, &error)) {
+            std::fprintf(stderr, "panelhost bench: %s\n", error.c_str());
+            return exitBadModule;
+        }
+    }
     std::vector<ModuleBench> benches;
     int status = 0;
     for (size_t i = 0; i < modules.size(); ++i) {
         const std::string& module = modules[i];
-        benches.push_back(benchModule(module, i < floors.size() ? floors[i] : std::string(), options));
+        // The whole measurement of a module is one guarded call: a guard around
+        // each pass would be timed with it.
+        ModuleBench bench;
+        GuardedFault fault;
+        const ModuleRange unknownYet;
+        const std::string label = module + " hung while it was timed";
+        if (!callGuarded([&] { bench = benchModule(module, i < floors.size() ? floors[i] : std::string(), options); },
+                         unknownYet, benchTimeoutSeconds, label, &fault)) {
+            std::fprintf(stderr, "panelhost bench: %s crashed while it was timed: %s\n", module.c_str(),
+                         fault.what.c_str());
+            return exitContractBroken;
+        }
+        benches.push_back(bench);
         if (!benches.back().problem.empty()) {
             std::fprintf(stderr, "panelhost bench: %s: %s\n", module.c_str(), benches.back().problem.c_str());
             status = exitContractBroken;

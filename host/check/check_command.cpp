@@ -1,4 +1,5 @@
 #include "check_command.h"
+#include "common/wide_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,7 @@ int runCheck(const CheckOptions& options) {
     if (options.list) return listChecks();
     if (!options.child.empty()) return runChild(options);
 
-    std::FILE* file = std::fopen(options.modulePath.c_str(), "rb");
+    std::FILE* file = _wfopen(wideFromUtf8(options.modulePath).c_str(), L"rb");
     if (!file) {
         std::fprintf(stderr, "panelhost check: cannot open %s\n", options.modulePath.c_str());
         return exitUsage;

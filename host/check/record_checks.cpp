@@ -8,6 +8,7 @@
 #include <set>
 
 #include "checks.h"
+#include "common/wide_text.h"
 #include "common/text_format.h"
 #include "harness/crash_guard.h"
 #include "harness/gauge_session.h"
@@ -27,7 +28,7 @@ class LoadedAsIs {
 public:
     LoadedAsIs(const CheckOptions& options, CheckReport& report) {
         RoutineScope scope("loading the module (its entry routine)");
-        module_ = LoadLibraryA(options.modulePath.c_str());
+        module_ = LoadLibraryW(wideFromUtf8(options.modulePath).c_str());
         if (!module_) {
             report.fail("Windows would not load the module (error " + std::to_string(GetLastError()) + ")");
             return;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/command_line.h"
+#include "common/wide_text.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ void drain(HANDLE pipe, std::string* into) {
 
 ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) {
     ChildRun run;
-    char self[MAX_PATH];
-    if (!GetModuleFileNameA(nullptr, self, sizeof self)) {
+    wchar_t self[MAX_PATH];
+    if (!GetModuleFileNameW(nullptr, self, MAX_PATH)) {
         run.failure = "cannot find the checker's own program";
         return run;
     }
-    std::vector<std::string> words = {self};
+    std::vector<std::string> words = {utf8FromWide(self)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     const std::string command = commandLine(words);
 
@@ -50,16 +51,15 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
         run.failure = "cannot make pipes for a check child";
         return run;
     }
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION child = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (!CreateProcessA(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
+    std::wstring line = wideFromUtf8(command);
+    if (!CreateProcessW(self, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
         run.failure = "cannot start a check child (error " + std::to_string(GetLastError()) + ")";
         return run;
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include "common/wide_text.h"
+
 ModuleImage::ModuleImage(HMODULE module) : base_(reinterpret_cast<uintptr_t>(module)) {
     auto* bytes = reinterpret_cast<const uint8_t*>(module);
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes);
@@ -14,12 +16,12 @@ ModuleImage::ModuleImage(HMODULE module) : base_(reinterpret_cast<uintptr_t>(mod
         const uint32_t span = section->Misc.VirtualSize ? section->Misc.VirtualSize : section->SizeOfRawData;
         sections_.push_back({section->VirtualAddress, section->VirtualAddress + span, section->Characteristics});
     }
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(module, path, sizeof path);
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
-    name_ = name;
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(module, path, MAX_PATH);
+    const wchar_t* name = path;
+    for (const wchar_t* p = path; *p; ++p)
+        if (*p == L'\\' || *p == L'/') name = p + 1;
+    name_ = utf8FromWide(name);
 }
 
 bool ModuleImage::contains(const void* address, size_t bytes) const {

@@ -14,6 +14,7 @@ int benchCommand(int argc, char** argv) {
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("bench", error);
+    if (parsed.help) return showUsage("bench");
     BenchOptions options;
     if (!readWholeNumberOption(parsed, "--samples", 5, 100000, options.samples, &options.samples, &error) ||
         !readWholeNumberOption(parsed, "--batch", 5, 100000, options.batch, &options.batch, &error))

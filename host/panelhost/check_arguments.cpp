@@ -13,6 +13,7 @@ int checkCommand(int argc, char** argv) {
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("check", error);
+    if (parsed.help) return showUsage("check");
 
     CheckOptions options;
     for (const std::string& list : parsed.values("--only"))

@@ -8,9 +8,30 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
     static const std::vector<PanelhostCommand> commands = {
         {"preview",
          "usage: panelhost preview MODULE.gau|PANEL.cfg [--gauge NAME] [--set ID=VALUE ...]\n"
-         "                         [--passes N] [--scale N] [--modules DIR] --out FRAME.png\n",
+         "                         [--passes N] [--scale N] [--modules DIR] [--timeout SECONDS] --out FRAME.png\n"
+         "  Installs and initialises the gauge (or every gauge of a panel file), runs the update passes,\n"
+         "  draws one frame into a PNG file and prints what each text element shows.\n"
+         "  Exit status: 0 ok, 1 a gauge broke a host rule, crashed or hung, 2 a command-line error,\n"
+         "  3 a malformed panel file, 4 a module missing or not a module, 5 the picture could not be written.\n"
+         "  --gauge NAME        the module's gauge to show (default: its first)\n"
+         "  --set ID=VALUE      a simulator variable's value (repeatable; a variable not set reads 0)\n"
+         "  --passes N          update passes before the frame (default 1)\n"
+         "  --scale N           each pixel drawn N x N (1 to 16; the picture at most 4096 x 4096)\n"
+         "  --modules DIR       where a panel file's modules are (default: the panel file's folder)\n"
+         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default 10)\n"
+         "  --out FRAME.png     the picture\n",
          previewCommand},
-        {"run", "usage: panelhost run SCENARIO.txt [--out DIR] [--modules DIR] [--unpaced]\n", runCommand},
+        {"run",
+         "usage: panelhost run SCENARIO.txt [--out DIR] [--modules DIR] [--unpaced] [--timeout SECONDS]\n"
+         "  Runs a scenario's steps and writes its snapshots, trace.txt, sound.wav and report.html.\n"
+         "  Exit status: 0 ok, 1 a gauge broke a host rule, crashed or hung, 2 a command-line error,\n"
+         "  3 a malformed scenario or panel file, 4 a module missing or not a module, 5 an output could not\n"
+         "  be written, 6 an expectation failed.\n"
+         "  --out DIR           the output folder (default: SCENARIO-run); an earlier run's outputs there are replaced\n"
+         "  --modules DIR       where the scenario's modules are (default: the scenario's folder)\n"
+         "  --unpaced           never wait for the sound's clock\n"
+         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default 10)\n",
+         runCommand},
         {"check",
          "usage: panelhost check [options] MODULE.gau\n"
          "  Runs every check on a gauge module and prints one line per check.\n"
@@ -31,6 +52,8 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  Times the modules' update passes against the same host loop with callbacks that do nothing\n"
          "  and against their floor modules, onInitialise and a play, counts heap allocations, and\n"
          "  prints a table, one column per module.\n"
+         "  Exit status: 0 every module timed, 1 one broke a host rule or crashed, 2 a command-line error,\n"
+         "  4 a module missing or not a module.\n"
          "  --samples N       timed samples of each figure (default 201)\n"
          "  --batch N         update passes in one sample (default 100)\n"
          "  --real-sound      this machine's DirectSound, not the checker's stand-in\n"
@@ -41,6 +64,12 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          benchCommand},
     };
     return commands;
+}
+
+int showUsage(const char* command) {
+    for (const PanelhostCommand& known : panelhostCommands())
+        if (std::strcmp(known.name, command) == 0) std::fputs(known.usage, stdout);
+    return exitOk;
 }
 
 int usageError(const char* command, const std::string& what) {

@@ -21,3 +21,5 @@ int benchCommand(int argc, char** argv);
 
 // What a command prints for a command-line error, with its usage; exitUsage.
 int usageError(const char* command, const std::string& what);
+// The command's usage on standard output, for --help; exitOk.
+int showUsage(const char* command);

@@ -1,10 +1,17 @@
 // panelhost: runs gauge modules in the stand-in host, without the simulator.
 // See panelhostCommands() for the commands and their usage.
+#include <windows.h>
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "common/exit_code.h"
+#include "common/wide_text.h"
+#include "harness/guarded_call.h"
 
 namespace {
 
@@ -21,11 +28,37 @@ int usage() {
     return exitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommandLine(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        for (const PanelhostCommand& command : panelhostCommands()) std::printf("%s\n", command.usage);
+        return exitOk;
+    }
     for (const PanelhostCommand& command : panelhostCommands())
-        if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+        if (std::strcmp(argv[1], command.name) == 0) {
+            const int status = command.run(argc - 2, argv + 2);
+            // A module that crashed or hung is left as it was: nothing of it runs again, not even its DllMain.
+            if (guardedCallFaulted()) endProcess(status);
+            return status;
+        }
     return usage();
 }
+
+}  // namespace
+
+int main() {
+    // The arguments as Windows has them, in UTF-16, kept as UTF-8 from here on:
+    // the C runtime's argv would have lost what the code page cannot hold.
+    int argc = 0;
+    wchar_t** wideArguments = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(utf8FromWide(wideArguments[i]));
+    LocalFree(wideArguments);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    // A console shows what panelhost prints as the UTF-8 it is.
+    SetConsoleOutputCP(CP_UTF8);
+    return runCommandLine(argc, argv.data());
+}
+

@@ -7,10 +7,9 @@
 bool ParsedArguments::has(const char* name) const { return value(name) != nullptr; }
 
 const std::string* ParsedArguments::value(const char* name) const {
-    const std::string* last = nullptr;
     for (const Given& given : options)
-        if (given.name == name) last = &given.value;
-    return last;
+        if (given.name == name) return &given.value;
+    return nullptr;
 }
 
 std::vector<std::string> ParsedArguments::values(const char* name) const {
@@ -29,11 +28,19 @@ bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs,
             parsed->operands.push_back(word);
             continue;
         }
+        if (word == "--help" || word == "-h") {
+            parsed->help = true;
+            return true;
+        }
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& known : specs)
             if (word == known.name) spec = &known;
         if (!spec) {
             *error = "unknown option " + word;
+            return false;
+        }
+        if (spec->kind != OptionKind::repeated && parsed->has(spec->name)) {
+            *error = word + " given twice";
             return false;
         }
         std::string value;

@@ -7,7 +7,7 @@
 
 enum class OptionKind {
     flag,      // --strict
-    value,     // --out FRAME.png; given again, the last one counts
+    value,     // --out FRAME.png; at most once
     repeated,  // --set ID=VALUE ..., every one counts
 };
 
@@ -22,16 +22,18 @@ struct ParsedArguments {
     };
     std::vector<Given> options;         // in the order given
     std::vector<std::string> operands;  // everything that is not an option or its value
+    bool help = false;                  // --help or -h was given: nothing else counts
 
     bool has(const char* name) const;
-    // The value of an option (its last, for a value given twice), or null.
+    // The value of an option (the first, for a repeated one), or null.
     const std::string* value(const char* name) const;
     std::vector<std::string> values(const char* name) const;
 };
 
 // A word that starts with '-' (other than "-" itself) names an option. False
-// with the reason in *error for an option the command does not know or one
-// whose value is missing.
+// with the reason in *error for an option the command does not know, one
+// whose value is missing, and one given twice that is not `repeated`.
+// --help or -h stops the reading with `help` set.
 bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs, ParsedArguments* parsed,
                     std::string* error);
 

@@ -6,10 +6,12 @@
 
 int runCommand(int argc, char** argv) {
     static const std::vector<OptionSpec> specs = {
-        {"--out", OptionKind::value}, {"--modules", OptionKind::value}, {"--unpaced", OptionKind::flag}};
+        {"--out", OptionKind::value}, {"--modules", OptionKind::value}, {"--unpaced", OptionKind::flag},
+        {"--timeout", OptionKind::value}};
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("run", error);
+    if (parsed.help) return showUsage("run");
     if (parsed.operands.size() > 1)
         return usageError("run", "one scenario file only, got a second: " + parsed.operands[1]);
     if (parsed.operands.empty()) return usageError("run", "name a scenario file");
@@ -19,6 +21,9 @@ int runCommand(int argc, char** argv) {
     const std::string* modules = parsed.value("--modules");
     options.modulesFolder = modules ? *modules : folderOf(options.scenario);
     options.unpaced = parsed.has("--unpaced");
+    if (!readWholeNumberOption(parsed, "--timeout", 1, 3600, defaultRoutineTimeoutSeconds,
+                               &options.routineTimeoutSeconds, &error))
+        return usageError("run", error);
     if (const std::string* out = parsed.value("--out"); out && !out->empty()) {
         options.out = *out;
     } else {

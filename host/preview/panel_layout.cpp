@@ -6,10 +6,16 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "common/text_fields.h"
+#include "picture.h"
+#include "common/wide_text.h"
 
 namespace {
 
-const char gaugeLineForm[] = "`gaugeNN=Module!Gauge, x, y` (a module file without .gau, a gauge name, whole numbers)";
+const std::string gaugeLineForm = "`gaugeNN=Module!Gauge, x, y` (a module file without .gau, a gauge name, whole numbers)";
+const std::string placeForm = "`gaugeNN=Module!Gauge, x, y` with x and y from 0 to " +
+                              std::to_string(maximumPictureSide - 1) + " (a panel is at most " +
+                              std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide) +
+                              " pixels)";
 
 bool isGaugeKey(const std::string& key) {
     if (key.size() < 6 || lowerCase(key.substr(0, 5)) != "gauge") return false;
@@ -26,6 +32,8 @@ PanelGaugeEntry parseGaugeValue(const std::string& value, const std::string& fil
     if (fields.size() != 3 || bang == std::string::npos || bang == 0 || bang + 1 == fields[0].size() ||
         !parseWholeNumber(fields[1], &entry.x) || !parseWholeNumber(fields[2], &entry.y))
         failAtLine(file, line, gaugeLineForm, wholeLine);
+    if (entry.x < 0 || entry.y < 0 || entry.x >= maximumPictureSide || entry.y >= maximumPictureSide)
+        failAtLine(file, line, placeForm, wholeLine);
     const std::string moduleName = fields[0].substr(0, bang);
     entry.modulePath = resolvePath(modulesFolder, moduleName + ".gau");
     entry.gaugeName = fields[0].substr(bang + 1);
@@ -38,7 +46,7 @@ PanelGaugeEntry parseGaugeValue(const std::string& value, const std::string& fil
 bool isPanelFileName(const std::string& path) { return endsWithIgnoringCase(path, ".cfg"); }
 
 PanelLayout readPanelFile(const std::string& path, const std::string& modulesFolder) {
-    std::ifstream in(path);
+    std::ifstream in(pathFromUtf8(path));
     if (!in) failCommand(exitBadInputFile, "cannot read the panel file " + path);
     PanelLayout layout;
     std::string section;

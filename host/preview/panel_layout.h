@@ -6,7 +6,8 @@
 //   gauge01=Quillet!Tavrin, 150, 10
 //
 // Each gauge line names a module file (without ".gau"), a gauge it holds and
-// the gauge's top-left corner on the panel. Comments start with // or ;.
+// the gauge's top-left corner on the panel, from 0 to maximumPictureSide - 1,
+// and the whole gauge must lie within maximumPictureSide. Comments start with // or ;.
 // Only [Window00] is read; other sections and keys are the host's and are
 // passed over.
 #pragma once

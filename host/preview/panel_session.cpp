@@ -8,11 +8,14 @@
 #include "gauge_painter.h"
 #include "harness/import_counters.h"
 #include "stand_in/panel_window.h"
+#include "stand_in/record_reach.h"
 
 struct PanelSession::RunningGauge {
     PanelGaugeEntry entry;
     StandInHost host;
     LoadedGaugeModule module;
+    ModuleRange range;
+    bool faulted = false;  // crashed or hung: never called again
     GaugeDescriptor* descriptor = nullptr;
     std::string name;  // the gauge's name, kept for after the module is unloaded
     SIZE extent = {0, 0};
@@ -55,31 +58,44 @@ std::string bufferText(const TextElement* element) {
 
 }  // namespace
 
-PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
+PanelSession::PanelSession(const PanelLayout& layout, int routineTimeoutSeconds)
+    : routineTimeoutSeconds_(routineTimeoutSeconds), soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
         auto gauge = std::make_unique<RunningGauge>();
         gauge->entry = entry;
+        gauge->name = fileNameOf(entry.modulePath);
         std::string error;
-        if (!loadGaugeModule(entry.modulePath, gauge->host.services(), LoadPlacement::preferredBase, &gauge->module,
-                             &error))
-            failCommand(exitBadModule, entry.modulePath + ": " + error);
+        bool loaded = false;
+        // DllMain and moduleInit run inside the load.
+        setTraceContext("loading " + fileNameOf(entry.modulePath));
+        callGauge(*gauge, "its DllMain or moduleInit, while loading", [&](GaugeDescriptor*) {
+            loaded = loadGaugeModule(entry.modulePath, gauge->host.services(), LoadPlacement::preferredBase,
+                                     &gauge->module, &error);
+        });
+        if (!loaded) failCommand(exitBadModule, entry.modulePath + ": " + error);
+        gauge->range = moduleRangeOf(gauge->module.module);
+        const std::string unreadable = recordsOutsideImage(gauge->module);
+        if (!unreadable.empty()) {
+            unloadRefused(*gauge);
+            failCommand(exitBadModule, entry.modulePath + ": its records cannot be read: " + unreadable);
+        }
         for (const auto& earlier : gauges_)
             if (earlier->module.module == gauge->module.module) {
-                unloadGaugeModule(&gauge->module);
+                unloadRefused(*gauge);
                 failCommand(exitBadModule, entry.namedAt + ": " + entry.modulePath + " is already on the panel (" +
                                                earlier->entry.namedAt + ")");
             }
         if (entry.gaugeName.empty()) {
             gauge->descriptor = gauge->module.linkage->descriptors[0];
             if (!gauge->descriptor) {
-                unloadGaugeModule(&gauge->module);
+                unloadRefused(*gauge);
                 failCommand(exitBadModule, entry.modulePath + ": its Linkage lists no gauges");
             }
         } else {
             gauge->descriptor = findGauge(gauge->module, entry.gaugeName.c_str());
             if (!gauge->descriptor) {
                 const std::string names = gaugeNamesOf(gauge->module);
-                unloadGaugeModule(&gauge->module);
+                unloadRefused(*gauge);
                 failCommand(exitBadModule, entry.modulePath + " holds no gauge named " + entry.gaugeName +
                                                " (it holds: " + names + ")");
             }
@@ -88,15 +104,30 @@ PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCal
         const std::string gaugeName = gauge->descriptor->name ? gauge->descriptor->name : "(no name)";
         gauge->name = gaugeName;
         if (!gauge->descriptor->elements || !gauge->descriptor->elements[0]) {
-            unloadGaugeModule(&gauge->module);
+            unloadRefused(*gauge);
             failCommand(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " has no elements");
         }
         std::vector<std::string> problems;
         gauge->extent = gaugeExtent(gauge->module.module, gauge->descriptor, &problems);
         if (gauge->extent.cx <= 0 || gauge->extent.cy <= 0) {
             const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
-            unloadGaugeModule(&gauge->module);
+            unloadRefused(*gauge);
             failCommand(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " has nothing to draw: " + why);
+        }
+        if (gauge->extent.cx > maximumPictureSide || gauge->extent.cy > maximumPictureSide) {
+            unloadRefused(*gauge);
+            failCommand(exitBadModule, entry.modulePath + ": gauge " + gaugeName + " is " +
+                                           std::to_string(gauge->extent.cx) + " x " + std::to_string(gauge->extent.cy) +
+                                           " pixels, larger than a panel can be (" + std::to_string(maximumPictureSide) +
+                                           " x " + std::to_string(maximumPictureSide) + ")");
+        }
+        if (entry.x + gauge->extent.cx > maximumPictureSide || entry.y + gauge->extent.cy > maximumPictureSide) {
+            unloadRefused(*gauge);
+            failCommand(exitBadInputFile,
+                        entry.namedAt + ": gauge " + gaugeName + " (" + std::to_string(gauge->extent.cx) + " x " +
+                            std::to_string(gauge->extent.cy) + ") at " + std::to_string(entry.x) + ", " +
+                            std::to_string(entry.y) + " reaches past the edge of the largest panel, " +
+                            std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide) + " pixels");
         }
         for (const std::string& problem : problems)
             paintProblems_.push_back(gaugeName + ": " + problem);
@@ -105,7 +136,7 @@ PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCal
         // Only once the gauge is taken: the ways out above unload the module without detaching.
         if (!gauge->imports.attach(gauge->module.module,
                                    {{"DirectSoundCreate", reinterpret_cast<void*>(&watchingDirectSoundCreate)}}, &error)) {
-            unloadGaugeModule(&gauge->module);
+            unloadRefused(*gauge);
             failCommand(exitBadModule, entry.modulePath + ": " + error);
         }
         gauges_.push_back(std::move(gauge));
@@ -114,25 +145,64 @@ PanelSession::PanelSession(const PanelLayout& layout) : soundCallsSeen_(soundCal
 
 PanelSession::~PanelSession() { stop(); }
 
+void PanelSession::unloadRefused(RunningGauge& gauge) {
+    try {
+        callGauge(gauge, "moduleDeinit", [&gauge](GaugeDescriptor*) { unloadGaugeModule(&gauge.module); });
+    } catch (const GaugeFailure&) {
+        // The refusal is the message; the module stays loaded until the process ends.
+    }
+}
+
 void PanelSession::stop() {
     if (stopped_) return;
     stopped_ = true;
     setTraceContext("end of run");
     for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
-        if (started_) callGauge(**gauge, [](GaugeDescriptor* d) { d->onKill(); });
-        (*gauge)->host.activate();
-        (*gauge)->imports.detach();
-        unloadGaugeModule(&(*gauge)->module);
+        RunningGauge& g = **gauge;
+        // A gauge that faulted stays loaded, untouched, until the process ends.
+        try {
+            if (started_ && !g.faulted) callGauge(g, "onKill", [](GaugeDescriptor* d) { d->onKill(); });
+            if (!g.faulted) {
+                g.host.activate();
+                g.imports.detach();
+                callGauge(g, "moduleDeinit", [&g](GaugeDescriptor*) { unloadGaugeModule(&g.module); });
+            }
+        } catch (const GaugeFailure&) {
+            // Already in the trace and in failure(); the other gauges still stop.
+        }
     }
     destroyPanelWindow(window_);
     window_ = nullptr;
 }
 
 template <typename Call>
-void PanelSession::callGauge(RunningGauge& gauge, Call call) {
+void PanelSession::callGauge(RunningGauge& gauge, const char* routine, Call call) {
     gauge.host.activate();
-    call(gauge.descriptor);
+    GaugeDescriptor* descriptor = gauge.descriptor;
+    GuardedFault fault;
+    const std::string label = gauge.name + " hung in " + routine + " (" + traceContext_ + ")";
+    const bool returned = callGuarded([&] { call(descriptor); }, gauge.range, routineTimeoutSeconds_, label, &fault);
     collect(gauge);
+    if (!returned) failGauge(gauge, routine, fault);
+}
+
+void PanelSession::failGauge(RunningGauge& gauge, const std::string& routine, const GuardedFault& fault) {
+    gauge.faulted = true;
+    std::string where = routine;
+    if (const TextElement* element = gauge.host.callbackRunning()) {
+        const std::vector<TextElement*>& texts = gauge.host.textElements();
+        const size_t index = std::find(texts.begin(), texts.end(), element) - texts.begin();
+        where = "the text callback of text element " + std::to_string(index + 1) + ", during " + routine;
+    }
+    GaugeFailure failure;
+    failure.gauge = gauge.name;
+    failure.when = traceContext_;
+    failure.message = gauge.name + (fault.hung ? " hung in " : " crashed in ") + where + " (" + traceContext_ +
+                      "): " + fault.what;
+    trace_.push_back(TraceLine{traceContext_, gauge.name, (fault.hung ? "HUNG in " : "CRASHED in ") + where + ": " +
+                                                              fault.what});
+    failure_ = failure.message;
+    throw failure;
 }
 
 void PanelSession::collect(RunningGauge& gauge) {
@@ -159,13 +229,14 @@ void PanelSession::collect(RunningGauge& gauge) {
 void PanelSession::start() {
     window_ = createActivePanelWindow(width_ + 16, height_ + 40);
     setTraceContext("start");
-    for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onInstall(0); });
+    // From here on a gauge that faults still gets no onKill.
+    started_ = true;
+    for (auto& gauge : gauges_) callGauge(*gauge, "onInstall", [](GaugeDescriptor* d) { d->onInstall(0); });
     for (auto& gauge : gauges_) {
         // A gauge may hand the active window to DirectSound: the panel's, as in the simulator.
         if (window_) activatePanelWindow(window_);
-        callGauge(*gauge, [](GaugeDescriptor* d) { d->onInitialise(); });
+        callGauge(*gauge, "onInitialise", [](GaugeDescriptor* d) { d->onInitialise(); });
     }
-    started_ = true;
 }
 
 void PanelSession::setVariable(uint32_t id, double value) {
@@ -175,7 +246,7 @@ void PanelSession::setVariable(uint32_t id, double value) {
 
 void PanelSession::runPass() {
     ++passes_;
-    for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onUpdate(); });
+    for (auto& gauge : gauges_) callGauge(*gauge, "onUpdate", [](GaugeDescriptor* d) { d->onUpdate(); });
 }
 
 ClickOutcome PanelSession::click(int x, int y) {
@@ -186,25 +257,26 @@ ClickOutcome PanelSession::click(int x, int y) {
         const int gy = y - g.entry.y;
         if (gx < 0 || gy < 0 || gx >= g.extent.cx || gy >= g.extent.cy) continue;
         outcome.gauge = g.name;
-        g.host.activate();
         const size_t runsBefore = g.host.handlerRuns().size();
-        outcome.handled = g.host.click(gx, gy);
+        callGauge(g, "a mouse handler", [&](GaugeDescriptor*) { outcome.handled = g.host.click(gx, gy); });
         if (outcome.handled && g.host.handlerRuns().size() > runsBefore) outcome.result = g.host.handlerRuns().back().result;
-        collect(g);
         break;
     }
     return outcome;
 }
 
 Picture PanelSession::drawFrame() {
-    for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onRender(0); });
-    for (auto& gauge : gauges_) callGauge(*gauge, [](GaugeDescriptor* d) { d->onDraw(); });
+    for (auto& gauge : gauges_) callGauge(*gauge, "onRender", [](GaugeDescriptor* d) { d->onRender(0); });
+    for (auto& gauge : gauges_) callGauge(*gauge, "onDraw", [](GaugeDescriptor* d) { d->onDraw(); });
     std::vector<PlacedGauge> placed;
     for (const auto& gauge : gauges_)
         placed.push_back(PlacedGauge{gauge->module.module, gauge->descriptor, gauge->entry.x, gauge->entry.y,
                                      gauge->extent});
     std::vector<std::string> problems;
-    Picture picture = paintPanel(placed, width_, height_, &problems);
+    Picture picture;
+    // Painting reads the gauges' records and resources, which a gauge may have spoilt.
+    callGauge(*gauges_.front(), "its records, while the host painted them",
+              [&](GaugeDescriptor*) { picture = paintPanel(placed, width_, height_, &problems); });
     for (const std::string& problem : problems)
         if (std::find(paintProblems_.begin(), paintProblems_.end(), problem) == paintProblems_.end())
             paintProblems_.push_back(problem);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/guarded_call.h"
 #include "panel_layout.h"
 #include "picture.h"
 #include "sound_play_watch.h"
@@ -56,11 +57,21 @@ struct ClickOutcome {
     uint32_t result = 0;  // the handler's result, when handled
 };
 
+// Thrown when a gauge crashed or hung in one of its routines. Every call into
+// a module is guarded, so this is all that is left of it: the session calls
+// that gauge no more, and the process should end with endProcess().
+struct GaugeFailure {
+    std::string gauge;
+    std::string when;     // the step, as the trace says it ("line 12, pass 5")
+    std::string message;  // "Fixture crashed in the text callback of ... (line 12, pass 5): access violation ..."
+};
+
 class PanelSession {
 public:
     // Loads every module of the layout and finds its gauge. Throws
-    // CommandError (exitBadModule) when a module cannot serve.
-    explicit PanelSession(const PanelLayout& layout);
+    // CommandError (exitBadModule) when a module cannot serve, GaugeFailure
+    // when one crashes or hangs while loading.
+    explicit PanelSession(const PanelLayout& layout, int routineTimeoutSeconds = defaultRoutineTimeoutSeconds);
     // Stops the panel if stop() has not.
     ~PanelSession();
     PanelSession(const PanelSession&) = delete;
@@ -107,12 +118,21 @@ public:
     const std::vector<SoundEvent>& soundEvents() const { return soundEvents_; }
     // Broken contracts and drawing problems, each prefixed with its gauge.
     std::vector<std::string> problems() const;
+    // What the gauge that crashed or hung did (GaugeFailure's message), "" when none did.
+    const std::string& failure() const { return failure_; }
 
 private:
     struct RunningGauge;
+    // Runs `call` on the gauge's module under the guard; GaugeFailure when it
+    // faults. `routine` names it ("onUpdate").
     template <typename Call>
-    void callGauge(RunningGauge& gauge, Call call);
+    void callGauge(RunningGauge& gauge, const char* routine, Call call);
+    [[noreturn]] void failGauge(RunningGauge& gauge, const std::string& routine, const GuardedFault& fault);
     void collect(RunningGauge& gauge);
+    // A module refused after loading: unloaded under the guard, whatever it does.
+    void unloadRefused(RunningGauge& gauge);
+
+    int routineTimeoutSeconds_;
 
     std::vector<std::unique_ptr<RunningGauge>> gauges_;
     std::map<uint32_t, double> variables_;
@@ -128,4 +148,5 @@ private:
     std::vector<SoundEvent> soundEvents_;
     size_t soundCallsSeen_ = 0;
     std::vector<std::string> paintProblems_;
+    std::string failure_;
 };

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+// The largest picture panelhost draws, in pixels a side: a panel, and a
+// preview's picture after --scale. Panels of the simulator's day fit a screen.
+constexpr int maximumPictureSide = 4096;
+
 struct Picture {
     int width = 0;
     int height = 0;

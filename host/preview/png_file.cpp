@@ -33,10 +33,3 @@ std::vector<uint8_t> encodePng(const Picture& picture, int scale) {
     stbi_write_png_to_func(appendBytes, &png, width, height, 3, rgb.data(), width * 3);
     return png;
 }
-
-bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}

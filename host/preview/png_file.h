@@ -10,6 +10,3 @@
 // The picture as PNG bytes, each pixel drawn as a `scale` x `scale` square
 // (nearest neighbour, so lamp edges stay sharp when enlarged).
 std::vector<uint8_t> encodePng(const Picture& picture, int scale = 1);
-
-// Writes bytes to a file; false when it cannot.
-bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

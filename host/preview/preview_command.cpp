@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_error.h"
+#include "common/file_bytes.h"
 #include "panel_session.h"
 #include "png_file.h"
 #include "state_summary.h"
@@ -17,7 +18,13 @@ int preview(const PreviewOptions& options) {
         layout = readPanelFile(options.target, options.modulesFolder);
     else
         layout = singleGaugeLayout(options.target, options.gauge);
-    PanelSession panel(layout);
+    PanelSession panel(layout, options.routineTimeoutSeconds);
+    if (panel.width() * options.scale > maximumPictureSide || panel.height() * options.scale > maximumPictureSide)
+        failCommand(exitUsage, "--scale " + std::to_string(options.scale) + " would make the " +
+                                   std::to_string(panel.width()) + " x " + std::to_string(panel.height()) +
+                                   " panel a " + std::to_string(panel.width() * options.scale) + " x " +
+                                   std::to_string(panel.height() * options.scale) + " picture, larger than " +
+                                   std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide));
     for (const auto& [id, value] : options.variables) panel.setVariable(id, value);
     panel.start();
     for (int pass = 1; pass <= options.passes; ++pass) {
@@ -26,8 +33,9 @@ int preview(const PreviewOptions& options) {
     }
     panel.setTraceContext("frame");
     const Picture frame = panel.drawFrame();
-    if (!writeFileBytes(options.out, encodePng(frame, options.scale)))
-        failCommand(exitCannotWrite, "cannot write " + options.out);
+    std::string error;
+    if (!writeFileBytes(options.out, encodePng(frame, options.scale), &error))
+        failCommand(exitCannotWrite, "cannot write " + options.out + ": " + error);
 
     std::printf("%s: %d x %d after %d pass%s\n", options.out.c_str(), frame.width * options.scale,
                 frame.height * options.scale, options.passes, options.passes == 1 ? "" : "es");
@@ -46,5 +54,8 @@ int runPreview(const PreviewOptions& options) {
     } catch (const CommandError& error) {
         std::fprintf(stderr, "panelhost preview: %s\n", error.message.c_str());
         return error.exitCode;
+    } catch (const GaugeFailure& failure) {
+        std::fprintf(stderr, "panelhost preview: %s\n", failure.message.c_str());
+        return exitContractBroken;
     }
 }

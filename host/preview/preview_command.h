@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "harness/guarded_call.h"
+
 struct PreviewOptions {
     std::string target;  // a module (.gau) or a panel file (.cfg)
     std::string gauge;   // for a module: the gauge's name, or "" for its first
@@ -16,6 +18,7 @@ struct PreviewOptions {
     int scale = 1;
     std::string modulesFolder;  // where a panel file's modules are
     std::string out;
+    int routineTimeoutSeconds = defaultRoutineTimeoutSeconds;  // how long one routine of a gauge may run before it counts as hung
 };
 
 // The exit code; what went wrong is printed as "panelhost preview: ...".

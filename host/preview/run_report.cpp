@@ -193,6 +193,11 @@ std::string stepHeading(const ReportEntry& entry, const std::string& name) {
 
 std::string entryHtml(const RunRecord& run, const ReportEntry& entry) {
     const std::string id = "step-" + std::to_string(entry.number);
+    if (entry.failure)
+        return "<section class=\"step problem\" id=failure aria-label=\"the step where a gauge failed\"><div><p><strong>" +
+               stepHeading(entry, escapeHtml(entry.text)) + "</strong></p><p class=quiet>" +
+               (entry.line ? "line " + std::to_string(entry.line) : std::string("while the gauges started")) +
+               "; the rest of the scenario was not run</p>" + traceLinks(run, entry) + "</div></section>\n";
     if (entry.snapshot < 0) {
         std::string html = "<section class=step id=\"" + id + "\" aria-label=\"step " + std::to_string(entry.number) +
                            "\"><div>";

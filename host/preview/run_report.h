@@ -63,6 +63,7 @@ struct ReportEntry {
     std::string text;    // a note or what a click did
     int snapshot = -1;   // index into snapshots, or -1
     std::vector<int> expectations;  // indexes into RunRecord::expectations
+    bool failure = false;  // the step where a gauge crashed or hung
 };
 
 struct RunRecord {

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "command_error.h"
+#include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
+#include "common/wide_text.h"
 #include "panel_session.h"
 #include "pass_clock.h"
 #include "png_file.h"
@@ -34,12 +36,32 @@ constexpr int quietLevel = 64;
 
 void makeFolder(const std::string& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error)) failCommand(exitCannotWrite, "cannot make the folder " + folder);
+    std::filesystem::create_directories(pathFromUtf8(folder), error);
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(pathFromUtf8(folder), ignored))
+        failCommand(exitCannotWrite, "cannot make the folder " + folder + ": " +
+                                         (error ? error.message() : std::string("a file is in the way")));
+}
+
+// What an earlier run left in a reused folder: its snapshots (NN-NAME.png),
+// trace, sound and report. Nothing else there is touched.
+void clearEarlierOutputs(const std::string& folder) {
+    std::error_code error;
+    for (const char* name : {"trace.txt", "report.html", "sound.wav"})
+        std::filesystem::remove(pathFromUtf8(folder + "/" + name), error);
+    for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = utf8FromPath(entry->path().filename());
+        const bool snapshot = name.size() > 7 && name[0] >= '0' && name[0] <= '9' && name[1] >= '0' &&
+                              name[1] <= '9' && name[2] == '-' && endsWithIgnoringCase(name, ".png");
+        std::error_code ignored;
+        if (snapshot && entry->is_regular_file(ignored)) std::filesystem::remove(entry->path(), ignored);
+    }
 }
 
 void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (!writeFileBytes(path, bytes)) failCommand(exitCannotWrite, "cannot write " + path);
+    std::string error;
+    if (!writeFileBytes(path, bytes, &error)) failCommand(exitCannotWrite, "cannot write " + path + ": " + error);
 }
 
 void writeOutput(const std::string& path, const std::string& text) {
@@ -103,15 +125,14 @@ std::string utcDate() {
 class ScenarioRun {
 public:
     ScenarioRun(const RunOptions& options, const Scenario& scenario)
-        : options_(options), scenario_(scenario), panel_(scenario.layout),
+        : options_(options), scenario_(scenario), panel_(scenario.layout, options.routineTimeoutSeconds),
           capture_(SoundCapture::fromEnvironment()) {
         checkExpectedGauges(panel_.states());
     }
 
     int run() {
         makeFolder(options_.out);
-        std::error_code ignored;
-        std::filesystem::remove(options_.out + "/sound.wav", ignored);  // never leave an earlier run's sound
+        clearEarlierOutputs(options_.out);
 
         record_.title = scenario_.title;
         record_.scenarioFile = fileNameOf(scenario_.path);
@@ -124,24 +145,38 @@ public:
 
         std::printf("%s (%s)\n", scenario_.title.c_str(), scenario_.path.c_str());
         capture_.discardEarlierCapture();
-        panel_.start();
-        // Chosen once the gauges have started, when any sound device they open is open.
-        clock_ = std::make_unique<PassClock>(&capture_, options_.unpaced);
-        scenarioTime_ = clock_->now();
-        record_.startSeconds = scenarioTime_;
-        stampSounds(scenarioTime_);
-        for (const ScenarioStep& step : scenario_.steps) runStep(step);
-        if (clock_->kind() == PassClock::Kind::sound) hearOut();
+        // A gauge that crashes or hangs ends the steps; what ran is reported, that step marked.
+        int line = 0;
+        try {
+            panel_.start();
+            // Chosen once the gauges have started, when any sound device they open is open.
+            clock_ = std::make_unique<PassClock>(&capture_, options_.unpaced);
+            scenarioTime_ = clock_->now();
+            record_.startSeconds = scenarioTime_;
+            stampSounds(scenarioTime_);
+            for (const ScenarioStep& step : scenario_.steps) {
+                line = step.line;
+                runStep(step);
+            }
+            if (clock_->kind() == PassClock::Kind::sound) hearOut();
+        } catch (const GaugeFailure& failure) {
+            markFailure(failure, line);
+        }
         record_.fonts = panel_.describeFonts();
         record_.passes = panel_.passesRun();
-        record_.paced = clock_->kind() != PassClock::Kind::none;
-        record_.pacing = clock_->describe() + (clock_->stall().empty() ? "" : " (" + clock_->stall() + ")");
+        if (clock_) {
+            record_.paced = clock_->kind() != PassClock::Kind::none;
+            record_.pacing = clock_->describe() + (clock_->stall().empty() ? "" : " (" + clock_->stall() + ")");
+        } else {
+            record_.pacing = "never started";
+        }
         saveSound();
         panel_.stop();
-        stampSounds(runTime());
+        if (clock_) stampSounds(runTime());
         record_.trace = panel_.trace();
         record_.problems = panel_.problems();
-        judgeSoundByCapture();
+        if (!panel_.failure().empty()) record_.problems.push_back(panel_.failure());
+        if (clock_) judgeSoundByCapture();
 
         writeOutput(options_.out + "/trace.txt", traceText(record_.trace));
         writeOutput(options_.out + "/report.html", reportHtml(record_));
@@ -154,6 +189,18 @@ public:
     }
 
 private:
+    // A gauge crashed or hung at scenario line `line` (0 while the gauges started).
+    void markFailure(const GaugeFailure& failure, int line) {
+        ReportEntry entry;
+        entry.number = static_cast<int>(record_.entries.size()) + 1;
+        entry.line = line;
+        entry.firstLine = entryFirstLine_;
+        entry.text = failure.message;
+        entry.failure = true;
+        record_.entries.push_back(entry);
+        std::printf("  %s\n", failure.message.c_str());
+    }
+
     // The run's clock, or the scenario's own time when nothing paces the passes.
     double runTime() { return clock_->kind() == PassClock::Kind::none ? scenarioTime_ : clock_->now(); }
 
@@ -459,5 +506,9 @@ int runScenario(const RunOptions& options) {
     } catch (const CommandError& error) {
         std::fprintf(stderr, "panelhost run: %s\n", error.message.c_str());
         return error.exitCode;
+    } catch (const GaugeFailure& failure) {
+        // While loading, before any step: nothing to report but this.
+        std::fprintf(stderr, "panelhost run: %s\n", failure.message.c_str());
+        return exitContractBroken;
     }
 }

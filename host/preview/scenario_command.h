@@ -8,11 +8,14 @@
 
 #include <string>
 
+#include "harness/guarded_call.h"
+
 struct RunOptions {
     std::string scenario;
     std::string out;            // the output folder
     std::string modulesFolder;  // where the scenario's modules are looked up
     bool unpaced = false;       // never wait for the sound's clock
+    int routineTimeoutSeconds = defaultRoutineTimeoutSeconds;  // how long one routine of a gauge may run before it counts as hung
 };
 
 // The exit code (exitExpectationFailed when an `expect` step did not hold);

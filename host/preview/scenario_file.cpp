@@ -5,6 +5,7 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "common/text_fields.h"
+#include "common/wide_text.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ std::string gaugeModulePath(const std::string& name, const std::string& scenario
 }  // namespace
 
 Scenario readScenarioFile(const std::string& path, const std::string& modulesFolder) {
-    std::ifstream in(path);
+    std::ifstream in(pathFromUtf8(path));
     if (!in) failCommand(exitBadInputFile, "cannot read the scenario file " + path);
     Scenario scenario;
     scenario.path = path;

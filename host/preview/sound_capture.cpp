@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <vector>
+
+#include "common/wide_text.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ uint32_t readLittleEndian(const uint8_t* bytes, int count) {
     return value;
 }
 
-// Under Wine, the Unix path the launcher gave as a path Windows can open.
+// Under Wine, the Unix path the launcher gave (UTF-8) as a path Windows can open, in UTF-8.
 std::string windowsPathFor(const std::string& unixPath) {
     using ToDos = WCHAR*(CDECL*)(const char*);
     auto toDos = reinterpret_cast<ToDos>(
@@ -21,21 +22,20 @@ std::string windowsPathFor(const std::string& unixPath) {
     if (!toDos) return unixPath;  // on Windows the name is already a Windows path
     WCHAR* dos = toDos(unixPath.c_str());
     if (!dos) return unixPath;
-    char path[MAX_PATH * 2] = "";
-    WideCharToMultiByte(CP_ACP, 0, dos, -1, path, sizeof path, nullptr, nullptr);
+    const std::string path = utf8FromWide(dos);
     HeapFree(GetProcessHeap(), 0, dos);
     return path;
 }
 
 uint64_t fileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA facts;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &facts)) return 0;
+    if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &facts)) return 0;
     return (static_cast<uint64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
 }
 
 bool readFileBytes(const std::string& path, uint64_t limit, std::vector<uint8_t>* bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bytes->resize(static_cast<size_t>(limit));
     DWORD got = 0;
@@ -52,7 +52,9 @@ bool readFileBytes(const std::string& path, uint64_t limit, std::vector<uint8_t>
 
 SoundCapture SoundCapture::fromEnvironment() {
     SoundCapture capture;
-    if (const char* path = std::getenv("PANELHOST_SOUND_CAPTURE"); path && *path) capture.path_ = windowsPathFor(path);
+    wchar_t path[MAX_PATH * 2] = L"";
+    const DWORD length = GetEnvironmentVariableW(L"PANELHOST_SOUND_CAPTURE", path, MAX_PATH * 2);
+    if (length > 0 && length < MAX_PATH * 2) capture.path_ = windowsPathFor(utf8FromWide(path));
     return capture;
 }
 
@@ -90,7 +92,7 @@ bool SoundCapture::readHeader() {
 }
 
 void SoundCapture::discardEarlierCapture() {
-    if (configured()) DeleteFileA(path_.c_str());
+    if (configured()) DeleteFileW(wideFromUtf8(path_).c_str());
     headerRead_ = false;
 }
 

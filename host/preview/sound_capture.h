@@ -33,7 +33,7 @@ public:
 private:
     bool readHeader();
 
-    std::string path_;  // as Windows names it
+    std::string path_;  // as Windows names it, in UTF-8
     bool headerRead_ = false;
     uint64_t dataOffset_ = 0;
     uint32_t bytesPerSecond_ = 0;

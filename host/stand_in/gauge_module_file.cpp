@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "common/file_bytes.h"
+#include "common/file_paths.h"
+#include "common/wide_text.h"
 #include "pe_layout.h"
 
 namespace {
@@ -14,6 +17,23 @@ std::string lastErrorText() {
     while (length && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
         text[--length] = 0;
     return text;
+}
+
+// Why LoadLibrary refused the module, in words that name it.
+std::string describeLoadFailure(DWORD code, const std::string& path) {
+    const std::string name = fileNameOf(path);
+    switch (code) {
+        case ERROR_BAD_EXE_FORMAT:
+            return name + " is not a complete 32-bit Windows module (cut short or damaged?)";
+        case ERROR_MOD_NOT_FOUND: return "a DLL that " + name + " imports is missing";
+        case ERROR_PROC_NOT_FOUND: return "a routine that " + name + " imports is missing from its DLL";
+        case ERROR_DLL_INIT_FAILED: return "the DllMain of " + name + " refused to load";
+        default: {
+            std::string message = systemMessage(code);
+            for (size_t at; (at = message.find("%1")) != std::string::npos;) message.replace(at, 2, name);
+            return message + " (" + name + ")";
+        }
+    }
 }
 
 }  // namespace
@@ -36,8 +56,8 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
             return false;
         }
     }
-    HMODULE module = LoadLibraryA(path.c_str());
-    const std::string loadError = module ? "" : lastErrorText();
+    HMODULE module = LoadLibraryW(wideFromUtf8(path).c_str());
+    const std::string loadError = module ? "" : describeLoadFailure(GetLastError(), path);
     if (blocker) VirtualFree(blocker, 0, MEM_RELEASE);
     if (!module) {
         *error = "Windows would not load it: " + loadError;

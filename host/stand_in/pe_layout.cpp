@@ -1,5 +1,7 @@
 #include "pe_layout.h"
 
+#include "common/file_bytes.h"
+
 #include <cstdio>
 
 namespace {
@@ -215,14 +217,11 @@ bool sameDllName(const std::string& a, const std::string& b) {
 }
 
 bool readPeLayout(const std::string& path, PeLayout* layout, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = "cannot open " + path;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!readFileBytes(path, &bytes, &why)) {
+        *error = "cannot open " + path + ": " + why;
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
     return parsePeLayout(bytes, layout, error);
 }

@@ -215,7 +215,9 @@ void StandInHost::runTextCallback(TextElement* element) {
         if (source.id != 0) source.value = variable(source.id);
     const double argument = element->sources[0].value;
     const uint16_t controlWord = hostX87ControlWord();
+    callbackRunning_ = element;
     const double result = element->callback(argument);
+    callbackRunning_ = nullptr;
     if (hostX87ControlWord() != controlWord) {
         char text[96];
         std::snprintf(text, sizeof text, "the callback of text element %s left the x87 control word 0x%04X as 0x%04X",

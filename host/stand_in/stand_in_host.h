@@ -65,6 +65,9 @@ public:
     const std::vector<CallbackRun>& callbackRuns() const { return callbackRuns_; }
     const std::vector<HandlerRun>& handlerRuns() const { return handlerRuns_; }
     const std::vector<std::string>& contractErrors() const { return contractErrors_; }
+    // The text element whose callback is running, or null; after a crash in
+    // a callback it still names that element.
+    const TextElement* callbackRunning() const { return callbackRunning_; }
     void clearRecords();
 
     // The guard bytes that follow every text buffer.
@@ -118,6 +121,7 @@ private:
     std::vector<BitmapElement*> bitmapElements_;
 
     std::vector<HostVariable*> moduleVariables_;
+    const TextElement* callbackRunning_ = nullptr;
     MouseRegion* mouseRegions_ = nullptr;
     bool mouseRegionsRegistered_ = false;
 };

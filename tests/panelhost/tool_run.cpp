@@ -7,15 +7,18 @@
 #include <sstream>
 
 #include "common/command_line.h"
+#include "common/wide_text.h"
 
 namespace {
 
 ToolPaths paths;
 
+double lastSeconds = 0;
+
 HANDLE inheritableFile(const std::string& path) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -32,18 +35,19 @@ ToolRun runPanelhost(const std::vector<std::string>& arguments) {
 
     HANDLE out = inheritableFile(stem + ".out");
     HANDLE err = inheritableFile(stem + ".err");
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back(0);
+    std::wstring line = wideFromUtf8(commandLine);
     ToolRun run;
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    const DWORD start = GetTickCount();
+    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
+        lastSeconds = (GetTickCount() - start) / 1000.0;
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
         run.exitCode = static_cast<int>(code);
@@ -59,21 +63,23 @@ ToolRun runPanelhost(const std::vector<std::string>& arguments) {
     return run;
 }
 
+double lastRunSeconds() { return lastSeconds; }
+
 std::string freshFolder(const std::string& name) {
     const std::string folder = paths.scratch + "/" + name;
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(folder, ignored);
+    std::filesystem::remove_all(pathFromUtf8(folder), ignored);
+    std::filesystem::create_directories(pathFromUtf8(folder), ignored);
     return folder;
 }
 
 std::string writeTextFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream(pathFromUtf8(path), std::ios::binary) << text;
     return path;
 }
 
 std::string readTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -81,7 +87,7 @@ std::string readTextFile(const std::string& path) {
 
 bool fileExists(const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
+    return std::filesystem::is_regular_file(pathFromUtf8(path), ignored);
 }
 
 std::string folderOf(const std::string& path) {

@@ -19,16 +19,23 @@ struct ToolPaths {
     std::string notAGauge;  // a Windows module without Linkage and ImportTable
     std::string scenarios;  // this folder's scenario and panel files
     std::string scratch;
+    std::string crashing;   // a gauge whose text callback writes through null when given NaN
+    std::string hanging;    // a gauge whose text callback never returns when given NaN
+    std::string corruptedDescriptor;  // a module whose Linkage names a descriptor outside it
+    std::string crashingAtStart;      // a gauge that crashes in onInitialise
+    std::string sleepingCallback;     // a gauge whose text callback sleeps for ever when given NaN
 };
 const ToolPaths& toolPaths();
 void setToolPaths(const ToolPaths& paths);
 
-// Runs panelhost with these arguments and waits for it.
+// Runs panelhost with these arguments (UTF-8) and waits for it.
 ToolRun runPanelhost(const std::vector<std::string>& arguments);
+// How long the last runPanelhost took, in seconds.
+double lastRunSeconds();
 
 // A fresh, empty folder under the scratch folder.
 std::string freshFolder(const std::string& name);
-// Writes a text file (for scenarios and panels made by a test) and returns its path.
+// Paths are UTF-8. Writes a text file (for scenarios and panels made by a test) and returns its path.
 std::string writeTextFile(const std::string& path, const std::string& text);
 std::string readTextFile(const std::string& path);
 bool fileExists(const std::string& path);

@@ -1,6 +1,7 @@
 // The end-to-end tests of panelhost run the built tool on the built modules:
 //   panelhost_tool_tests PANELHOST.exe Brenlow.gau Quillet.gau NotAGauge.gau
-//                        THIS_FOLDER SCRATCH_FOLDER [gtest options]
+//                        THIS_FOLDER SCRATCH_FOLDER CrashingCallback.gau HangingCallback.gau
+//                        CorruptedDescriptor.gau CrashingAtStart.gau SleepingCallback.gau [gtest options]
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,13 +11,16 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc < 7) {
+    if (argc < 12) {
         std::fprintf(stderr,
-                     "usage: %s PANELHOST.exe Brenlow.gau Quillet.gau NotAGauge.gau THIS_FOLDER SCRATCH [gtest options]\n",
+                     "usage: %s PANELHOST.exe Brenlow.gau Quillet.gau NotAGauge.gau THIS_FOLDER SCRATCH\n"
+                     "       CrashingCallback.gau HangingCallback.gau CorruptedDescriptor.gau CrashingAtStart.gau\n"
+                     "       SleepingCallback.gau [gtest options]\n",
                      argv[0]);
         return 2;
     }
-    setToolPaths(ToolPaths{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
+    setToolPaths(
+        ToolPaths{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[8], argv[9], argv[10], argv[11]});
     std::error_code ignored;
     std::filesystem::create_directories(argv[6], ignored);
     return RUN_ALL_TESTS();

@@ -1,0 +1,67 @@
+#include "file_bytes.h"
+
+#include <windows.h>
+
+#include "wide_text.h"
+
+std::string systemMessage(unsigned long errorCode) {
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
+                                message.back() == L' '))
+        message.pop_back();
+    if (message.empty()) return "system error " + std::to_string(errorCode);
+    return utf8FromWide(message);
+}
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    bytes->clear();
+    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = systemMessage(GetLastError());
+        return false;
+    }
+    bool good = true;
+    char chunk[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+            *error = systemMessage(GetLastError());
+            good = false;
+            break;
+        }
+        if (got == 0) break;
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    }
+    CloseHandle(file);
+    return good;
+}
+
+bool readFileText(const std::string& path, std::string* text, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(path, &bytes, error)) return false;
+    text->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = systemMessage(GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    const bool good = bytes.empty() ||
+                      (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size());
+    if (!good) *error = systemMessage(GetLastError());
+    const bool closed = CloseHandle(file);
+    if (good && !closed) *error = systemMessage(GetLastError());
+    return good && closed;
+}
