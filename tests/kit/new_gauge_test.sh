@@ -24,12 +24,14 @@ export JOBS
 say() { printf '\n=== %s\n' "$*"; }
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
 
-# Waits for the Wine server of the gauge folder's prefix to end: so the test
-# leaves nothing running, and so each panelhost run starts a server of its
-# own rather than meet the last one's while it shuts down.
+# Waits for the Wine servers of the test's two prefixes (the gauge build's,
+# where the face tool runs, and the copy's, where panelhost runs) to end: so
+# the test leaves nothing running, and so each run starts a server of its own
+# rather than meet the last one's while it shuts down.
 settle_wine() {
-    prefix=$1/Altwin/build/wineprefix
-    [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+    for prefix in "$1/Altwin/build/wineprefix" "$1/repository/build/wineprefix"; do
+        if [ -d "$prefix" ]; then WINEPREFIX=$prefix wineserver -w 2>/dev/null || true; fi
+    done
 }
 
 case "$step" in
