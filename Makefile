@@ -5,6 +5,8 @@
 # make screenshots   redraws the pictures in docs/screenshots/ with panelhost preview (and the
 #                    top of a report with headless Chromium)
 # make fuzz   fuzzes the wave parser with libFuzzer for FUZZ_SECONDS (300)
+# make new-gauge NAME=Name DIR=path   starts a gauge of your own in DIR, built outside this repository
+# make panelhost   builds just panelhost (the gauges made with new-gauge use it)
 #
 # Each target first installs any Debian package the build needs (as root), so
 # on a fresh machine these commands are the whole set-up.
@@ -103,6 +105,15 @@ bench: configure
 
 clean:
 	rm -rf $(BUILD_DIR) $(DIST_DIR)
+
+# A folder with a working gauge of one's own (kit/template): its own build on
+# this repository's frame and module rules, its own README and Makefile.
+.PHONY: new-gauge panelhost
+new-gauge:
+	@kit/new-gauge.sh "$(NAME)" "$(DIR)"
+
+panelhost: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target panelhost
 
 # The wave parser, fuzzed natively with clang's libFuzzer (tests/fuzz). The run
 # gathers what it finds in $(FUZZ_DIR)/corpus and leaves the committed seeds be;

@@ -4,6 +4,7 @@
 
 #include "../frame/gauge_module.h"
 #include "../frame/gauge_descriptor.h"
+#include "../frame/record_lists.h"
 
 void HOST_CALL moduleInit();
 void HOST_CALL moduleDeinit();
@@ -53,9 +54,9 @@ constexpr TextElement gearLightElement(int32_t x, int32_t y, int32_t width, uint
     return element;
 }
 
-ElementCommon* backgroundChildren[] = {&gearLights[noseLight].common, &gearLights[leftLight].common,
-                                       &gearLights[centreLight].common, &gearLights[rightLight].common, nullptr};
-ElementCommon* brenlowElements[] = {&background.common, nullptr};
+auto backgroundChildren =
+    childList(gearLights[noseLight], gearLights[leftLight], gearLights[centreLight], gearLights[rightLight]);
+auto brenlowElements = elementList(background);
 
 BitmapElement background = {
     .common = {.kind = elementKindBitmap,
@@ -63,21 +64,17 @@ BitmapElement background = {
                .x = 0,
                .y = 0,
                .descriptor = &brenlow,
-               .children = backgroundChildren,
+               .children = backgroundChildren.entries,
                .failures = failures,
                .flags = backgroundFlags},
 };
 
-GaugeDescriptor brenlow = frameGaugeDescriptor("Brenlow", brenlowElements, brenlowSizeValue);
+GaugeDescriptor brenlow = frameGaugeDescriptor("Brenlow", brenlowElements.entries, brenlowSizeValue);
 
 // The gauge has no clickable area: one empty outer region.
-MouseRegion mouseRegions[] = {
-    mouseRegionWithoutHandler(mouseRegionOpen),
-    mouseRegionWithoutHandler(mouseRegionClose),
-    mouseRegionWithoutHandler(mouseRegionEnd),
-};
+auto mouseRegions = mouseRegionList();
 
-HostVariable* const moduleVariables[] = {&gearHandle, &warningInput, nullptr};
+const auto moduleVariables = variableList(gearHandle, warningInput);
 
 }  // namespace
 
@@ -103,8 +100,8 @@ ModuleLinkage Linkage = {
 
 const GaugeModule gaugeModule = {
     .descriptor = &brenlow,
-    .mouseRegions = mouseRegions,
-    .variables = moduleVariables,
+    .mouseRegions = mouseRegions.records,
+    .variables = moduleVariables.entries,
     .startOfWork = openWarningSound,
     .cleanUp = closeWarningSound,
 };

@@ -4,6 +4,7 @@
 
 #include "../frame/gauge_module.h"
 #include "../frame/gauge_descriptor.h"
+#include "../frame/record_lists.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ FailureBinding failures[] = {
     failureListEnd,
 };
 
-ElementCommon* backgroundChildren[] = {&readoutElement.common, nullptr};
-ElementCommon* tavrinElements[] = {&background.common, nullptr};
+auto backgroundChildren = childList(readoutElement);
+auto tavrinElements = elementList(background);
 
 BitmapElement background = {
     .common = {.kind = elementKindBitmap,
@@ -40,29 +41,16 @@ BitmapElement background = {
                .x = 1,
                .y = 1,
                .descriptor = &tavrin,
-               .children = backgroundChildren,
+               .children = backgroundChildren.entries,
                .failures = failures,
                .flags = backgroundFlags},
 };
 
-GaugeDescriptor tavrin = frameGaugeDescriptor("Tavrin", tavrinElements, tavrinSizeValue);
+GaugeDescriptor tavrin = frameGaugeDescriptor("Tavrin", tavrinElements.entries, tavrinSizeValue);
 
-MouseRegion mouseRegions[] = {
-    mouseRegionWithoutHandler(mouseRegionOpen),
-    {.kind = mouseRegionOpen,
-     .x = 1,
-     .y = 1,
-     .width = 100,
-     .height = 30,
-     .cursor = handCursor,
-     .eventMask = clickEventMask,
-     .handler = resetTrim},
-    mouseRegionWithoutHandler(mouseRegionClose),
-    mouseRegionWithoutHandler(mouseRegionClose),
-    mouseRegionWithoutHandler(mouseRegionEnd),
-};
+auto mouseRegions = mouseRegionList(clickRegion(1, 1, 100, 30, handCursor, clickEventMask, resetTrim));
 
-HostVariable* const moduleVariables[] = {&trimVariable, nullptr};
+const auto moduleVariables = variableList(trimVariable);
 
 void HOST_CALL doNothing() {}
 
@@ -102,8 +90,8 @@ ModuleLinkage Linkage = {
 
 const GaugeModule gaugeModule = {
     .descriptor = &tavrin,
-    .mouseRegions = mouseRegions,
-    .variables = moduleVariables,
+    .mouseRegions = mouseRegions.records,
+    .variables = moduleVariables.entries,
     .startOfWork = nullptr,
     .cleanUp = nullptr,
 };

@@ -5,6 +5,8 @@ const std::vector<CheckDefinition>& checkBattery() {
         {"file.format", "a 32-bit x86 DLL for subsystem 4, legal alignments, an entry point in its code", false, checkFileFormat},
         {"file.sections", "sections inside the file, in order, none writable and executable, no TLS, nothing unmapped",
          false, checkFileSections},
+        {"file.constructors", "no static constructors or destructors, which nothing runs in a module without a C runtime",
+         false, checkFileConstructors},
         {"file.export-name", "the export directory names the module's own file", false, checkFileExportName},
         {"file.exports", "exactly two exports, Linkage and ImportTable, both data", false, checkFileExports},
         {"file.imports", "every imported DLL and function is one a user's Windows has", false, checkFileImports},
@@ -23,7 +25,7 @@ const std::vector<CheckDefinition>& checkBattery() {
         {"records.module-variables", "the variables onInitialise hands over lie in the module's writable data", true,
          checkRecordsModuleVariables},
 
-        {"lifecycle.normal-order", "the host's normal order, every routine's service calls in the frame's order", true,
+        {"lifecycle.normal-order", "the host's normal order, every routine's service calls within the host's rules", true,
          checkLifecycleNormalOrder},
         {"lifecycle.reopen", "install, initialise, kill, initialise again; kill and install again", true,
          checkLifecycleReopen},
@@ -56,6 +58,8 @@ const std::vector<CheckDefinition>& checkBattery() {
          true, checkSoundReleased},
         {"runtime.allocations", "no heap allocation by the module in an update pass or a play", true,
          checkRuntimeAllocations},
+        {"runtime.window-objects", "every GDI and USER object a routine makes is gone after onKill and the unload",
+         true, checkRuntimeWindowObjects},
     };
     return battery;
 }

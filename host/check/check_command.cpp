@@ -24,10 +24,18 @@ std::string lastLines(const std::string& text, int count) {
     return tail;
 }
 
-void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report) {
-    // The child's own watchdog reports a hang with the routine it was in; this
+// A routine that hung, and the check it hung in: later checks that need it are not run.
+struct HungRoutine {
+    std::string routine, check;
+};
+
+void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
+                std::vector<HungRoutine>& hung) {
+    CheckOptions childOptions = options;
+    for (const HungRoutine& known : hung) childOptions.hung.push_back(known.routine);
+    // The child's own watchdogs report a hang with the routine it was in; this
     // is the last resort for a child that cannot even do that.
-    const ChildRun run = runSelf(childArguments(options, check.name), options.timeoutSeconds + 30);
+    const ChildRun run = runSelf(childArguments(childOptions, check.name), options.timeoutSeconds + 30);
     if (!run.started) {
         report.fail(run.failure);
         return;
@@ -39,28 +47,53 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         if (end == std::string::npos) end = run.output.size();
         std::string line = run.output.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "done")
+        if (line == "done") {
             finished = true;
-        else
+        } else if (line.compare(0, 5, "hung ") == 0) {
+            hung.push_back({line.substr(5), check.name});
+        } else if (line.compare(0, 8, "skipped ") == 0) {
+            const std::string routine = line.substr(8);
+            std::string where = "an earlier check";
+            for (const HungRoutine& known : hung)
+                if (known.routine == routine) where = known.check;
+            report.failFrom(routine + " hangs", "not run: it needs " + routine + ", which hung in " + where);
+        } else {
             readFindingLine(line, &report);
+        }
         start = end + 1;
     }
     if (run.timedOut) {
         report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
     } else if (run.exitCode == exitUnofferedSlot) {
-        report.fail("the module called a host service the host does not offer: " + lastLines(run.errors, 1));
+        std::string slot = lastLines(run.errors, 1);
+        if (slot.compare(0, 16, "contract error: ") == 0) slot.erase(0, 16);
+        report.failFrom(slot, "the module called a host service the host does not offer: " + slot);
     } else if (!finished && report.failureCount() == 0) {
         report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
                     (run.errors.empty() ? "" : ": " + lastLines(run.errors, 2)));
     }
 }
 
-void printCheckLine(const CheckDefinition& check, const CheckReport& report, bool verbose) {
+// A fault that made several checks fail: named once, below the check lines.
+struct Cause {
+    std::string text;
+    std::vector<std::string> checks;
+};
+
+// The cause a failing check is marked with: that of its first finding that has one.
+const Finding* causedFailure(const CheckReport& report) {
+    for (const Finding& finding : report.findings())
+        if (finding.outcome == Outcome::failure && !finding.cause.empty()) return &finding;
+    return nullptr;
+}
+
+void printCheckLine(const CheckDefinition& check, const CheckReport& report, bool verbose, int causeNumber) {
     const char* words[] = {"pass", "warning", "FAIL"};
     const std::vector<const Finding*> telling = report.telling();
     std::string reason = telling.empty() ? "" : telling.front()->text;
     if (!telling.empty() && telling.front()->times > 1) reason += " (" + std::to_string(telling.front()->times) + " times)";
     if (!verbose && telling.size() > 1) reason += " (and " + std::to_string(telling.size() - 1) + " more)";
+    if (causeNumber) reason += " [cause " + std::to_string(causeNumber) + "]";
     std::printf("  %-8s %-30s %s\n", words[static_cast<int>(report.outcome())], check.name, reason.c_str());
     if (verbose)
         for (const Finding& finding : report.findings()) {
@@ -80,6 +113,8 @@ int runChild(const CheckOptions& options) {
     for (const CheckDefinition& check : checkBattery()) {
         if (options.child != check.name) continue;
         guardCheckChild(options.timeoutSeconds);
+        refuseRoutines(options.hung);
+        watchEachCall(options.callTimeoutSeconds);
         CheckReport report(stdout);
         check.run(options, report);
         report.finish();
@@ -110,26 +145,56 @@ int runCheck(const CheckOptions& options) {
         std::fprintf(stderr, "panelhost check: no check is named or grouped as asked (see --list)\n");
         return exitUsage;
     }
-    if (options.inProcess) guardCheckChild(0);
+    if (options.inProcess) {
+        guardCheckChild(0);
+        watchEachCall(options.callTimeoutSeconds);
+    }
 
     const char* checks = chosen.size() == 1 ? "check" : "checks";
     std::printf("panelhost check %s: %zu %s\n", fileNameOf(options.modulePath).c_str(), chosen.size(), checks);
     std::fflush(stdout);
     int passed = 0, warned = 0, failed = 0;
+    std::vector<HungRoutine> hung;
+    std::vector<Cause> causes;
+    int ownFaults = 0;  // failing checks with a fault of their own, not one of the causes
     for (const CheckDefinition* check : chosen) {
         CheckReport report;
         if (check->runsModuleCode && !options.inProcess)
-            runInChild(options, *check, report);
+            runInChild(options, *check, report, hung);
         else
             check->run(options, report);
         if (report.findings().empty()) report.pass("nothing to check");
-        printCheckLine(*check, report, options.verbose);
+        int causeNumber = 0;
+        if (const Finding* caused = causedFailure(report)) {
+            for (size_t i = 0; i < causes.size() && !causeNumber; ++i)
+                if (causes[i].text == caused->cause) causeNumber = static_cast<int>(i) + 1;
+            if (!causeNumber) {
+                causes.push_back({caused->cause, {}});
+                causeNumber = static_cast<int>(causes.size());
+            }
+            causes[static_cast<size_t>(causeNumber) - 1].checks.push_back(check->name);
+        }
+        bool ownFault = false;
+        for (const Finding& finding : report.findings())
+            ownFault = ownFault || (finding.outcome == Outcome::failure && finding.cause.empty());
+        ownFaults += ownFault;
+        printCheckLine(*check, report, options.verbose, causeNumber);
         switch (report.outcome()) {
             case Outcome::pass: ++passed; break;
             case Outcome::warning: ++warned; break;
             case Outcome::failure: ++failed; break;
         }
     }
-    std::printf("%zu %s: %d passed, %d with warnings, %d failed\n", chosen.size(), checks, passed, warned, failed);
+    for (size_t i = 0; i < causes.size(); ++i) {
+        std::string explained;
+        for (const std::string& name : causes[i].checks) explained += (explained.empty() ? "" : ", ") + name;
+        const size_t count = causes[i].checks.size();
+        std::printf("cause %zu: %s; explains %zu %s: %s\n", i + 1, causes[i].text.c_str(), count,
+                    count == 1 ? "check" : "checks", explained.c_str());
+    }
+    const int faults = static_cast<int>(causes.size()) + ownFaults;
+    std::printf("%zu %s: %d passed, %d with warnings, %d failed", chosen.size(), checks, passed, warned, failed);
+    if (failed) std::printf(", from %d %s", faults, faults == 1 ? "cause" : "causes");
+    std::printf("\n");
     return failed || (options.strict && warned) ? exitContractBroken : exitOk;
 }

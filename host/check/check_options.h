@@ -16,6 +16,8 @@ struct CheckOptions : SessionOptions {
     uint32_t seed = 1;              // of the arbitrary values fed to the module
     int repeat = 1;                 // multiplies the cycle and pass counts
     int timeoutSeconds = 120;       // a check that takes longer counts as hung
+    int callTimeoutSeconds = 5;     // one call into the module that takes longer counts as hung
+    std::vector<std::string> hung;  // in a check child: routines that hung in an earlier check
     bool inProcess = false;         // no child processes: faster, but a crash ends the run
     std::string child;              // set in a check child: the one check it runs
 };

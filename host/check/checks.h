@@ -22,6 +22,7 @@ bool checkChosen(const CheckDefinition& check, const std::vector<std::string>& o
 // The checks, by group; each file of the group defines its own.
 void checkFileFormat(const CheckOptions&, CheckReport&);
 void checkFileSections(const CheckOptions&, CheckReport&);
+void checkFileConstructors(const CheckOptions&, CheckReport&);
 void checkFileExportName(const CheckOptions&, CheckReport&);
 void checkFileExports(const CheckOptions&, CheckReport&);
 void checkFileImports(const CheckOptions&, CheckReport&);
@@ -52,3 +53,4 @@ void checkMouseHandlers(const CheckOptions&, CheckReport&);
 
 void checkSoundReleased(const CheckOptions&, CheckReport&);
 void checkRuntimeAllocations(const CheckOptions&, CheckReport&);
+void checkRuntimeWindowObjects(const CheckOptions&, CheckReport&);

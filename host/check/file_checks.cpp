@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "checks.h"
+#include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
 #include "stand_in/pe_layout.h"
@@ -112,6 +113,47 @@ void checkFileSections(const CheckOptions& options, CheckReport& report) {
                     std::to_string(layout.fileSize) + " bytes: " + std::to_string(layout.fileSize - resources) +
                     " without the resources, " + std::to_string(resources) + " of resources (" +
                     std::to_string(layout.directories[peResources].size) + " in use)");
+}
+
+namespace {
+
+// Sections in which a compiler lists the routines a C runtime runs before and after the program's own code.
+const char* constructorListKind(const std::string& name) {
+    if (name == ".ctors" || name == ".init_array" || name.compare(0, 4, ".CRT") == 0) return "static constructor";
+    if (name == ".dtors" || name == ".fini_array") return "static destructor";
+    return nullptr;
+}
+
+}  // namespace
+
+void checkFileConstructors(const CheckOptions& options, CheckReport& report) {
+    PeLayout layout;
+    if (!readLayout(options, report, &layout)) return;
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!readFileBytes(options.modulePath, &file, &error)) {
+        report.fail("cannot read " + options.modulePath + ": " + error);
+        return;
+    }
+    for (const PeSection& section : layout.sections) {
+        const char* kind = constructorListKind(section.name);
+        if (!kind) continue;
+        // The list's entries are routine addresses; 0 and -1 only mark its ends.
+        int routines = 0;
+        const uint64_t size = section.virtualSize ? std::min(section.virtualSize, section.rawSize) : section.rawSize;
+        for (uint64_t at = section.rawOffset; at + 4 <= section.rawOffset + size && at + 4 <= file.size(); at += 4) {
+            const uint32_t entry = file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<uint32_t>(file[at + 3]) << 24;
+            routines += entry != 0 && entry != 0xFFFFFFFF;
+        }
+        if (routines)
+            report.fail("the module has " + std::to_string(routines) + " " + kind + (routines == 1 ? "" : "s") + " (in " +
+                        section.name + ") that nothing will run: without a C runtime no code calls " +
+                        (routines == 1 ? "it" : "them") + ", so what " + (routines == 1 ? "it fills" : "they fill") +
+                        " in stays zero; give those records constant initialisers");
+        else
+            report.warn("section " + section.name + " lists no routine, but a module without a C runtime has no use for it");
+    }
+    if (report.outcome() == Outcome::pass) report.pass("no static constructor or destructor lists: all records are filled in at load");
 }
 
 void checkFileExportName(const CheckOptions& options, CheckReport& report) {

@@ -8,7 +8,7 @@
 
 #include "checks.h"
 #include "common/text_format.h"
-#include "frame_order.h"
+#include "host_rules.h"
 #include "harness/stand_in_sound.h"
 #include "process_footprint.h"
 
@@ -19,7 +19,7 @@ namespace {
 void checkLifecycleNormalOrder(const CheckOptions& options, CheckReport& report) {
     GaugeSession session(options, report);
     if (!session.ready()) return;
-    FrameOrderWatch watch(session, report);
+    HostRulesWatch watch(session, report);
     const uint32_t parameters[] = {0x12345678, 0, 0xFFFFFFFF, 0x80000001};
     for (SessionGauge& gauge : session.gauges())
         for (uint32_t parameter : parameters) {
@@ -35,13 +35,13 @@ void checkLifecycleNormalOrder(const CheckOptions& options, CheckReport& report)
     if (report.outcome() == Outcome::pass)
         report.pass(std::to_string(watch.routinesCalled()) +
                     " routine calls (install, initialise, 100 passes of update, render, draw and query, kill; four "
-                    "times): each made the frame's service calls with its parameter untouched");
+                    "times): each kept the host's rules for its service calls");
 }
 
 void checkLifecycleReopen(const CheckOptions& options, CheckReport& report) {
     GaugeSession session(options, report);
     if (!session.ready()) return;
-    FrameOrderWatch watch(session, report);
+    HostRulesWatch watch(session, report);
     for (SessionGauge& gauge : session.gauges()) {
         session.setVariables(gauge, 5000.0);
         watch.start(gauge);
@@ -66,7 +66,7 @@ void checkLifecycleReopen(const CheckOptions& options, CheckReport& report) {
     session.collectHostErrors();
     if (report.outcome() == Outcome::pass)
         report.pass("installed, initialised, killed, initialised again, killed, installed and initialised again: "
-                    "the same text each time and the frame's calls throughout");
+                    "the same text each time and the host's rules kept throughout");
 }
 
 void checkLifecycleManyPasses(const CheckOptions& options, CheckReport& report) {
@@ -74,14 +74,14 @@ void checkLifecycleManyPasses(const CheckOptions& options, CheckReport& report) 
     if (!session.ready()) return;
     const int passes = 10000 * options.repeat;
     for (SessionGauge& gauge : session.gauges()) {
-        FrameOrderWatch watch(session, report);
+        HostRulesWatch watch(session, report);
         session.setVariables(gauge, 12345.0);
         watch.start(gauge);
         watch.pass(gauge);
         watch.pass(gauge);
         const std::vector<ElementShow> early = session.show(gauge);
         for (int pass = 0; pass < passes; ++pass) {
-            // The frame's order is checked on a sample; the host's own checks run on every pass.
+            // The host's rules for the service calls are checked on a sample; the host's own checks run on every pass.
             if (pass % 100 == 0) {
                 watch.pass(gauge);
                 watch.call(gauge, GaugeRoutineId::query);
@@ -107,7 +107,7 @@ void checkLifecycleManyPasses(const CheckOptions& options, CheckReport& report) 
 void checkLifecycleQueryAnyTime(const CheckOptions& options, CheckReport& report) {
     GaugeSession session(options, report);
     if (!session.ready()) return;
-    FrameOrderWatch watch(session, report);
+    HostRulesWatch watch(session, report);
     int queries = 0;
     for (SessionGauge& gauge : session.gauges()) {
         auto query = [&] {
@@ -252,9 +252,10 @@ void checkLifecycleInitialiseKill(const CheckOptions& options, CheckReport& repo
             session.pass(gauge);
             session.call(gauge, GaugeRoutineId::kill);
             if (standInSoundCounts().buffersAlive > buffersBefore)
-                report.fail("onKill of gauge " + gauge.name + " left " +
-                            std::to_string(standInSoundCounts().buffersAlive - buffersBefore) +
-                            " sound buffer(s) of its onInitialise unreleased");
+                report.failFrom("onKill of gauge " + gauge.name + " leaves sound buffers unreleased",
+                                "onKill of gauge " + gauge.name + " left " +
+                                    std::to_string(standInSoundCounts().buffersAlive - buffersBefore) +
+                                    " sound buffer(s) of its onInitialise unreleased");
         }
         session.collectHostErrors();
     };

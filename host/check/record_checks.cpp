@@ -12,6 +12,7 @@
 #include "common/text_format.h"
 #include "harness/crash_guard.h"
 #include "harness/gauge_session.h"
+#include "harness/load_failure.h"
 #include "harness/module_image.h"
 
 namespace {
@@ -27,10 +28,13 @@ bool allZero(const void* words, size_t bytes) {
 class LoadedAsIs {
 public:
     LoadedAsIs(const CheckOptions& options, CheckReport& report) {
-        RoutineScope scope("loading the module (its entry routine)");
+        RoutineScope scope("loading the module (its entry routine and moduleInit)");
         module_ = LoadLibraryW(wideFromUtf8(options.modulePath).c_str());
         if (!module_) {
-            report.fail("Windows would not load the module (error " + std::to_string(GetLastError()) + ")");
+            const DWORD code = GetLastError();
+            std::string why = whyModuleWillNotLoad(options.modulePath);
+            if (why.empty()) why = "Windows would not load it (error " + std::to_string(code) + ")";
+            report.failFrom("the module cannot be loaded: " + why, "cannot load the module: " + why);
             return;
         }
         image_ = ModuleImage(module_);
@@ -64,10 +68,12 @@ std::string gaugeName(const ModuleImage& image, const GaugeDescriptor* gauge) {
 // A routine the host will call: null or code of the module.
 void expectRoutine(const ModuleImage& image, CheckReport& report, const void* routine, const std::string& what,
                    bool nullAllowed) {
+    // The session names the same fault when it comes to call the routine.
+    const std::string cause = what + " is not code of the module";
     if (!routine) {
-        if (!nullAllowed) report.fail(what + " is null");
+        if (!nullAllowed) report.failFrom(cause, what + " is null");
     } else if (!image.executable(routine)) {
-        report.fail(what + " points to " + image.where(routine) + ", which is not code of the module");
+        report.failFrom(cause, what + " points to " + image.where(routine) + ", which is not code of the module");
     }
 }
 
@@ -101,7 +107,7 @@ void checkRecordsLinkage(const CheckOptions& options, CheckReport& report) {
         report.fail("the gauge list of Linkage does not end with a null address inside the module");
         return;
     }
-    if (gauges == 0) report.fail("the gauge list of Linkage is empty");
+    if (gauges == 0) report.failFrom("the module's Linkage lists no gauge", "the gauge list of Linkage is empty");
     for (int i = 0; i < gauges; ++i)
         if (!image.contains(linkage->descriptors[i], sizeof(GaugeDescriptor)))
             report.fail("gauge " + std::to_string(i + 1) + " of Linkage lies at " + image.where(linkage->descriptors[i]) +
@@ -126,7 +132,8 @@ void checkRecordsImportTable(const CheckOptions& options, CheckReport& report) {
         const ImportEntry& entry = table[entries];
         if (!entry.moduleId) break;
         if (!image.writable(&table[entries], sizeof entry))
-            report.fail("ImportTable entry " + std::to_string(entries + 1) + " is read-only, and the host writes into it");
+            report.failFrom(std::string("the module cannot be loaded: ") + readOnlyImportTable,
+                            "ImportTable entry " + std::to_string(entries + 1) + " is read-only, and the host writes into it");
         if (entry.moduleId == hostServicesModuleId) ++servicesEntries;
         if (!ids.insert(entry.moduleId).second) report.warn("ImportTable asks for id " + hexNumber(entry.moduleId) + " twice");
         if (entry.address)
@@ -146,7 +153,8 @@ void checkRecordsDescriptors(const CheckOptions& options, CheckReport& report) {
     if (!module.ready()) return;
     const ModuleImage& image = module.image();
     const std::vector<GaugeDescriptor*> gauges = linkageGauges(image, module.linkage());
-    if (gauges.empty()) report.fail("Linkage lists no gauge that lies in the module");
+    if (gauges.empty())
+        report.failFrom("the module's Linkage lists no gauge", "Linkage lists no gauge that lies in the module");
     std::string names;
     for (GaugeDescriptor* gauge : gauges) {
         if (!image.holdsString(gauge->name, 64)) {
@@ -162,7 +170,8 @@ void checkRecordsDescriptors(const CheckOptions& options, CheckReport& report) {
         if (!gauge->elements)
             report.fail(name + " has no element list");
         else if (elements < 0)
-            report.fail("the element list of " + name + " does not end with a null address inside the module");
+            report.failFrom(unendedListsCause(name),
+                            "the element list of " + name + " does not end with a null address inside the module");
         else if (elements == 0)
             report.fail("the element list of " + name + " is empty");
         else if (!image.contains(gauge->elements[0], sizeof(BitmapElement)) || gauge->elements[0]->kind != elementKindBitmap)
@@ -247,7 +256,7 @@ void checkRecordsElements(const CheckOptions& options, CheckReport& report) {
         auto takeList = [&](ElementCommon** list, const std::string& whose, int depth) {
             const int length = nullEndedListLength(image, reinterpret_cast<void* const*>(list), 64);
             if (length < 0) {
-                report.fail("the " + whose + " does not end with a null address inside the module");
+                report.failFrom(unendedListsCause(owner), "the " + whose + " does not end with a null address inside the module");
                 return;
             }
             for (int i = 0; i < length; ++i) pending.push_back({list[i], depth});

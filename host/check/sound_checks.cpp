@@ -36,8 +36,9 @@ void checkSoundReleased(const CheckOptions& options, CheckReport& report) {
             session.call(gauge, GaugeRoutineId::kill);
             session.collectHostErrors();
             if (counts.buffersAlive != alive) {
-                report.fail("onKill of gauge " + gauge.name + " left " + std::to_string(counts.buffersAlive - alive) +
-                            " sound buffer(s) unreleased");
+                report.failFrom("onKill of gauge " + gauge.name + " leaves sound buffers unreleased",
+                                "onKill of gauge " + gauge.name + " left " + std::to_string(counts.buffersAlive - alive) +
+                                    " sound buffer(s) unreleased");
                 break;
             }
             // A device may be kept for the next open, but not one more with every cycle.

@@ -12,7 +12,7 @@ const char* outcomeWord(Outcome outcome) {
 }
 
 // A fault met in every one of ten thousand passes is one finding, counted.
-void CheckReport::add(Outcome outcome, const std::string& text) {
+void CheckReport::add(Outcome outcome, const std::string& text, const std::string& cause) {
     for (Finding& finding : findings_)
         if (finding.outcome == outcome && finding.text == text) {
             ++finding.times;
@@ -20,11 +20,13 @@ void CheckReport::add(Outcome outcome, const std::string& text) {
         }
     // Bounded, so a module that fails in a thousand different ways still ends its report.
     if (findings_.size() >= 200) return;
-    findings_.push_back({outcome, text});
+    findings_.push_back({outcome, text, 1, cause});
     if (child_) {
-        std::string line = text;
-        for (char& c : line)
-            if (c == '\n' || c == '\r') c = ' ';
+        std::string line = text, why = cause;
+        for (std::string* part : {&line, &why})
+            for (char& c : *part)
+                if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        if (!why.empty()) line += "\t" + why;
         std::fprintf(child_, "%s %s\n", outcomeWord(outcome), line.c_str());
         std::fflush(child_);
     }
@@ -74,7 +76,12 @@ bool readFindingLine(const std::string& line, CheckReport* report) {
         const char* word = outcomeWord(outcome);
         const size_t length = std::strlen(word);
         if (line.compare(0, length, word) == 0 && line.size() > length && line[length] == ' ') {
-            report->add(outcome, line.substr(length + 1));
+            const std::string rest = line.substr(length + 1);
+            const size_t tab = rest.find('\t');
+            if (tab == std::string::npos)
+                report->add(outcome, rest);
+            else
+                report->add(outcome, rest.substr(0, tab), rest.substr(tab + 1));
             return true;
         }
     }

@@ -2,7 +2,8 @@
 // failure. The check's outcome is its worst finding.
 //
 // In a check child every finding is also written at once to the parent, one
-// line each ("failure TEXT"), so what was found before a crash still arrives.
+// line each ("failure TEXT", then a tab and its cause when it has one), so
+// what was found before a crash still arrives.
 #pragma once
 
 #include <cstdio>
@@ -17,6 +18,10 @@ struct Finding {
     Outcome outcome;
     std::string text;
     int times = 1;  // the same finding, seen again
+    // The fault behind it, in words that do not change with the values given
+    // ("onInitialise of gauge Tavrin hangs"), when the fault is one that other
+    // checks meet too; "" for a finding that is the check's alone.
+    std::string cause;
 };
 
 class CheckReport {
@@ -27,7 +32,9 @@ public:
     void pass(const std::string& text) { add(Outcome::pass, text); }
     void warn(const std::string& text) { add(Outcome::warning, text); }
     void fail(const std::string& text) { add(Outcome::failure, text); }
-    void add(Outcome outcome, const std::string& text);
+    void add(Outcome outcome, const std::string& text, const std::string& cause = "");
+    // A failure that comes from a fault other checks may meet as well.
+    void failFrom(const std::string& cause, const std::string& text) { add(Outcome::failure, text, cause); }
 
     // Ends a child's report: how often each repeated finding was seen.
     void finish();

@@ -6,9 +6,11 @@
 
 #include "common/text_format.h"
 #include "crash_guard.h"
+#include "load_failure.h"
 #include "module_call.h"
 #include "stand_in/panel_window.h"
 #include "stand_in_sound.h"
+#include "window_objects.h"
 
 namespace {
 
@@ -28,8 +30,16 @@ template <int slot>
 double HOST_CALL watchedCallback(double value) {
     const WatchedCallback& callback = watched[slot];
     RoutineScope scope(callback.label, &value);
+    StandInHost* host = activeHost();
+    const size_t callsBefore = host ? host->calls().size() : 0;
     const ModuleCallResult result = callWithDouble(reinterpret_cast<const void*>(callback.original), value);
-    if (!result.broken.empty()) callback.report->fail(std::string(callback.label) + ": " + result.broken);
+    if (host && host->calls().size() > callsBefore)
+        callback.report->failFrom(std::string(callback.label) + " calls host services",
+                                  std::string(callback.label) + " called " + describeCall(host->calls()[callsBefore]) +
+                              "; a text callback calls no host service, as the host runs it inside updateElements");
+    if (!result.broken.empty())
+        callback.report->failFrom(std::string(callback.label) + " " + result.rules,
+                                  std::string(callback.label) + ": " + result.broken);
     return result.floating;
 }
 
@@ -73,12 +83,16 @@ GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, L
         RoutineScope scope(loadLabel_.c_str());
         const FpuState before = readFpuState();
         if (!loadGaugeModule(options.modulePath, host_->services(), placement, &module_, &error)) {
-            report.fail("cannot load the module: " + error);
+            if (error.compare(0, 26, "Windows would not load it:") == 0) {
+                const std::string why = whyModuleWillNotLoad(options.modulePath);
+                if (!why.empty()) error = why;
+            }
+            report.failFrom("the module cannot be loaded: " + error, "cannot load the module: " + error);
             return;
         }
         const std::string changed = describeFpuChange(before, readFpuState());
         if (!changed.empty()) {
-            report.fail(loadLabel_ + ": " + changed);
+            report.failFrom("loading the module changes the floating-point state", loadLabel_ + ": " + changed);
             restoreFpuState(before);
         }
     }
@@ -86,10 +100,19 @@ GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, L
     std::vector<ImportCounters::Substitute> substitutes;
     if (!options.realSound)
         substitutes.push_back({"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)});
+    if (watchCallbacks)
+        for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
     if (!imports_.attach(module_.module, substitutes, &error)) report.warn("imports not counted: " + error);
 
     watchedInUse = 0;
     for (GaugeDescriptor* descriptor : linkageGauges(image_, module_.linkage)) {
+        // The host walks the lists until their null address; past the end of one it would read anything.
+        const std::string named = image_.holdsString(descriptor->name, 64) ? descriptor->name : "(unnamed)";
+        if (!gaugeListsEnd(image_, descriptor)) {
+            const std::string cause = unendedListsCause("gauge " + named);
+            report.failFrom(cause, cause + " inside the module, so the host would read on past it; the gauge was not started");
+            return;
+        }
         SessionGauge gauge;
         gauge.descriptor = descriptor;
         gauge.name = image_.holdsString(descriptor->name, 64) ? descriptor->name : "(unnamed)";
@@ -107,7 +130,7 @@ GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, L
     if (watchCallbacks)
         for (SessionGauge& gauge : gauges_) this->watchCallbacks(gauge);
     if (gauges_.empty()) {
-        report.fail("the module's Linkage lists no gauge");
+        report.failFrom("the module's Linkage lists no gauge", "the module's Linkage lists no gauge");
         return;
     }
     ready_ = true;
@@ -124,23 +147,29 @@ void GaugeSession::watchCallbacks(SessionGauge& gauge) {
     }
 }
 
-uint32_t GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
-    GaugeDescriptor* d = gauge.descriptor;
+const void* routineAddress(const SessionGauge& gauge, GaugeRoutineId routine) {
+    const GaugeDescriptor* d = gauge.descriptor;
     const void* routines[] = {reinterpret_cast<const void*>(d->onQuery), reinterpret_cast<const void*>(d->onInstall),
                               reinterpret_cast<const void*>(d->onInitialise), reinterpret_cast<const void*>(d->onUpdate),
                               reinterpret_cast<const void*>(d->onRender), reinterpret_cast<const void*>(d->onDraw),
                               reinterpret_cast<const void*>(d->onKill)};
+    return routines[static_cast<int>(routine)];
+}
+
+uint32_t GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
+    const void* address = routineAddress(gauge, routine);
     const int index = static_cast<int>(routine);
     const std::string& label = gauge.routineLabels[index];
-    if (!image_.executable(routines[index])) {
-        report_.fail(label + " is not code of the module (" + image_.where(routines[index]) + "), so it was not called");
+    if (!image_.executable(address)) {
+        report_.failFrom(label + " is not code of the module",
+                         label + " is not code of the module (" + image_.where(address) + "), so it was not called");
         return 0;
     }
     const bool takesParameter = routine == GaugeRoutineId::install || routine == GaugeRoutineId::render;
     RoutineScope scope(label.c_str());
-    const ModuleCallResult result = callModule(routines[index], &parameter, takesParameter ? 1 : 0,
+    const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0,
                                                routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing);
-    if (!result.broken.empty()) report_.fail(label + ": " + result.broken);
+    if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
     if (routine == GaugeRoutineId::initialise) noteVariables();
     if (routine == GaugeRoutineId::install) gauge.mouseRegions = host_->installedMouseRegions();
     return result.word;
@@ -167,7 +196,7 @@ double GaugeSession::callTextCallback(SessionGauge& gauge, size_t element, doubl
     std::string label = gauge.callbackLabels[element] + ", given " + (given ? given : describeValue(value).c_str());
     RoutineScope scope(label.c_str());
     const ModuleCallResult result = callWithDouble(callback, value);
-    if (!result.broken.empty()) report_.fail(label + ": " + result.broken);
+    if (!result.broken.empty()) report_.failFrom(gauge.callbackLabels[element] + " " + result.rules, label + ": " + result.broken);
     return result.floating;
 }
 
@@ -188,9 +217,22 @@ uint32_t GaugeSession::callMouseHandler(SessionGauge& gauge, const MouseRegion* 
                   static_cast<int>(region - gauge.mouseRegions) + 1, gauge.name.c_str(), first, second);
     RoutineScope scope(label);
     const uint32_t arguments[] = {first, second};
+    const size_t callsBefore = host_->calls().size();
     const ModuleCallResult result =
         callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
-    if (!result.broken.empty()) report_.fail(std::string(label) + ": " + result.broken);
+    for (size_t i = callsBefore; i < host_->calls().size(); ++i) {
+        const HostService service = host_->calls()[i].service;
+        if (service != HostService::sendEvent && service != HostService::refreshVariable) {
+            report_.failFrom("a mouse handler of gauge " + gauge.name + " calls " + serviceName(service),
+                             std::string(label) + " called " + describeCall(host_->calls()[i]) +
+                         "; a mouse handler may send events and refresh variables, nothing else");
+            break;
+        }
+    }
+    if (!result.broken.empty())
+        report_.failFrom("the mouse handler of region record " + std::to_string(region - gauge.mouseRegions + 1) +
+                             " of gauge " + gauge.name + " " + result.rules,
+                         std::string(label) + ": " + result.broken);
     return result.word;
 }
 
@@ -248,7 +290,8 @@ void GaugeSession::collectHostErrors() {
                 if (at != std::string::npos)
                     error.replace(at, address.size(), "text element " + std::to_string(i + 1) + " of gauge " + gauge.name);
             }
-        report_.fail("the host saw: " + error);
+        // The same complaint in several checks is one fault of the module.
+        report_.failFrom(error, "the host saw: " + error);
     }
     host_->clearRecords();
 }
@@ -267,7 +310,7 @@ void GaugeSession::unload() {
     unloadGaugeModule(&module_);
     const std::string changed = describeFpuChange(before, readFpuState());
     if (!changed.empty()) {
-        report_.fail(label + ": " + changed);
+        report_.failFrom("unloading the module changes the floating-point state", label + ": " + changed);
         restoreFpuState(before);
     }
     image_ = ModuleImage();

@@ -34,6 +34,9 @@ struct SessionGauge {
     const MouseRegion* mouseRegions = nullptr;     // as onInstall handed them to the host
 };
 
+// The routine's address as the gauge's descriptor gives it.
+const void* routineAddress(const SessionGauge& gauge, GaugeRoutineId routine);
+
 // What a text element shows after a pass: its text, colour and hidden bit.
 struct ElementShow {
     std::string text;

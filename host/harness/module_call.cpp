@@ -102,6 +102,7 @@ ModuleCallResult callModule(const void* routine, const uint32_t* arguments, int 
     result.floating = frame.result;
 
     const int32_t stackMoved = static_cast<int32_t>(frame.afterEsp - frame.esp);
+    if (stackMoved != 0) addBroken(&result.rules, "does not pop its arguments as __stdcall does");
     if (stackMoved != 0)
         addBroken(&result.broken, "popped " + std::to_string(4 * count + stackMoved) + " bytes of arguments, not " +
                                       std::to_string(4 * count) + " (a routine not built __stdcall?)");
@@ -113,10 +114,17 @@ ModuleCallResult callModule(const void* routine, const uint32_t* arguments, int 
                 {"EDI", frame.edi, frame.afterEdi},
                 {"EBP", frame.ebp, frame.afterEbp}};
     for (const auto& r : kept)
+        if (r.before != r.after) addBroken(&result.rules, std::string("does not keep ") + r.name);
+    for (const auto& r : kept)
         if (r.before != r.after)
             addBroken(&result.broken, std::string("changed ") + r.name + " from " + hexWord(r.before) + " to " + hexWord(r.after));
     const std::string fpu = describeFpuChange(result.before, result.after);
     if (!fpu.empty()) addBroken(&result.broken, fpu);
+    if (result.before.controlWord != result.after.controlWord)
+        addBroken(&result.rules, "does not hand back the x87 control word");
+    if (mxcsrControl(result.before.mxcsr) != mxcsrControl(result.after.mxcsr))
+        addBroken(&result.rules, "does not hand back MXCSR");
+    if (result.before.stackTop != result.after.stackTop) addBroken(&result.rules, "leaves the x87 register stack changed");
     if (result.before.controlWord != result.after.controlWord ||
         mxcsrControl(result.before.mxcsr) != mxcsrControl(result.after.mxcsr))
         restoreFpuState(result.before);

@@ -23,6 +23,7 @@ struct ModuleCallResult {
     double floating = 0;   // ST(0), for a routine that returns a double
     FpuState before, after;
     std::string broken;    // what the call did not hand back, in words; "" when all was well
+    std::string rules;     // the rules it broke, without the values: "does not keep EBX"
 };
 
 // `routine` is called with `count` 32-bit argument words (at most 4), in the

@@ -98,3 +98,37 @@ std::vector<GaugeDescriptor*> linkageGauges(const ModuleImage& image, ModuleLink
         if (image.contains(linkage->descriptors[i], sizeof(GaugeDescriptor))) gauges.push_back(linkage->descriptors[i]);
     return gauges;
 }
+
+namespace {
+
+bool listEnds(const ModuleImage& image, ElementCommon* const* list) {
+    for (int i = 0; i <= listLimit; ++i) {
+        if (!image.contains(list + i, sizeof(void*))) return false;
+        if (!list[i]) return true;
+    }
+    return false;
+}
+
+bool childrenEnd(const ModuleImage& image, ElementCommon* element, int depth, std::set<ElementCommon*>* seen) {
+    if (depth > 8 || !image.contains(element, sizeof(ElementCommon)) || !seen->insert(element).second) return true;
+    if (!element->children) return true;
+    if (!listEnds(image, element->children)) return false;
+    for (int i = 0; element->children[i]; ++i)
+        if (!childrenEnd(image, element->children[i], depth + 1, seen)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool gaugeListsEnd(const ModuleImage& image, GaugeDescriptor* gauge) {
+    if (!image.contains(gauge, sizeof *gauge) || !gauge->elements) return true;
+    if (!listEnds(image, gauge->elements)) return false;
+    std::set<ElementCommon*> seen;
+    for (int i = 0; gauge->elements[i]; ++i)
+        if (!childrenEnd(image, gauge->elements[i], 0, &seen)) return false;
+    return true;
+}
+
+std::string unendedListsCause(const std::string& gauge) {
+    return "an element or children list of " + gauge + " does not end with a null address";
+}

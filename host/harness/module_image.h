@@ -44,3 +44,9 @@ private:
 std::vector<ElementCommon*> gaugeElements(const ModuleImage& image, GaugeDescriptor* gauge);
 // The gauges of the module's Linkage, as far as its list lies in the image.
 std::vector<GaugeDescriptor*> linkageGauges(const ModuleImage& image, ModuleLinkage* linkage);
+// Whether the gauge's element list and every children list under it end with
+// a null address inside the image (within the 64 entries a gauge may have).
+bool gaugeListsEnd(const ModuleImage& image, GaugeDescriptor* gauge);
+// The fault of a gauge whose lists do not all end, as every check names it;
+// `gauge` as the findings name it ("gauge Tavrin").
+std::string unendedListsCause(const std::string& gauge);

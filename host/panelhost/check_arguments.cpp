@@ -9,7 +9,7 @@ int checkCommand(int argc, char** argv) {
         {"--only", OptionKind::repeated}, {"--list", OptionKind::flag},     {"--strict", OptionKind::flag},
         {"--verbose", OptionKind::flag},  {"--seed", OptionKind::value},    {"--repeat", OptionKind::value},
         {"--timeout", OptionKind::value}, {"--real-sound", OptionKind::flag}, {"--in-process", OptionKind::flag},
-        {"--child", OptionKind::value}};
+        {"--child", OptionKind::value}, {"--call-timeout", OptionKind::value}, {"--hung", OptionKind::repeated}};
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("check", error);
@@ -25,10 +25,12 @@ int checkCommand(int argc, char** argv) {
     options.realSound = parsed.has("--real-sound");
     options.inProcess = parsed.has("--in-process");
     if (const std::string* child = parsed.value("--child")) options.child = *child;
+    options.hung = parsed.values("--hung");
     int seed = 1;
     if (!readWholeNumberOption(parsed, "--seed", 0, 0x7FFFFFFF, 1, &seed, &error) ||
         !readWholeNumberOption(parsed, "--repeat", 1, 1000, 1, &options.repeat, &error) ||
-        !readWholeNumberOption(parsed, "--timeout", 1, 86400, 120, &options.timeoutSeconds, &error))
+        !readWholeNumberOption(parsed, "--timeout", 1, 86400, 120, &options.timeoutSeconds, &error) ||
+        !readWholeNumberOption(parsed, "--call-timeout", 1, 3600, 5, &options.callTimeoutSeconds, &error))
         return usageError("check", error);
     options.seed = static_cast<uint32_t>(seed);
     if (parsed.operands.size() > 1)

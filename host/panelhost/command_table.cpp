@@ -55,9 +55,10 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  --verbose           every finding, not only those that decide a check\n"
          "  --seed N            seed of the arbitrary values fed to the module (default 1)\n"
          "  --repeat N          multiplies the cycle and pass counts (default 1)\n"
-         "  --timeout SECONDS   time a check may take before it counts as hung (default 120)\n"
+         "  --call-timeout SECONDS  time one call into the module may take before it counts as hung (default 5)\n"
+         "  --timeout SECONDS   time a whole check may take before it is ended (default 120)\n"
          "  --real-sound        give the module this machine's DirectSound, not the checker's stand-in\n"
-         "  --in-process        run every check in this process: faster, but a crash ends the run\n",
+         "  --in-process        run every check in this process: faster, but a crash or hang ends the run\n",
          checkCommand},
         {"bench",
          "usage: panelhost bench [--samples N] [--batch N] [--real-sound] [--host-x87 WORD]\n"

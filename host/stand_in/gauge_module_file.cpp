@@ -19,23 +19,6 @@ std::string lastErrorText() {
     return text;
 }
 
-// Why LoadLibrary refused the module, in words that name it.
-std::string describeLoadFailure(DWORD code, const std::string& path) {
-    const std::string name = fileNameOf(path);
-    switch (code) {
-        case ERROR_BAD_EXE_FORMAT:
-            return name + " is not a complete 32-bit Windows module (cut short or damaged?)";
-        case ERROR_MOD_NOT_FOUND: return "a DLL that " + name + " imports is missing";
-        case ERROR_PROC_NOT_FOUND: return "a routine that " + name + " imports is missing from its DLL";
-        case ERROR_DLL_INIT_FAILED: return "the DllMain of " + name + " refused to load";
-        default: {
-            std::string message = systemMessage(code);
-            for (size_t at; (at = message.find("%1")) != std::string::npos;) message.replace(at, 2, name);
-            return message + " (" + name + ")";
-        }
-    }
-}
-
 }  // namespace
 
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
@@ -71,6 +54,14 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
         *error = std::string("it does not export ") + (!linkage ? "Linkage" : "ImportTable");
         return false;
     }
+    // The host writes into the table; a read-only one would crash the host, not the module.
+    MEMORY_BASIC_INFORMATION memory = {};
+    if (VirtualQuery(importTable, &memory, sizeof memory) &&
+        !(memory.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY))) {
+        FreeLibrary(module);
+        *error = readOnlyImportTable;
+        return false;
+    }
     loaded->module = module;
     loaded->linkage = linkage;
     loaded->importTable = importTable;
@@ -92,4 +83,20 @@ GaugeDescriptor* findGauge(const LoadedGaugeModule& loaded, const char* name) {
     for (GaugeDescriptor* const* descriptor = loaded.linkage->descriptors; *descriptor; ++descriptor)
         if ((*descriptor)->name && std::strcmp((*descriptor)->name, name) == 0) return *descriptor;
     return nullptr;
+}
+
+std::string describeLoadFailure(unsigned long code, const std::string& path) {
+    const std::string name = fileNameOf(path);
+    switch (code) {
+        case ERROR_BAD_EXE_FORMAT:
+            return name + " is not a complete 32-bit Windows module (cut short or damaged?)";
+        case ERROR_MOD_NOT_FOUND: return "a DLL that " + name + " imports is missing";
+        case ERROR_PROC_NOT_FOUND: return "a routine that " + name + " imports is missing from its DLL";
+        case ERROR_DLL_INIT_FAILED: return "the DllMain of " + name + " refused to load";
+        default: {
+            std::string message = systemMessage(code);
+            for (size_t at; (at = message.find("%1")) != std::string::npos;) message.replace(at, 2, name);
+            return message + " (" + name + ")";
+        }
+    }
 }

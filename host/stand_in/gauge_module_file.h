@@ -26,6 +26,14 @@ struct LoadedGaugeModule {
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
                      LoadedGaugeModule* loaded, std::string* error);
 
+// The reason loadGaugeModule gives for a module whose ImportTable lies in read-only memory.
+constexpr const char* readOnlyImportTable =
+    "its ImportTable lies in read-only memory, where the host cannot write its service record's address";
+
+// Why Windows refused to load the module at `path` with this error code, in
+// words that name the file (never the system's "%1").
+std::string describeLoadFailure(unsigned long code, const std::string& path);
+
 // moduleDeinit, then unload.
 void unloadGaugeModule(LoadedGaugeModule* loaded);
 

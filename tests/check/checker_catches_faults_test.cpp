@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -64,11 +66,114 @@ CheckRun runCheck(const std::string& fixture, const std::string& options) {
     return runCheckOn(fixtures + "/" + fixture + ".gau", options);
 }
 
+// One fixture for every rule the checker claims to check: the run fails
+// (exit 1), the check that owns the rule fails (or, for an order the README
+// leaves open, warns under --strict) and its line says what the fault is.
 struct FaultCase {
     const char* fixture;
     const char* options;
-    const char* failingCheck;
-    const char* saying;  // a regular expression the failing line must match
+    const char* check;    // a regular expression for the check's name
+    const char* outcome;  // "FAIL", or "warning" for a rule that is at most a warning
+    const char* saying;   // a regular expression the check's line must match
+};
+
+const FaultCase faultCases[] = {
+        // The file.
+        FaultCase{"NotADll", "--only file", "file\\.format", "FAIL", "marked as a program, not a DLL"},
+        FaultCase{"ThreadLocal", "--only file", "file\\.sections", "FAIL", "thread-local storage"},
+        FaultCase{"StaticConstructor", "--only file", "file\\.constructors", "FAIL",
+                  "1 static constructor \\(in \\.ctors\\) that nothing will run: without a C runtime"},
+        FaultCase{"ElsewhereNamed", "--only file --strict", "file\\.export-name", "warning",
+                  "names \"Elsewhere\\.gau\", not the file's own name \"ElsewhereNamed\\.gau\""},
+        FaultCase{"ThirdExport", "--only file", "file\\.exports", "FAIL", "exports Version, which a gauge module does not"},
+        FaultCase{"MissingDll", "--only file", "file\\.imports", "FAIL", "AbsentHelper\\.dll cannot be found"},
+        FaultCase{"NoRelocations", "--only file", "file\\.base-relocations", "FAIL", "no base relocation table"},
+        // A module that cannot be loaded, with the reason.
+        FaultCase{"DllMainRefuses", "--only records.linkage", "records\\.linkage", "FAIL",
+                  "cannot load the module: its DllMain refused the load \\(returned FALSE\\)"},
+        FaultCase{"DllMainCrashes", "--only records.linkage", "records\\.linkage", "FAIL",
+                  "cannot load the module: its DllMain crashed: access violation writing 0x00000000 at "
+                  "DllMainCrashes\\.gau\\+0x[0-9A-F]+"},
+        FaultCase{"MissingDll", "--only records.linkage", "records\\.linkage", "FAIL",
+                  "cannot load the module: it needs AbsentHelper\\.dll, a DLL this machine does not have"},
+        // The records.
+        FaultCase{"NoGauges", "--only records", "records\\.linkage", "FAIL", "the gauge list of Linkage is empty"},
+        FaultCase{"ReadOnlyImportTable", "--only records", "records\\.import-table", "FAIL",
+                  "ImportTable entry 1 is read-only, and the host writes into it"},
+        FaultCase{"NoDrawRoutine", "--only records", "records\\.descriptors", "FAIL", "onDraw of gauge Fixture is null"},
+        FaultCase{"UnterminatedFace", "--only records", "records\\.elements", "FAIL", "font face .* is not zero-terminated"},
+        FaultCase{"UnendedChildren", "--only records", "records\\.elements", "FAIL",
+                  "the children list of element 1 of gauge Fixture does not end with a null address"},
+        FaultCase{"UnclosedRegion", "--only records", "records\\.mouse-regions", "FAIL", "leaves 1 region\\(s\\) open"},
+        FaultCase{"StackVariable", "--only records", "records\\.module-variables", "FAIL",
+                  "onInitialise of gauge Fixture handed the host a variable record outside the module"},
+        // The host's rules, in the normal order.
+        FaultCase{"KillsBeforeUnregistering", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "onKill of gauge Fixture called unregisterMouseRegions after killElements"},
+        FaultCase{"RegionsBeforeElements", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "onInstall of gauge Fixture called installMouseRegions before installElements"},
+        FaultCase{"NeverUnregisters", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "onKill of gauge Fixture left the mouse regions registered"},
+        FaultCase{"RenderParameterChanged", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "onRender of gauge Fixture passed 0x[0-9A-F]{8} on to renderElements, not the 0x[0-9A-F]{8} it was given"},
+        FaultCase{"RefreshesFirst", "--only lifecycle.normal-order --strict", "lifecycle\\.normal-order", "warning",
+                  "refreshed a variable before updateElements; the README fixes no order here"},
+        FaultCase{"UnofferedSlot", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "called host service slot 30, which the host does not offer"},
+        FaultCase{"CallbackCallsService", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "the text callback of text element 1 of gauge Fixture called refreshVariable.*; a text callback "
+                  "calls no host service"},
+        FaultCase{"HangingInitialise", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "onInitialise of gauge Fixture: did not return within 5 s \\(hung\\)"},
+        // The rest of the lifecycle.
+        FaultCase{"ChangesAfterReopen", "--only lifecycle.reopen", "lifecycle\\.reopen", "FAIL",
+                  "shows \"no\" after reopening, where it showed \"ok\""},
+        FaultCase{"StopsUpdating", "--only lifecycle.many-passes", "lifecycle\\.many-passes", "FAIL",
+                  "onUpdate of gauge Fixture did not call updateElements"},
+        FaultCase{"QueryBeforeInitialise", "--only lifecycle.query-any-time", "lifecycle\\.query-any-time", "FAIL",
+                  "onQuery of gauge Fixture returned 0x1234 where queryElements had answered"},
+        FaultCase{"DependsOnBase", "--only lifecycle.relocated", "lifecycle\\.relocated", "FAIL",
+                  "moved to 0x[0-9A-F]{8}, text element 1 shows .* where at its preferred base it shows"},
+        FaultCase{"LeakingPerLoad", "--only lifecycle.load-unload", "lifecycle\\.load-unload", "FAIL",
+                  "over 100 loads and unloads the process grew: .*handles \\+\\d{2,}"},
+        FaultCase{"LeakingHandles", "--only lifecycle.initialise-kill", "lifecycle\\.initialise-kill", "FAIL",
+                  "handles \\+(\\d{4,})"},
+        FaultCase{"LeakingMemory", "--only lifecycle.initialise-kill", "lifecycle\\.initialise-kill", "FAIL",
+                  "committed \\+\\d{5,} KB"},
+        // Values.
+        FaultCase{"OverrunningCallback", "--only values", "values\\.text-callbacks", "FAIL",
+                  "given .*wrote \\d+ characters, where the element's maximum is 3"},
+        FaultCase{"CrashingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of text element 1 of gauge Fixture, given -?NaN.* crashed: "},
+        FaultCase{"HangingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of text element 1 of gauge Fixture, given -?NaN: did not return within 5 s"},
+        FaultCase{"UnguardedRatio", "--only values", "values\\.module-variables", "FAIL",
+                  "text element 1 of gauge Fixture after its callback holds more than its maximum of 3 characters"},
+        // The floating-point state.
+        FaultCase{"PrecisionDependent", "--only fpu", "fpu\\.results-under-host-modes", "FAIL",
+                  "under 24-bit precision, round to nearest, text element 1 of gauge Fixture shows \"no\""},
+        FaultCase{"X87LeftChanged", "--only fpu.state-handed-back", "fpu\\.state-handed-back", "FAIL",
+                  "onInitialise of gauge Fixture: the x87 control word 0x[0-9A-F]{4} became 0x007F"},
+        FaultCase{"MxcsrLeftChanged", "--only fpu.state-handed-back", "fpu\\.state-handed-back", "FAIL",
+                  "onInitialise of gauge Fixture: MXCSR 0x[0-9A-F]{4} became 0x7F80"},
+        FaultCase{"X87StackLeft", "--only fpu.state-handed-back", "fpu\\.state-handed-back", "FAIL",
+                  "onInitialise of gauge Fixture: 1 value\\(s\\) left on the x87 register stack"},
+        // The calling convention, seen in the mouse handlers.
+        FaultCase{"CdeclHandler", "--only mouse", "mouse\\.handlers", "FAIL",
+                  "the mouse handler of region record 2 of gauge Fixture, given .*: popped 0 bytes of arguments, not 8"},
+        FaultCase{"HandlerClobbersEbx", "--only mouse", "mouse\\.handlers", "FAIL",
+                  "the mouse handler of region record 2 of gauge Fixture, given .*: changed EBX"},
+        // Sound and the runtime.
+        FaultCase{"UnreleasedBuffer", "--only sound", "sound\\.released", "FAIL",
+                  "onKill of gauge Fixture left 1 sound buffer\\(s\\) unreleased"},
+        FaultCase{"LeakingBrush", "--only runtime", "runtime\\.window-objects", "FAIL",
+                  "onInitialise of gauge Fixture made 10 brushes that nothing deleted"},
+        FaultCase{"LeakingWindow", "--only runtime", "runtime\\.window-objects", "FAIL",
+                  "onInitialise of gauge Fixture made 10 windows that nothing deleted"},
+        FaultCase{"LeakingSoundDevice", "--only sound.released", "sound\\.released", "FAIL",
+                  "leave DirectSound devices behind: 1 alive after the first onKill, 10 after the tenth"},
+        FaultCase{"AllocatingCallback", "--only runtime.allocations", "runtime\\.allocations", "FAIL",
+                  "called an allocator in its update passes: .*HeapAlloc \\d+"},
 };
 
 class CheckerCatchesFault : public testing::TestWithParam<FaultCase> {};
@@ -77,33 +182,32 @@ TEST_P(CheckerCatchesFault, FailsTheCheckThatOwnsItAndSaysWhy) {
     const FaultCase& fault = GetParam();
     const CheckRun run = runCheck(fault.fixture, fault.options);
     EXPECT_EQ(run.exitCode, 1u) << run.output;
-    const std::string line = run.line(fault.failingCheck);
-    ASSERT_FALSE(line.empty()) << "no line for " << fault.failingCheck << " in:\n" << run.output;
-    EXPECT_EQ(line.compare(0, 6, "  FAIL"), 0) << line;
+    const std::string line = run.line(fault.check);
+    ASSERT_FALSE(line.empty()) << "no line for " << fault.check << " in:\n" << run.output;
+    EXPECT_EQ(line.compare(0, 2 + std::strlen(fault.outcome), std::string("  ") + fault.outcome), 0) << line;
     EXPECT_TRUE(std::regex_search(line, std::regex(fault.saying))) << "expected /" << fault.saying << "/ in:\n" << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, CheckerCatchesFault,
-    testing::Values(
-        FaultCase{"ThirdExport", "--only file", "file\\.exports", "exports Version, which a gauge module does not"},
-        FaultCase{"OverrunningCallback", "--only values", "values\\.text-callbacks",
-                  "given .*wrote \\d+ characters, where the element's maximum is 3"},
-        FaultCase{"CrashingCallback", "--only values.text-callbacks", "values\\.text-callbacks",
-                  "the text callback of text element 1 of gauge Fixture, given -?NaN.* crashed: "},
-        FaultCase{"HangingCallback", "--only values.text-callbacks --timeout 5", "values\\.text-callbacks",
-                  "no answer within 5 s: the text callback of text element 1 of gauge Fixture, given -?NaN"},
-        FaultCase{"X87LeftChanged", "--only fpu.state-handed-back", "fpu\\.state-handed-back",
-                  "onInitialise of gauge Fixture: the x87 control word 0x[0-9A-F]{4} became 0x007F"},
-        FaultCase{"LeakingHandles", "--only lifecycle.initialise-kill", "lifecycle\\.initialise-kill",
-                  "handles \\+(\\d{4,})"},
-        FaultCase{"LeakingMemory", "--only lifecycle.initialise-kill", "lifecycle\\.initialise-kill",
-                  "committed \\+\\d{5,} KB"},
-        FaultCase{"AllocatingCallback", "--only runtime.allocations", "runtime\\.allocations",
-                  "called an allocator in its update passes: .*HeapAlloc \\d+"},
-        FaultCase{"LeakingSoundDevice", "--only sound.released", "sound\\.released",
-                  "leave DirectSound devices behind: 1 alive after the first onKill, 10 after the tenth"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.fixture); });
+    Faults, CheckerCatchesFault, testing::ValuesIn(faultCases), [](const testing::TestParamInfo<FaultCase>& info) {
+        return std::string(info.param.fixture) + "_" + std::to_string(info.index);
+    });
+
+// Every check of the battery has a fixture above that makes it fail or warn.
+TEST(Checker, EveryCheckIsSeenFailing) {
+    const CheckRun list = runCheckOn("", "--list");
+    std::regex name("^  (\\S+) ", std::regex::multiline);
+    int checks = 0;
+    for (std::sregex_iterator at(list.output.begin(), list.output.end(), name), end; at != end; ++at) {
+        ++checks;
+        const std::string check = (*at)[1].str();
+        bool covered = false;
+        for (const FaultCase& fault : faultCases)
+            covered = covered || std::regex_match(check, std::regex(fault.check));
+        EXPECT_TRUE(covered) << check << " has no fixture that breaks its rule";
+    }
+    EXPECT_GT(checks, 20) << list.output;
+}
 
 // The control passes everything, so each fault above is the fixture's own.
 TEST(Checker, PassesTheWellBehavedFixture) {
@@ -126,6 +230,65 @@ TEST(Checker, GoesOnAfterACrash) {
         EXPECT_EQ(crashing.line(unaffected).compare(0, 6, "  pass"), 0) << crashing.output;
 }
 
+// A brush made in onInitialise and deleted in onKill is no leak.
+TEST(Checker, CountsTheObjectsAGaugeDeletesAsGone) {
+    const CheckRun run = runCheck("TidyBrush", "--only runtime.window-objects");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(std::regex_search(run.line("runtime\\.window-objects"), std::regex("pass .*10 GDI and USER object\\(s\\) made, none left")))
+        << run.output;
+}
+
+// A routine that hangs costs one call's timeout: each later check that needs
+// it says at once that it did not run and why, and the hang is one cause.
+TEST(Checker, ReportsAHangOnceAndFinishesSoon) {
+    const auto started = std::chrono::steady_clock::now();
+    const CheckRun run = runCheck("HangingInitialise", "");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    // A guard against the old quarter of an hour, not a timing: the report comes in well under a minute.
+    EXPECT_LT(seconds, 60) << run.output;
+    const std::string hung = run.line("records\\.module-variables");
+    EXPECT_TRUE(std::regex_search(hung, std::regex("FAIL .*onInitialise of gauge Fixture: did not return within 5 s"))) << hung;
+    for (const char* later : {"lifecycle\\.reopen", "values\\.text-callbacks", "runtime\\.allocations"})
+        EXPECT_TRUE(std::regex_search(run.line(later),
+                                      std::regex("FAIL .*not run: it needs onInitialise of gauge Fixture, which hung in "
+                                                 "records\\.module-variables \\[cause 1\\]")))
+            << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 15 "
+                                                         "checks: records\\.module-variables, lifecycle\\.normal-order, ")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 15 failed, from 1 cause\\r?\\n")))
+        << run.output;
+}
+
+// A control word left changed fails every check that initialises the gauge:
+// one cause, named once, with the checks it explains.
+TEST(Checker, NamesOneCauseForTheChecksItFails) {
+    const CheckRun run = runCheck("X87LeftChanged", "--only lifecycle.normal-order,values,fpu,mouse");
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture does not hand back the "
+                                                         "x87 control word; explains 6 checks: lifecycle\\.normal-order, "
+                                                         "values\\.text-callbacks, ")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n6 checks: 0 passed, 0 with warnings, 6 failed, from 1 cause\\r?\\n")))
+        << run.output;
+}
+
+// A list without its end stops every session before the host would read past
+// it: the records check and every check that starts the gauge share one cause.
+TEST(Checker, TracesTheFailuresOfAnUnendedListToIt) {
+    const CheckRun run = runCheck("UnendedChildren", "--only records.elements,lifecycle,values");
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_TRUE(std::regex_search(run.line("lifecycle\\.reopen"), std::regex("FAIL .*the gauge was not started \\[cause 1\\]")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: an element or children list of gauge Fixture does not "
+                                                         "end with a null address; explains 10 checks: records\\.elements, ")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n10 checks: 0 passed, 0 with warnings, 10 failed, from 1 cause\\r?\\n")))
+        << run.output;
+}
+
 // A script tells "could not check" (2) from "checked and found faults" (1).
 TEST(Checker, TellsAMissingFileFromABrokenOne) {
     const CheckRun missing = runCheckOn(fixtures + "/NoSuchModule.gau", "");
@@ -140,7 +303,9 @@ TEST(Checker, TellsAMissingFileFromABrokenOne) {
     const CheckRun broken = runCheckOn(notAModule, "--only file.format,records.linkage,lifecycle.normal-order");
     EXPECT_EQ(broken.exitCode, 1u) << broken.output;
     EXPECT_TRUE(std::regex_search(broken.line("file\\.format"), std::regex("FAIL .*no MZ header"))) << broken.output;
-    EXPECT_TRUE(std::regex_search(broken.line("records\\.linkage"), std::regex("FAIL .*would not load"))) << broken.output;
+    EXPECT_TRUE(std::regex_search(broken.line("records\\.linkage"),
+                                  std::regex("FAIL .*cannot load the module: the file is not a DLL")))
+        << broken.output;
     EXPECT_TRUE(std::regex_search(broken.line("lifecycle\\.normal-order"), std::regex("FAIL .*cannot load")))
         << broken.output;
 }

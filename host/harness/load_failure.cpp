@@ -1,0 +1,70 @@
+#include "load_failure.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/file_paths.h"
+#include "common/wide_text.h"
+#include "crash_guard.h"
+#include "stand_in/gauge_module_file.h"
+#include "stand_in/pe_layout.h"
+
+namespace {
+
+std::string watchedPath;
+char crashSeen[700];  // the first exception inside the module during the load, in words
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+LONG WINAPI noteCrashInModule(EXCEPTION_POINTERS* exception) {
+    if (crashSeen[0]) return EXCEPTION_CONTINUE_SEARCH;
+    HMODULE holder = nullptr;
+    wchar_t path[MAX_PATH] = L"";
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<const wchar_t*>(exception->ExceptionRecord->ExceptionAddress), &holder) &&
+        GetModuleFileNameW(holder, path, MAX_PATH) &&
+        lower(fileNameOf(utf8FromWide(path))) == lower(fileNameOf(watchedPath)))
+        describeException(exception->ExceptionRecord, crashSeen, sizeof crashSeen);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+std::string whyModuleWillNotLoad(const std::string& path) {
+    PeLayout layout;
+    std::string error;
+    if (!readPeLayout(path, &layout, &error)) return "the file is not a DLL: " + error;
+    if (layout.machine != 0x014C) return "the file is not a 32-bit x86 DLL";
+    if (!(layout.characteristics & 0x2000)) return "the file is a program, not a DLL";
+    for (const PeImportedDll& dll : layout.imports) {
+        HMODULE library = LoadLibraryExA(dll.name.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        if (!library) return "it needs " + dll.name + ", a DLL this machine does not have";
+        for (const std::string& function : dll.functions) {
+            const bool byNumber = !function.empty() && function[0] == '#';
+            const char* name = byNumber ? MAKEINTRESOURCEA(std::atoi(function.c_str() + 1)) : function.c_str();
+            if (!GetProcAddress(library, name)) {
+                FreeLibrary(library);
+                return "it needs " + function + " from " + dll.name + ", which that DLL does not have";
+            }
+        }
+        FreeLibrary(library);
+    }
+
+    watchedPath = path;
+    crashSeen[0] = 0;
+    void* handler = AddVectoredExceptionHandler(1, noteCrashInModule);
+    HMODULE module = LoadLibraryW(wideFromUtf8(path).c_str());
+    const DWORD code = GetLastError();
+    if (handler) RemoveVectoredExceptionHandler(handler);
+    if (module) {
+        FreeLibrary(module);
+        return "";
+    }
+    if (crashSeen[0]) return std::string("its DllMain crashed: ") + crashSeen;
+    if (code == ERROR_DLL_INIT_FAILED) return "its DllMain refused the load (returned FALSE)";
+    return "Windows would not load it: " + describeLoadFailure(code, path);
+}
