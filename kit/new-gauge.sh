@@ -46,5 +46,6 @@ Made the gauge $name in $dir.
   make            # builds dist/$name.gau
   make check      # runs panelhost check on it
   make preview    # draws it into build/preview.png
+  make live       # shows it in a window that reloads it at each make
 $dir/README.md says what each file holds and what to change first.
 DONE
