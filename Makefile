@@ -53,9 +53,10 @@ test: build fuzz-build
 	$(call fuzz-wave-parser,$(FUZZ_SMOKE_SECONDS))
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-# panelhost under Wine, with the sound it plays captured to a file: no sound
-# card is needed, and `run` saves what DirectSound played as a WAV.
-PANELHOST := sh $(CURDIR)/host/preview/with-sound-capture.sh $(WINE_RUN) $(CURDIR)/$(BUILD_DIR)/host/panelhost.exe
+# panelhost through the launcher a user runs: under Wine in this build's
+# prefix, with the sound it plays captured to a file, so no sound card is
+# needed and `run` saves what DirectSound played as a WAV.
+PANELHOST := PANELHOST_BUILD=$(CURDIR)/$(BUILD_DIR) $(CURDIR)/panelhost
 DEMO_DIR := $(CURDIR)/$(BUILD_DIR)/demo
 DEMO_SCENARIOS := gear_cycle trim_sweep both_gauges
 
