@@ -43,26 +43,6 @@ const char* runningDescription() {
     return text;
 }
 
-const char* exceptionName(DWORD code) {
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
-        case EXCEPTION_INT_OVERFLOW: return "integer overflow";
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return "floating-point division by zero";
-        case EXCEPTION_FLT_INVALID_OPERATION: return "invalid floating-point operation";
-        case EXCEPTION_FLT_OVERFLOW: return "floating-point overflow";
-        case EXCEPTION_FLT_UNDERFLOW: return "floating-point underflow";
-        case EXCEPTION_FLT_STACK_CHECK: return "x87 register stack overflow";
-        case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
-        case EXCEPTION_BREAKPOINT: return "breakpoint";
-        case EXCEPTION_IN_PAGE_ERROR: return "page error";
-        default: return "exception";
-    }
-}
-
 }  // namespace
 
 // "Quillet.gau+0x1234", or the address alone when no module holds it.
@@ -198,4 +178,24 @@ void guardCheckChild(int timeoutSeconds) {
     // The thread handle is the child's for the rest of its life.
     if (timeoutSeconds > 0)
         CreateThread(nullptr, 0, watchdog, reinterpret_cast<void*>(static_cast<uintptr_t>(timeoutSeconds)), 0, nullptr);
+}
+
+const char* exceptionName(unsigned long code) {
+    switch (code) {
+        case EXCEPTION_ACCESS_VIOLATION: return "access violation";
+        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
+        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
+        case EXCEPTION_INT_OVERFLOW: return "integer overflow";
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return "floating-point division by zero";
+        case EXCEPTION_FLT_INVALID_OPERATION: return "invalid floating-point operation";
+        case EXCEPTION_FLT_OVERFLOW: return "floating-point overflow";
+        case EXCEPTION_FLT_UNDERFLOW: return "floating-point underflow";
+        case EXCEPTION_FLT_STACK_CHECK: return "x87 register stack overflow";
+        case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
+        case EXCEPTION_BREAKPOINT: return "breakpoint";
+        case EXCEPTION_IN_PAGE_ERROR: return "page error";
+        default: return "exception";
+    }
 }

@@ -41,6 +41,8 @@ void watchEachCall(int seconds);
 // check: entering one writes "skipped ROUTINE" and ends the process at once.
 void refuseRoutines(const std::vector<std::string>& routines);
 
+// "access violation", "stack overflow": an exception code in words.
+const char* exceptionName(unsigned long code);
 // "access violation reading 0x00000000 at Fixture.gau+0x1234": an exception in words.
 void describeException(const EXCEPTION_RECORD* record, char* text, size_t room);
 // "Quillet.gau+0x1234", or the address alone when no module holds it.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/exit_code.h"
+#include "crash_guard.h"
 
 namespace {
 
@@ -33,24 +34,6 @@ bool anyFault = false;
 void writeError(const char* text) {
     DWORD written;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
-}
-
-const char* exceptionName(DWORD code) {
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
-        case EXCEPTION_INT_OVERFLOW: return "integer overflow";
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return "floating-point division by zero";
-        case EXCEPTION_FLT_INVALID_OPERATION: return "invalid floating-point operation";
-        case EXCEPTION_FLT_OVERFLOW: return "floating-point overflow";
-        case EXCEPTION_FLT_STACK_CHECK: return "x87 register stack fault";
-        case EXCEPTION_BREAKPOINT: return "breakpoint";
-        case EXCEPTION_IN_PAGE_ERROR: return "page error";
-        default: return "exception";
-    }
 }
 
 // "Brenlow.gau+0x1A2C", another module's name and offset, or the bare address.
