@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <thread>
-
 #include "common/command_line.h"
 #include "common/wide_text.h"
 
@@ -14,7 +12,8 @@ struct Pipe {
     HANDLE read = nullptr, write = nullptr;
     bool open() {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+        // Room for a check's findings between two reads.
+        if (!CreatePipe(&read, &write, &inherit, 1 << 16)) return false;
         return SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     }
     void closeWrite() {
@@ -27,10 +26,15 @@ struct Pipe {
     }
 };
 
-void drain(HANDLE pipe, std::string* into) {
-    char chunk[4096];
-    DWORD got;
-    while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) into->append(chunk, got);
+// Reads whatever has arrived, without waiting for more.
+void readArrived(HANDLE pipe, std::string* into) {
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
+        char chunk[4096];
+        DWORD got = 0;
+        if (!ReadFile(pipe, chunk, available < sizeof chunk ? available : sizeof chunk, &got, nullptr) || !got) return;
+        into->append(chunk, got);
+    }
 }
 
 }  // namespace
@@ -66,16 +70,25 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
     run.started = true;
     out.closeWrite();
     err.closeWrite();
-    // Both pipes are read while the child runs, so neither fills up and stalls it.
-    std::thread readOut(drain, out.read, &run.output);
-    std::thread readErr(drain, err.read, &run.errors);
-    if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) != WAIT_OBJECT_0) {
-        run.timedOut = true;
-        TerminateProcess(child.hProcess, 124);
-        WaitForSingleObject(child.hProcess, INFINITE);
+    // Both pipes are emptied while the child runs, so neither fills up and
+    // stalls it, and once more when it has ended. Reading until the pipes close
+    // would not do: a process the child starts (Wine may start its desktop
+    // process from a check child) can inherit the write ends and keep them open
+    // long after the child is gone.
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutSeconds) * 1000;
+    for (;;) {
+        readArrived(out.read, &run.output);
+        readArrived(err.read, &run.errors);
+        if (WaitForSingleObject(child.hProcess, 10) == WAIT_OBJECT_0) break;
+        if (GetTickCount64() >= deadline) {
+            run.timedOut = true;
+            TerminateProcess(child.hProcess, 124);
+            WaitForSingleObject(child.hProcess, INFINITE);
+            break;
+        }
     }
-    readOut.join();
-    readErr.join();
+    readArrived(out.read, &run.output);
+    readArrived(err.read, &run.errors);
     GetExitCodeProcess(child.hProcess, &run.exitCode);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
