@@ -6,19 +6,18 @@
 #include <set>
 
 #include "gauge_fixture.h"
-#include "stand_in/pe_layout.h"
+#include "stand_in/loaded_module.h"
+#include "stand_in/pe_image.h"
 
 bool insideModule(const LoadedGaugeModule& module, const void* address) {
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module.module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(reinterpret_cast<const uint8_t*>(dos) + dos->e_lfanew);
-    const auto at = reinterpret_cast<uintptr_t>(address);
-    return at >= loadedBase(module) && at < loadedBase(module) + nt->OptionalHeader.SizeOfImage;
+    return imageOfLoadedModule(module.module).contains(address, 1);
 }
 
 void expectGaugeModuleFile(const std::string& path, const char* exportName, const std::vector<std::string>& dlls) {
-    PeLayout image;
+    PeFile file;
     std::string error;
-    ASSERT_TRUE(readPeLayout(path, &image, &error)) << error;
+    ASSERT_TRUE(readPeFile(path, &file, &error)) << error;
+    const PeImage& image = file.image;
     EXPECT_EQ(image.machine, 0x014C) << "a 32-bit x86 module";
     EXPECT_TRUE(image.characteristics & 0x2000) << "a DLL";
     EXPECT_EQ(image.exportName, exportName);
@@ -34,7 +33,7 @@ void expectGaugeModuleFile(const std::string& path, const char* exportName, cons
         for (const std::string& dll : dlls) named = named || sameDllName(imported.name, dll);
         EXPECT_TRUE(named) << "imports " << imported.name;
     }
-    EXPECT_TRUE(image.directories[peBaseRelocations].size != 0) << "without relocations the module cannot be moved";
+    EXPECT_TRUE(image.directories[pe::baseRelocations].size != 0) << "without relocations the module cannot be moved";
 }
 
 void expectGaugeVersionBlock(const VersionBlock& version,

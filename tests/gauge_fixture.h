@@ -71,6 +71,6 @@ private:
 #define EXPECT_NO_CONTRACT_ERRORS(host)                                        \
     do {                                                                       \
         std::string errors;                                                    \
-        for (const std::string& error : (host).contractErrors()) errors += "  " + error + "\n"; \
+        for (const ContractError& error : (host).contractErrors()) errors += "  " + error.words + "\n"; \
         EXPECT_TRUE(errors.empty()) << "the host saw broken contracts:\n" << errors;          \
     } while (0)

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/exit_code.h"
-#include "harness/guarded_call.h"
-#include "stand_in/pe_layout.h"
+#include "harness/guard.h"
+#include "stand_in/pe_image.h"
 #include "machine_description.h"
 
 namespace {
@@ -32,9 +32,9 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
     std::vector<std::string> files = modules;
     files.insert(files.end(), floors.begin(), floors.end());
     for (const std::string& file : files) {
-        PeLayout layout;
+        PeFile layout;
         std::string error;
-        if (!readPeLayout(file, &layout, &error)) {
+        if (!readPeFile(file, &layout, &error)) {
             std::fprintf(stderr, "panelhost bench: %s\n", error.c_str());
             return exitBadModule;
         }
@@ -47,10 +47,9 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
         // each pass would be timed with it.
         ModuleBench bench;
         GuardedFault fault;
-        const ModuleRange unknownYet;
-        const std::string label = module + " hung while it was timed";
-        if (!callGuarded([&] { bench = benchModule(module, i < floors.size() ? floors[i] : std::string(), options); },
-                         unknownYet, benchTimeoutSeconds, label, &fault)) {
+        const std::string label = module + ", while it was timed";
+        if (!guardedCall([&] { bench = benchModule(module, i < floors.size() ? floors[i] : std::string(), options); },
+                         label.c_str(), nullptr, &fault, benchTimeoutSeconds)) {
             std::fprintf(stderr, "panelhost bench: %s crashed while it was timed: %s\n", module.c_str(),
                          fault.what.c_str());
             return exitContractBroken;

@@ -8,7 +8,7 @@
 #include "harness/gauge_session.h"
 #include "harness/play_setting.h"
 #include "harness/stand_in_sound.h"
-#include "stand_in/pe_layout.h"
+#include "stand_in/pe_image.h"
 #include "stand_in/stand_in_host.h"
 
 namespace {
@@ -50,15 +50,16 @@ private:
 double cyclesToNs(uint64_t cycles) { return static_cast<double>(cycles) * nanosecondsPerCycle(); }
 
 void measureFile(const std::string& path, ModuleBench* bench) {
-    PeLayout layout;
+    PeFile file;
     std::string error;
-    if (!readPeLayout(path, &layout, &error)) {
+    if (!readPeFile(path, &file, &error)) {
         bench->problem = error;
         return;
     }
+    const PeImage& layout = file.image;
     bench->fileSize = layout.fileSize;
     bench->resourceSectionBytes = layout.resourceSectionBytes();
-    bench->resourceBytes = layout.directories[peResources].size;
+    bench->resourceBytes = layout.directories[pe::resources].size;
     bench->sections = "headers " + std::to_string(layout.sizeOfHeaders);
     for (const PeSection& section : layout.sections)
         bench->sections += ", " + section.name + " " + std::to_string(section.rawSize);
@@ -199,9 +200,11 @@ ModuleBench benchModule(const std::string& path, const std::string& floorPath, c
 
     SessionOptions sessionOptions;
     sessionOptions.modulePath = path;
+    sessionOptions.instruments = true;
+    sessionOptions.watchCallbacks = false;
     sessionOptions.realSound = options.realSound;
     CheckReport report;
-    GaugeSession session(sessionOptions, report, LoadPlacement::preferredBase, false);
+    GaugeSession session(sessionOptions, report);
     if (!session.ready()) {
         bench.problem = report.telling().empty() ? "cannot load it" : report.telling().front()->text;
         return bench;
@@ -217,10 +220,9 @@ ModuleBench benchModule(const std::string& path, const std::string& floorPath, c
     std::unique_ptr<FloorSession> floor;
     if (!floorPath.empty()) {
         floor = std::make_unique<FloorSession>();
+        floor->options = sessionOptions;
         floor->options.modulePath = floorPath;
-        floor->options.realSound = options.realSound;
-        floor->session =
-            std::make_unique<GaugeSession>(floor->options, floor->report, LoadPlacement::preferredBase, false);
+        floor->session = std::make_unique<GaugeSession>(floor->options, floor->report);
         if (!floor->session->ready()) {
             bench.problem = "its floor " + floorPath + ": " +
                             (floor->report.telling().empty() ? "cannot load it" : floor->report.telling().front()->text);

@@ -8,7 +8,8 @@
 #include "common/exit_code.h"
 #include "common/file_paths.h"
 #include "harness/child_process.h"
-#include "harness/crash_guard.h"
+#include "harness/check_child_protocol.h"
+#include "harness/guard.h"
 
 namespace {
 
@@ -47,20 +48,26 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         if (end == std::string::npos) end = run.output.size();
         std::string line = run.output.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "done") {
-            finished = true;
-        } else if (line.compare(0, 5, "hung ") == 0) {
-            hung.push_back({line.substr(5), check.name});
-        } else if (line.compare(0, 8, "skipped ") == 0) {
-            const std::string routine = line.substr(8);
-            std::string where = "an earlier check";
-            for (const HungRoutine& known : hung)
-                if (known.routine == routine) where = known.check;
-            report.failFrom(routine + " hangs", "not run: it needs " + routine + ", which hung in " + where);
-        } else {
-            readFindingLine(line, &report);
-        }
         start = end + 1;
+        ChildMessage message;
+        if (!readChildMessage(line, &message)) continue;
+        switch (message.kind) {
+            case ChildMessage::Kind::done: finished = true; break;
+            case ChildMessage::Kind::hung: hung.push_back({message.routine, check.name}); break;
+            case ChildMessage::Kind::skipped: {
+                std::string where = "an earlier check";
+                for (const HungRoutine& known : hung)
+                    if (known.routine == message.routine) where = known.check;
+                report.failFrom(message.routine + " hangs", "not run: it needs " + message.routine + ", which hung in " + where);
+                break;
+            }
+            case ChildMessage::Kind::finding:
+                report.takeFromChild(message.outcome, message.text, message.cause, 0);
+                break;
+            case ChildMessage::Kind::repeat:
+                report.takeFromChild(message.outcome, message.text, std::string(), message.times);
+                break;
+        }
     }
     if (run.timedOut) {
         report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
@@ -112,14 +119,12 @@ int listChecks() {
 int runChild(const CheckOptions& options) {
     for (const CheckDefinition& check : checkBattery()) {
         if (options.child != check.name) continue;
-        guardCheckChild(options.timeoutSeconds);
+        startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport, options.timeoutSeconds);
         refuseRoutines(options.hung);
-        watchEachCall(options.callTimeoutSeconds);
-        CheckReport report(stdout);
+        CheckReport report(true);
         check.run(options, report);
         report.finish();
-        std::printf("done\n");
-        std::fflush(stdout);
+        writeChildMessage(ChildMessage{});
         return exitOk;
     }
     std::fprintf(stderr, "panelhost check: no check named %s\n", options.child.c_str());
@@ -145,10 +150,7 @@ int runCheck(const CheckOptions& options) {
         std::fprintf(stderr, "panelhost check: no check is named or grouped as asked (see --list)\n");
         return exitUsage;
     }
-    if (options.inProcess) {
-        guardCheckChild(0);
-        watchEachCall(options.callTimeoutSeconds);
-    }
+    if (options.inProcess) startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
 
     const char* checks = chosen.size() == 1 ? "check" : "checks";
     std::printf("panelhost check %s: %zu %s\n", fileNameOf(options.modulePath).c_str(), chosen.size(), checks);

@@ -7,8 +7,10 @@
 
 #include "harness/gauge_session.h"
 
-// The module path and the DirectSound choice are the session's own.
+// The module path and the DirectSound choice are the session's own; every
+// session of a check has the instruments on.
 struct CheckOptions : SessionOptions {
+    CheckOptions() { instruments = true; }
     std::vector<std::string> only;  // check names or groups ("lifecycle"); empty: every check
     bool list = false;              // name the checks and stop
     bool strict = false;            // a warning fails the run too

@@ -9,13 +9,13 @@
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
-#include "stand_in/pe_layout.h"
+#include "stand_in/pe_image.h"
 
 namespace {
 
-bool readLayout(const CheckOptions& options, CheckReport& report, PeLayout* layout) {
+bool readLayout(const CheckOptions& options, CheckReport& report, PeFile* file) {
     std::string error;
-    if (readPeLayout(options.modulePath, layout, &error)) return true;
+    if (readPeFile(options.modulePath, file, &error)) return true;
     report.fail(error);
     return false;
 }
@@ -30,12 +30,13 @@ bool powerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
 }  // namespace
 
 void checkFileFormat(const CheckOptions& options, CheckReport& report) {
-    PeLayout layout;
-    if (!readLayout(options, report, &layout)) return;
-    if (layout.machine != 0x014C) report.fail("machine " + hexNumber(layout.machine) + ", not 32-bit x86 (0x14C)");
-    if (!(layout.characteristics & 0x2000)) report.fail("the file is marked as a program, not a DLL");
-    if (layout.characteristics & 0x0001) report.fail("the file is marked as having its relocations stripped");
-    if (!(layout.characteristics & 0x0100)) report.warn("the file is not marked as a 32-bit machine image");
+    PeFile file;
+    if (!readLayout(options, report, &file)) return;
+    const PeImage& layout = file.image;
+    if (layout.machine != pe::machineI386) report.fail("machine " + hexNumber(layout.machine) + ", not 32-bit x86 (0x14C)");
+    if (!(layout.characteristics & pe::fileDll)) report.fail("the file is marked as a program, not a DLL");
+    if (layout.characteristics & pe::fileRelocationsStripped) report.fail("the file is marked as having its relocations stripped");
+    if (!(layout.characteristics & pe::file32BitMachine)) report.warn("the file is not marked as a 32-bit machine image");
 
     const uint32_t fileAlignment = layout.fileAlignment, sectionAlignment = layout.sectionAlignment;
     if (!powerOfTwo(fileAlignment) || fileAlignment < 512 || fileAlignment > 65536)
@@ -76,8 +77,9 @@ void checkFileFormat(const CheckOptions& options, CheckReport& report) {
 }
 
 void checkFileSections(const CheckOptions& options, CheckReport& report) {
-    PeLayout layout;
-    if (!readLayout(options, report, &layout)) return;
+    PeFile file;
+    if (!readLayout(options, report, &file)) return;
+    const PeImage& layout = file.image;
     std::string names;
     uint32_t previousEnd = 0;
     for (const PeSection& section : layout.sections) {
@@ -99,7 +101,7 @@ void checkFileSections(const CheckOptions& options, CheckReport& report) {
             report.warn("section " + section.name + " is both writable and executable");
         if (!span) report.warn("section " + section.name + " is empty");
     }
-    if (layout.directories[peTls].rva)
+    if (layout.directories[pe::tls].virtualAddress)
         report.fail("the module has thread-local storage, which Windows before Vista does not set up for a DLL "
                     "that a program loads itself, as the simulator does");
     if (layout.fileSize > layout.endOfSections)
@@ -112,7 +114,7 @@ void checkFileSections(const CheckOptions& options, CheckReport& report) {
         report.pass(std::to_string(layout.sections.size()) + " sections (" + names + "); " +
                     std::to_string(layout.fileSize) + " bytes: " + std::to_string(layout.fileSize - resources) +
                     " without the resources, " + std::to_string(resources) + " of resources (" +
-                    std::to_string(layout.directories[peResources].size) + " in use)");
+                    std::to_string(layout.directories[pe::resources].size) + " in use)");
 }
 
 namespace {
@@ -127,22 +129,18 @@ const char* constructorListKind(const std::string& name) {
 }  // namespace
 
 void checkFileConstructors(const CheckOptions& options, CheckReport& report) {
-    PeLayout layout;
-    if (!readLayout(options, report, &layout)) return;
-    std::vector<uint8_t> file;
-    std::string error;
-    if (!readFileBytes(options.modulePath, &file, &error)) {
-        report.fail("cannot read " + options.modulePath + ": " + error);
-        return;
-    }
+    PeFile file;
+    if (!readLayout(options, report, &file)) return;
+    const PeImage& layout = file.image;
+    const std::vector<uint8_t>& bytes = file.bytes;
     for (const PeSection& section : layout.sections) {
         const char* kind = constructorListKind(section.name);
         if (!kind) continue;
         // The list's entries are routine addresses; 0 and -1 only mark its ends.
         int routines = 0;
         const uint64_t size = section.virtualSize ? std::min(section.virtualSize, section.rawSize) : section.rawSize;
-        for (uint64_t at = section.rawOffset; at + 4 <= section.rawOffset + size && at + 4 <= file.size(); at += 4) {
-            const uint32_t entry = file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<uint32_t>(file[at + 3]) << 24;
+        for (uint64_t at = section.rawOffset; at + 4 <= section.rawOffset + size && at + 4 <= bytes.size(); at += 4) {
+            const uint32_t entry = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
             routines += entry != 0 && entry != 0xFFFFFFFF;
         }
         if (routines)
@@ -157,29 +155,31 @@ void checkFileConstructors(const CheckOptions& options, CheckReport& report) {
 }
 
 void checkFileExportName(const CheckOptions& options, CheckReport& report) {
-    PeLayout layout;
-    if (!readLayout(options, report, &layout)) return;
+    PeFile file;
+    if (!readLayout(options, report, &file)) return;
+    const PeImage& layout = file.image;
     if (!layout.hasExportDirectory) {
         report.fail("no export directory: the host cannot find Linkage");
         return;
     }
-    const std::string file = fileNameOf(options.modulePath);
+    const std::string own = fileNameOf(options.modulePath);
     if (layout.exportName.empty())
         report.warn("the export directory holds no name");
-    else if (lower(layout.exportName) != lower(file))
-        report.warn("the export directory names \"" + layout.exportName + "\", not the file's own name \"" + file + "\"");
+    else if (lower(layout.exportName) != lower(own))
+        report.warn("the export directory names \"" + layout.exportName + "\", not the file's own name \"" + own + "\"");
     else
         report.pass("the export directory names \"" + layout.exportName + "\"");
 }
 
 void checkFileExports(const CheckOptions& options, CheckReport& report) {
-    PeLayout layout;
-    if (!readLayout(options, report, &layout)) return;
+    PeFile file;
+    if (!readLayout(options, report, &file)) return;
+    const PeImage& layout = file.image;
     if (!layout.hasExportDirectory) {
         report.fail("no export directory");
         return;
     }
-    const PeLayout::Directory directory = layout.directories[peExports];
+    const pe::DataDirectory directory = layout.directories[pe::exports];
     bool linkage = false, importTable = false;
     for (const PeNamedExport& named : layout.exports) {
         const PeSection* section = layout.sectionOf(named.rva);
@@ -189,7 +189,7 @@ void checkFileExports(const CheckOptions& options, CheckReport& report) {
             importTable = true;
         else
             report.fail("exports " + named.name + ", which a gauge module does not");
-        if (named.rva >= directory.rva && named.rva - directory.rva < directory.size)
+        if (named.rva >= directory.virtualAddress && named.rva - directory.virtualAddress < directory.size)
             report.fail(named.name + " is forwarded to another DLL, not a record of the module");
         else if (!section)
             report.fail(named.name + " lies outside every section");
@@ -232,8 +232,9 @@ bool isRuntimeDll(const std::string& name) {
 }  // namespace
 
 void checkFileImports(const CheckOptions& options, CheckReport& report) {
-    PeLayout layout;
-    if (!readLayout(options, report, &layout)) return;
+    PeFile file;
+    if (!readLayout(options, report, &file)) return;
+    const PeImage& layout = file.image;
     std::string summary;
     for (const PeImportedDll& dll : layout.imports) {
         summary += (summary.empty() ? "" : ", ") + dll.name + " (" + std::to_string(dll.functions.size()) + ")";
@@ -246,7 +247,8 @@ void checkFileImports(const CheckOptions& options, CheckReport& report) {
             report.fail(dll.name + " cannot be found on this machine, so the module would not load");
             continue;
         }
-        for (const std::string& function : dll.functions) {
+        for (const PeImportedFunction& imported : dll.functions) {
+            const std::string& function = imported.name;
             const bool byNumber = !function.empty() && function[0] == '#';
             const char* name = byNumber ? MAKEINTRESOURCEA(std::atoi(function.c_str() + 1)) : function.c_str();
             if (!GetProcAddress(library, name)) report.fail(dll.name + " has no " + function);
@@ -259,10 +261,11 @@ void checkFileImports(const CheckOptions& options, CheckReport& report) {
 }
 
 void checkFileBaseRelocations(const CheckOptions& options, CheckReport& report) {
-    PeLayout layout;
-    if (!readLayout(options, report, &layout)) return;
-    const PeLayout::Directory directory = layout.directories[peBaseRelocations];
-    if (!directory.rva || !directory.size) {
+    PeFile file;
+    if (!readLayout(options, report, &file)) return;
+    const PeImage& layout = file.image;
+    const pe::DataDirectory directory = layout.directories[pe::baseRelocations];
+    if (!directory.virtualAddress || !directory.size) {
         report.fail("no base relocation table: the module loads only at its preferred base " + hexNumber(layout.imageBase) +
                     ", and the simulator loads many modules");
         return;

@@ -53,8 +53,8 @@ void checkFpuResultsUnderHostModes(const CheckOptions& options, CheckReport& rep
                     ++compared;
                     for (size_t i = 0; i < shown.size(); ++i)
                         if (!(shown[i] == reference[step][i]) && ++differences <= 3)
-                            report.fail("under " + std::string(hostFpuModes[mode].name) + ", text element " +
-                                        std::to_string(i + 1) + " of gauge " + gauge.name + " shows " +
+                            report.fail("under " + std::string(hostFpuModes[mode].name) + ", " +
+                                        gauge.textNames[i] + " shows " +
                                         describeShow(shown[i]) + " for " + describeValue(value) + ", where under " +
                                         hostFpuModes[0].name + " it shows " + describeShow(reference[step][i]));
                 }

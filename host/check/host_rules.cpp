@@ -45,7 +45,7 @@ uint32_t HostRulesWatch::call(SessionGauge& gauge, GaugeRoutineId routine, uint3
     const uint32_t answer = answers[nextQueryAnswer_ % 6] ^ (nextQueryAnswer_ / 6);
     ++nextQueryAnswer_;
     host.setQueryResult(answer);
-    const uint32_t result = session_.call(gauge, routine, parameter);
+    const uint32_t result = session_.call(gauge, routine, parameter).word;
     ++routinesCalled_;
     // A routine that is not code was not called, and the session has said so.
     if (!session_.image().executable(routineAddress(gauge, routine))) return result;

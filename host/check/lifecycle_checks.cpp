@@ -59,7 +59,7 @@ void checkLifecycleReopen(const CheckOptions& options, CheckReport& report) {
         watch.call(gauge, GaugeRoutineId::kill);
         for (size_t i = 0; i < first.size() && i < again.size(); ++i)
             if (first[i].text != again[i].text)
-                report.fail("text element " + std::to_string(i + 1) + " of gauge " + gauge.name + " shows \"" +
+                report.fail(gauge.textNames[i] + " shows \"" +
                             again[i].text + "\" after reopening, where it showed \"" + first[i].text +
                             "\" for the same variables");
     }
@@ -94,7 +94,7 @@ void checkLifecycleManyPasses(const CheckOptions& options, CheckReport& report) 
         const std::vector<ElementShow> late = session.show(gauge);
         for (size_t i = 0; i < early.size(); ++i)
             if (!(early[i] == late[i]))
-                report.warn("text element " + std::to_string(i + 1) + " of gauge " + gauge.name + " went from " +
+                report.warn(gauge.textNames[i] + " went from " +
                             describeShow(early[i]) + " to " + describeShow(late[i]) + " with its variables unchanged");
         watch.call(gauge, GaugeRoutineId::kill);
     }
@@ -138,8 +138,9 @@ void checkLifecycleQueryAnyTime(const CheckOptions& options, CheckReport& report
 
 namespace {
 
-// What the gauge shows for a fixed script of values, to compare two loads.
-std::vector<std::vector<ElementShow>> scriptedShows(GaugeSession& session) {
+// What the gauge shows for a fixed script of values, to compare two loads;
+// the elements' names beside them in *names.
+std::vector<std::vector<ElementShow>> scriptedShows(GaugeSession& session, std::vector<std::vector<std::string>>* names) {
     std::vector<std::vector<ElementShow>> shows;
     const double script[] = {0, 1, 1.5, 999, 1000, 6000, 12000, 12001, 15500, 16300, -16384, 16383, -1, 0.5};
     for (SessionGauge& gauge : session.gauges()) {
@@ -149,6 +150,7 @@ std::vector<std::vector<ElementShow>> scriptedShows(GaugeSession& session) {
             session.pass(gauge);
             session.pass(gauge);
             shows.push_back(session.show(gauge));
+            names->push_back(gauge.textNames);
         }
         session.call(gauge, GaugeRoutineId::kill);
         session.collectHostErrors();
@@ -160,14 +162,17 @@ std::vector<std::vector<ElementShow>> scriptedShows(GaugeSession& session) {
 
 void checkLifecycleRelocated(const CheckOptions& options, CheckReport& report) {
     std::vector<std::vector<ElementShow>> atHome, moved;
+    std::vector<std::vector<std::string>> names, movedNames;
     uintptr_t preferred = 0;
     {
         GaugeSession session(options, report);
         if (!session.ready()) return;
         preferred = session.module().preferredBase;
-        atHome = scriptedShows(session);
+        atHome = scriptedShows(session, &names);
     }
-    GaugeSession session(options, report, LoadPlacement::elsewhere);
+    CheckOptions elsewhere = options;
+    elsewhere.placement = LoadPlacement::elsewhere;
+    GaugeSession session(elsewhere, report);
     if (!session.ready()) return;
     const uintptr_t base = loadedBase(session.module());
     if (base == preferred) {
@@ -175,11 +180,12 @@ void checkLifecycleRelocated(const CheckOptions& options, CheckReport& report) {
                     " although that range was taken");
         return;
     }
-    moved = scriptedShows(session);
+    moved = scriptedShows(session, &movedNames);
     for (size_t step = 0; step < atHome.size() && step < moved.size(); ++step)
         for (size_t i = 0; i < atHome[step].size() && i < moved[step].size(); ++i)
             if (!(atHome[step][i] == moved[step][i]))
-                report.fail("moved to " + hexWord(static_cast<uint32_t>(base)) + ", text element " + std::to_string(i + 1) +
+                report.fail("moved to " + hexWord(static_cast<uint32_t>(base)) + ", " +
+                            names[step][i] +
                             " shows " + describeShow(moved[step][i]) + " in step " + std::to_string(step + 1) +
                             ", where at its preferred base it shows " + describeShow(atHome[step][i]));
     if (report.outcome() == Outcome::pass)

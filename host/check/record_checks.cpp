@@ -10,21 +10,16 @@
 #include "checks.h"
 #include "common/wide_text.h"
 #include "common/text_format.h"
-#include "harness/crash_guard.h"
 #include "harness/gauge_session.h"
 #include "harness/load_failure.h"
-#include "harness/module_image.h"
+#include "stand_in/loaded_module.h"
+#include "stand_in/record_names.h"
+#include "stand_in/record_walk.h"
 
 namespace {
 
-bool allZero(const void* words, size_t bytes) {
-    const auto* at = static_cast<const uint8_t*>(words);
-    for (size_t i = 0; i < bytes; ++i)
-        if (at[i]) return false;
-    return true;
-}
-
-// The module loaded by Windows alone, before any host has written into it.
+// The module loaded by Windows alone, before any host has written into it,
+// and its records as the walk reads them.
 class LoadedAsIs {
 public:
     LoadedAsIs(const CheckOptions& options, CheckReport& report) {
@@ -37,11 +32,12 @@ public:
             report.failFrom("the module cannot be loaded: " + why, "cannot load the module: " + why);
             return;
         }
-        image_ = ModuleImage(module_);
-        linkage_ = reinterpret_cast<ModuleLinkage*>(GetProcAddress(module_, "Linkage"));
-        importTable_ = reinterpret_cast<ImportEntry*>(GetProcAddress(module_, "ImportTable"));
+        image_ = imageOfLoadedModule(module_);
+        linkage_ = ModuleImage::word(reinterpret_cast<const void*>(GetProcAddress(module_, "Linkage")));
+        importTable_ = ModuleImage::word(reinterpret_cast<const void*>(GetProcAddress(module_, "ImportTable")));
         if (!linkage_) report.fail("Linkage is not exported");
         if (!importTable_) report.fail("ImportTable is not exported");
+        if (linkage_) records_ = walkRecords(image_, linkage_);
     }
     ~LoadedAsIs() {
         if (!module_) return;
@@ -49,24 +45,20 @@ public:
         FreeLibrary(module_);
     }
     bool ready() const { return linkage_ && importTable_; }
-    HMODULE module() const { return module_; }
     const ModuleImage& image() const { return image_; }
-    ModuleLinkage* linkage() const { return linkage_; }
-    ImportEntry* importTable() const { return importTable_; }
+    const ModuleRecords& records() const { return records_; }
+    uint32_t importTable() const { return importTable_; }
 
 private:
     HMODULE module_ = nullptr;
     ModuleImage image_;
-    ModuleLinkage* linkage_ = nullptr;
-    ImportEntry* importTable_ = nullptr;
+    ModuleRecords records_;
+    uint32_t linkage_ = 0;
+    uint32_t importTable_ = 0;
 };
 
-std::string gaugeName(const ModuleImage& image, const GaugeDescriptor* gauge) {
-    return image.holdsString(gauge->name, 64) ? std::string("gauge ") + gauge->name : "the unnamed gauge";
-}
-
 // A routine the host will call: null or code of the module.
-void expectRoutine(const ModuleImage& image, CheckReport& report, const void* routine, const std::string& what,
+void expectRoutine(const ModuleImage& image, CheckReport& report, uint32_t routine, const std::string& what,
                    bool nullAllowed) {
     // The session names the same fault when it comes to call the routine.
     const std::string cause = what + " is not code of the module";
@@ -77,43 +69,31 @@ void expectRoutine(const ModuleImage& image, CheckReport& report, const void* ro
     }
 }
 
-// A list of addresses ended by null, wholly inside the image; its length, or -1.
-int nullEndedListLength(const ModuleImage& image, void* const* list, int limit) {
-    for (int i = 0; i <= limit; ++i) {
-        if (!image.contains(list + i, sizeof(void*))) return -1;
-        if (!list[i]) return i;
-    }
-    return -1;
-}
-
 }  // namespace
 
 void checkRecordsLinkage(const CheckOptions& options, CheckReport& report) {
     LoadedAsIs module(options, report);
     if (!module.ready()) return;
     const ModuleImage& image = module.image();
-    ModuleLinkage* linkage = module.linkage();
-    if (!image.contains(linkage, sizeof *linkage)) {
-        report.fail("Linkage at " + image.where(linkage) + " does not lie wholly in the module");
+    const ModuleRecords& records = module.records();
+    if (!records.linkageInside) {
+        report.fail("Linkage at " + image.where(records.linkage) + " does not lie wholly in the module");
         return;
     }
-    if (linkage->moduleKind != moduleKindGauge)
-        report.warn("Linkage gives module kind " + hexNumber(linkage->moduleKind) + ", where a gauge module gives 0x13");
-    expectRoutine(image, report, reinterpret_cast<const void*>(linkage->moduleInit), "moduleInit", true);
-    expectRoutine(image, report, reinterpret_cast<const void*>(linkage->moduleDeinit), "moduleDeinit", true);
-    if (!allZero(linkage->reserved, sizeof linkage->reserved)) report.warn("the three reserved words of Linkage are not zero");
-    const int gauges = nullEndedListLength(image, reinterpret_cast<void* const*>(linkage->descriptors), 16);
-    if (gauges < 0) {
+    if (records.moduleKind != moduleKindGauge)
+        report.warn("Linkage gives module kind " + hexNumber(records.moduleKind) + ", where a gauge module gives 0x13");
+    expectRoutine(image, report, records.moduleInit, "moduleInit", true);
+    expectRoutine(image, report, records.moduleDeinit, "moduleDeinit", true);
+    if (!records.reservedZero) report.warn("the three reserved words of Linkage are not zero");
+    if (!records.gaugeListEnds) {
         report.fail("the gauge list of Linkage does not end with a null address inside the module");
         return;
     }
-    if (gauges == 0) report.failFrom("the module's Linkage lists no gauge", "the gauge list of Linkage is empty");
-    for (int i = 0; i < gauges; ++i)
-        if (!image.contains(linkage->descriptors[i], sizeof(GaugeDescriptor)))
-            report.fail("gauge " + std::to_string(i + 1) + " of Linkage lies at " + image.where(linkage->descriptors[i]) +
-                        ", not in the module");
+    if (records.gaugesListed == 0) report.failFrom("the module's Linkage lists no gauge", "the gauge list of Linkage is empty");
+    for (const RecordProblem& problem : records.problems)
+        if (problem.gauge.empty() && problem.kind == RecordProblem::Kind::outside) report.fail(problem.words);
     if (report.outcome() == Outcome::pass)
-        report.pass("module kind 0x13, linkage routines in the module's code, " + std::to_string(gauges) +
+        report.pass("module kind 0x13, linkage routines in the module's code, " + std::to_string(records.gaugesListed) +
                     " gauge(s) then the null address");
 }
 
@@ -121,75 +101,67 @@ void checkRecordsImportTable(const CheckOptions& options, CheckReport& report) {
     LoadedAsIs module(options, report);
     if (!module.ready()) return;
     const ModuleImage& image = module.image();
-    ImportEntry* table = module.importTable();
-    int entries = 0, servicesEntries = 0;
+    const ImportTableWalk table = walkImportTable(image, module.importTable());
+    if (!table.ended) {
+        report.fail("ImportTable does not end with an entry of id 0 inside the module");
+        return;
+    }
+    int servicesEntries = 0;
     std::set<uint32_t> ids;
-    for (;; ++entries) {
-        if (entries > 32 || !image.contains(table + entries, sizeof(ImportEntry))) {
-            report.fail("ImportTable does not end with an entry of id 0 inside the module");
-            return;
-        }
-        const ImportEntry& entry = table[entries];
-        if (!entry.moduleId) break;
-        if (!image.writable(&table[entries], sizeof entry))
+    for (size_t i = 0; i < table.entries.size(); ++i) {
+        const WalkedImportEntry& entry = table.entries[i];
+        const std::string number = std::to_string(i + 1);
+        if (!image.writable(entry.address, sizeof(ImportEntry)))
             report.failFrom(std::string("the module cannot be loaded: ") + readOnlyImportTable,
-                            "ImportTable entry " + std::to_string(entries + 1) + " is read-only, and the host writes into it");
-        if (entry.moduleId == hostServicesModuleId) ++servicesEntries;
-        if (!ids.insert(entry.moduleId).second) report.warn("ImportTable asks for id " + hexNumber(entry.moduleId) + " twice");
-        if (entry.address)
-            report.warn("ImportTable entry " + std::to_string(entries + 1) + " holds " +
-                        hexNumber(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry.address))) +
+                            "ImportTable entry " + number + " is read-only, and the host writes into it");
+        if (entry.id == hostServicesModuleId) ++servicesEntries;
+        if (!ids.insert(entry.id).second) report.warn("ImportTable asks for id " + hexNumber(entry.id) + " twice");
+        if (entry.value)
+            report.warn("ImportTable entry " + number + " holds " + hexNumber(entry.value) +
                         " at load, where the host expects null");
     }
     if (!servicesEntries)
         report.fail("ImportTable never asks for id 0x0F, so the module would never receive the host's services");
     if (report.outcome() == Outcome::pass)
-        report.pass(std::to_string(entries) + " entry(ies), the host's services (0x0F) among them, null at load, "
-                    "writable, then the end entry");
+        report.pass(std::to_string(table.entries.size()) +
+                    " entry(ies), the host's services (0x0F) among them, null at load, writable, then the end entry");
 }
 
 void checkRecordsDescriptors(const CheckOptions& options, CheckReport& report) {
     LoadedAsIs module(options, report);
     if (!module.ready()) return;
     const ModuleImage& image = module.image();
-    const std::vector<GaugeDescriptor*> gauges = linkageGauges(image, module.linkage());
-    if (gauges.empty())
+    const ModuleRecords& records = module.records();
+    if (records.gauges.empty())
         report.failFrom("the module's Linkage lists no gauge", "Linkage lists no gauge that lies in the module");
     std::string names;
-    for (GaugeDescriptor* gauge : gauges) {
-        if (!image.holdsString(gauge->name, 64)) {
-            report.fail("a gauge's name is not a string of at most 64 characters in the module");
+    for (const WalkedGauge& gauge : records.gauges) {
+        if (!gauge.nameReadable) {
+            report.fail("a gauge's name is not a string of at most " + std::to_string(walkLimits::nameLength) +
+                        " characters in the module");
         } else {
-            if (!gauge->name[0]) report.warn("a gauge's name is empty");
-            names += (names.empty() ? "" : ", ") + std::string(gauge->name);
+            if (gauge.name.empty()) report.warn("a gauge's name is empty");
+            names += (names.empty() ? "" : ", ") + gauge.name;
         }
-        const std::string name = gaugeName(image, gauge);
-        if (gauge->headerValue != gaugeHeaderValue)
-            report.warn(name + " has header value " + hexNumber(gauge->headerValue) + ", where the frame's gauges hold 0x262");
-        const int elements = gauge->elements ? nullEndedListLength(image, reinterpret_cast<void* const*>(gauge->elements), 64) : -1;
-        if (!gauge->elements)
+        const std::string name = "gauge " + gauge.name;
+        if (gauge.headerValue != gaugeHeaderValue)
+            report.warn(name + " has header value " + hexNumber(gauge.headerValue) + ", where the frame's gauges hold 0x262");
+        bool listEnds = true;
+        for (const RecordProblem& problem : records.problems)
+            if (problem.gauge == gauge.name && problem.kind == RecordProblem::Kind::unended && problem.depth == 0) {
+                report.failFrom(unendedListsCause(gauge.name), problem.words);
+                listEnds = false;
+            }
+        const WalkedElement* first = gauge.firstElement();
+        if (!gauge.elementList)
             report.fail(name + " has no element list");
-        else if (elements < 0)
-            report.failFrom(unendedListsCause(name),
-                            "the element list of " + name + " does not end with a null address inside the module");
-        else if (elements == 0)
+        else if (listEnds && gauge.elements.empty())
             report.fail("the element list of " + name + " is empty");
-        else if (!image.contains(gauge->elements[0], sizeof(BitmapElement)) || gauge->elements[0]->kind != elementKindBitmap)
+        else if (listEnds && (!first || !first->isBitmap()))
             report.fail("the first element of " + name + " is not a bitmap element, and onInstall reads its image record");
-        const struct {
-            const char* routine;
-            const void* address;
-        } routines[] = {{"onQuery", reinterpret_cast<const void*>(gauge->onQuery)},
-                        {"onInstall", reinterpret_cast<const void*>(gauge->onInstall)},
-                        {"onInitialise", reinterpret_cast<const void*>(gauge->onInitialise)},
-                        {"onUpdate", reinterpret_cast<const void*>(gauge->onUpdate)},
-                        {"onRender", reinterpret_cast<const void*>(gauge->onRender)},
-                        {"onDraw", reinterpret_cast<const void*>(gauge->onDraw)},
-                        {"onKill", reinterpret_cast<const void*>(gauge->onKill)}};
-        for (const auto& routine : routines)
-            expectRoutine(image, report, routine.address, std::string(routine.routine) + " of " + name, false);
-        if (gauge->reserved40 || !allZero(gauge->reserved48, sizeof gauge->reserved48))
-            report.warn("the reserved words of " + name + "'s descriptor are not zero");
+        for (int r = 0; r < gaugeRoutineCount; ++r)
+            expectRoutine(image, report, gauge.routines[r], routineLabel(gauge.name, r), false);
+        if (!gauge.reservedZero) report.warn("the reserved words of " + name + "'s descriptor are not zero");
     }
     if (report.outcome() == Outcome::pass)
         report.pass(names + ": header 0x262, an element list that ends, the seven routines in the module's code");
@@ -197,47 +169,47 @@ void checkRecordsDescriptors(const CheckOptions& options, CheckReport& report) {
 
 namespace {
 
-void checkFailureList(const ModuleImage& image, CheckReport& report, const FailureBinding* list, const std::string& owner,
-                      std::set<const FailureBinding*>* checked) {
+void checkFailureList(const ModuleImage& image, CheckReport& report, uint32_t list, const std::string& owner,
+                      std::set<uint32_t>* checked) {
     if (!list) {
         report.fail(owner + " has no failure list");
         return;
     }
     if (!checked->insert(list).second) return;
-    for (int i = 0; i <= 64; ++i) {
-        if (i == 64 || !image.contains(list + i, sizeof *list)) {
-            report.fail("the failure list of " + owner + " does not end with an all-zero record inside the module");
-            return;
-        }
-        if (allZero(list + i, sizeof *list)) return;
-        if (!list[i].failureKey) report.warn("the failure list of " + owner + " holds a record of key 0 that is not all zero");
-    }
+    const FailureList failures = walkFailureList(image, list);
+    if (!failures.ended) report.fail("the failure list of " + owner + " does not end with an all-zero record inside the module");
+    for (const WalkedFailure& failure : failures.records)
+        if (!failure.key) report.warn("the failure list of " + owner + " holds a record of key 0 that is not all zero");
 }
 
-void checkTextElement(const ModuleImage& image, CheckReport& report, const TextElement* text, const std::string& name) {
-    if (text->common.resource != noResource)
-        report.warn(name + " names resource " + std::to_string(text->common.resource) + ", where text elements hold -1");
-    if (text->common.children) report.warn(name + " has children, which the host does not draw on text");
-    if (!text->callback)
+void checkTextElement(const ModuleImage& image, CheckReport& report, const WalkedElement& text) {
+    const std::string& name = text.name;
+    if (text.resource != noResource)
+        report.warn(name + " names resource " + std::to_string(text.resource) + ", where text elements hold -1");
+    if (text.children) report.warn(name + " has children, which the host does not draw on text");
+    if (!text.callback)
         report.fail(name + " has no text callback");
-    else if (!image.executable(reinterpret_cast<const void*>(text->callback)))
-        report.fail("the text callback of " + name + " points to " +
-                    image.where(reinterpret_cast<const void*>(text->callback)) + ", which is not code of the module");
-    if (text->textBuffer) report.warn(name + " holds a text buffer address at load, where the host expects null");
-    if (text->maximumTextLength == 0)
+    else if (!image.executable(text.callback))
+        report.fail("the text callback of " + name + " points to " + image.where(text.callback) +
+                    ", which is not code of the module");
+    if (text.textBuffer) report.warn(name + " holds a text buffer address at load, where the host expects null");
+    if (text.maximumTextLength == 0)
         report.fail(name + " has a maximum text length of 0, so its callback has no room to write");
-    else if (text->maximumTextLength > 4096)
-        report.warn(name + " has a maximum text length of " + std::to_string(text->maximumTextLength) +
+    else if (text.maximumTextLength > 4096)
+        report.warn(name + " has a maximum text length of " + std::to_string(text.maximumTextLength) +
                     ", more than a panel shows");
-    const void* end = std::memchr(text->fontFace, 0, fontFaceBytes);
-    if (!end) {
+    bool terminated = false;
+    const std::string face = text.faceName(&terminated);
+    if (!terminated) {
         report.fail("the font face of " + name + " is not zero-terminated within its 32 bytes");
         return;
     }
-    const size_t length = static_cast<const char*>(end) - text->fontFace;
-    if (!length) report.warn(name + " names no font face");
-    if (!allZero(text->fontFace + length, fontFaceBytes - length))
-        report.warn("the font face of " + name + " is not zero-filled after its terminator");
+    if (face.empty()) report.warn(name + " names no font face");
+    for (size_t i = face.size(); i < sizeof text.fontFace; ++i)
+        if (text.fontFace[i]) {
+            report.warn("the font face of " + name + " is not zero-filled after its terminator");
+            break;
+        }
 }
 
 }  // namespace
@@ -246,65 +218,34 @@ void checkRecordsElements(const CheckOptions& options, CheckReport& report) {
     LoadedAsIs module(options, report);
     if (!module.ready()) return;
     const ModuleImage& image = module.image();
+    const ModuleRecords& records = module.records();
     int bitmaps = 0, texts = 0;
-    std::set<const FailureBinding*> failureLists;
-    for (GaugeDescriptor* gauge : linkageGauges(image, module.linkage())) {
-        const std::string owner = gaugeName(image, gauge);
-        // Every list the host walks: the element lists and the children lists.
-        std::set<ElementCommon*> seen;
-        std::vector<std::pair<ElementCommon*, int>> pending;
-        auto takeList = [&](ElementCommon** list, const std::string& whose, int depth) {
-            const int length = nullEndedListLength(image, reinterpret_cast<void* const*>(list), 64);
-            if (length < 0) {
-                report.failFrom(unendedListsCause(owner), "the " + whose + " does not end with a null address inside the module");
-                return;
-            }
-            for (int i = 0; i < length; ++i) pending.push_back({list[i], depth});
-        };
-        if (gauge->elements) takeList(gauge->elements, "element list of " + owner, 0);
-        int index = 0;
-        for (size_t next = 0; next < pending.size(); ++next) {
-            ElementCommon* element = pending[next].first;
-            const int depth = pending[next].second;
-            const std::string name = "element " + std::to_string(++index) + " of " + owner;
-            if (!image.contains(element, sizeof *element)) {
-                report.fail(name + " lies at " + image.where(element) + ", not in the module");
-                continue;
-            }
-            if (!seen.insert(element).second) {
-                report.fail(name + " appears twice in the element tree (a loop?)");
-                continue;
-            }
-            if (depth > 8) {
-                report.fail("the element tree of " + owner + " is more than 8 levels deep");
-                break;
-            }
-            size_t size = sizeof(ElementCommon);
-            if (element->kind == elementKindBitmap)
-                size = sizeof(BitmapElement);
-            else if (element->kind == elementKindText)
-                size = sizeof(TextElement);
+    std::set<uint32_t> failureLists;
+    for (const WalkedGauge& gauge : records.gauges) {
+        // What the walk could not follow: lists that do not end, elements outside the module, loops.
+        for (const RecordProblem& problem : records.problems) {
+            if (problem.gauge != gauge.name || problem.depth == 0) continue;
+            if (problem.kind == RecordProblem::Kind::unended)
+                report.failFrom(unendedListsCause(gauge.name), problem.words);
             else
-                report.fail(name + " has kind " + std::to_string(element->kind) +
-                            ", which the frame does not know (0 is a bitmap, 2 is text)");
-            if (!image.contains(element, size)) {
-                report.fail(name + " runs past the end of the module");
-                continue;
-            }
-            if (!image.writable(element, size)) report.fail(name + " is read-only, and the host and its callback write into it");
-            if (element->descriptor != gauge) report.fail(name + " names another descriptor as its own");
-            checkFailureList(image, report, element->failures, name, &failureLists);
-            if (element->children) takeList(element->children, "children list of " + name, depth + 1);
-            if (element->kind == elementKindBitmap) {
+                report.fail(problem.words);
+        }
+        for (const WalkedElement& element : gauge.elements) {
+            const uint32_t size = element.isText() ? sizeof(TextElement) : element.isBitmap() ? sizeof(BitmapElement)
+                                                                                             : sizeof(ElementCommon);
+            if (!image.writable(element.address, size))
+                report.fail(element.name + " is read-only, and the host and its callback write into it");
+            if (element.descriptor != gauge.address) report.fail(element.name + " names another descriptor as its own");
+            checkFailureList(image, report, element.failures, element.name, &failureLists);
+            if (element.isBitmap()) {
                 ++bitmaps;
-                auto* bitmap = reinterpret_cast<BitmapElement*>(element);
-                if (bitmap->imageRef) report.warn(name + " holds an image record at load, where the host expects null");
-                if (!FindResourceA(module.module(), MAKEINTRESOURCEA(element->resource), MAKEINTRESOURCEA(2)))
-                    report.fail(name + " shows bitmap " + std::to_string(element->resource) +
+                if (element.imageRef) report.warn(element.name + " holds an image record at load, where the host expects null");
+                if (!image.pe().findResource(pe::resourceBitmap, static_cast<uint32_t>(element.resource)))
+                    report.fail(element.name + " shows bitmap " + std::to_string(element.resource) +
                                 ", which is not among the module's resources");
-            } else if (element->kind == elementKindText) {
+            } else if (element.isText()) {
                 ++texts;
-                checkTextElement(image, report, reinterpret_cast<TextElement*>(element), name);
+                checkTextElement(image, report, element);
             }
         }
     }
@@ -328,49 +269,32 @@ void checkRecordsMouseRegions(const CheckOptions& options, CheckReport& report) 
             continue;
         }
         const ModuleImage& image = session.image();
-        int open = 0, index = 0;
-        bool ended = false;
-        for (; index < 256; ++index) {
-            const MouseRegion* region = list + index;
-            const std::string name = "mouse region record " + std::to_string(index + 1) + " of " + owner;
-            if (!image.contains(region, sizeof *region)) {
-                report.fail(name + " lies outside the module");
-                break;
-            }
-            if (region->kind == mouseRegionEnd) {
-                ended = true;
-                break;
-            }
-            if (region->kind == mouseRegionOpen) {
-                ++open;
+        const MouseRegionList walked = walkMouseRegions(image, ModuleImage::word(list), gauge.name);
+        for (const WalkedRegion& region : walked.records) {
+            const std::string name = "mouse region record " + std::to_string(region.record) + " of " + owner;
+            if (region.kind == mouseRegionOpen) {
                 ++regions;
-                if (index == 0 && (region->x || region->y || region->width || region->height || region->handler))
+                if (region.record == 1 && (region.x || region.y || region.width || region.height || region.handler))
                     report.warn(owner + "'s list does not begin with the empty outer region at 0, 0");
-                if (region->handler) {
+                if (region.handler) {
                     ++handlers;
-                    if (!image.executable(reinterpret_cast<const void*>(region->handler)))
-                        report.fail("the handler of " + name + " points to " +
-                                    image.where(reinterpret_cast<const void*>(region->handler)) +
+                    if (!image.executable(region.handler))
+                        report.fail("the handler of " + name + " points to " + image.where(region.handler) +
                                     ", which is not code of the module");
-                    if (!region->eventMask) report.warn(name + " has a handler but an event mask of 0, so no click reaches it");
+                    if (!region.eventMask) report.warn(name + " has a handler but an event mask of 0, so no click reaches it");
                 }
-                if (region->width < 0 || region->height < 0) report.fail(name + " has a negative size");
-            } else if (region->kind == mouseRegionClose) {
-                if (--open < 0) {
-                    report.fail(name + " closes a region that was never opened");
-                    open = 0;
-                }
-                if (region->handler) report.warn(name + " closes a region yet carries a handler");
-            } else {
-                report.fail(name + " has kind " + std::to_string(region->kind) +
-                            ", which the frame does not know (1 opens, 3 closes, 0 ends)");
+                if (region.width < 0 || region.height < 0) report.fail(name + " has a negative size");
+            } else if (region.kind == mouseRegionClose && region.handler) {
+                report.warn(name + " closes a region yet carries a handler");
             }
         }
-        if (!ended)
+        for (const std::string& problem : walked.problems) report.fail(problem);
+        if (!walked.ended)
             report.fail(owner + "'s mouse region list does not end with a kind 0 record inside the module");
-        else if (open)
-            report.fail(owner + "'s mouse region list leaves " + std::to_string(open) + " region(s) open at its end");
-        if (index == 0) report.warn(owner + "'s mouse region list is empty: not even the outer region");
+        else if (walked.leftOpen)
+            report.fail(owner + "'s mouse region list leaves " + std::to_string(walked.leftOpen) + " region(s) open at its end");
+        if (walked.records.empty() && walked.ended)
+            report.warn(owner + "'s mouse region list is empty: not even the outer region");
         session.call(gauge, GaugeRoutineId::kill);
         session.collectHostErrors();
     }

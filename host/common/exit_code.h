@@ -10,9 +10,11 @@ enum ExitCode : int {
     exitBadModule = 4,       // a module is missing, is not a gauge module, or lacks the gauge named
     exitCannotWrite = 5,     // an output file or folder could not be written
     exitExpectationFailed = 6,  // a scenario ran to its end, but an `expect` step did not hold
+    exitNoWindow = 7,           // live: Windows would not open its window (no display?)
 
     // How a check child ends when the module took it down; the parent reads them.
     exitUnofferedSlot = 70,  // the module called a host service slot the host does not offer
     exitModuleCrashed = 71,  // the module crashed; the child said where before it ended
     exitModuleHung = 72,     // a routine of the module did not return in time
+    exitChildTimedOut = 124,  // a check child its parent ended, as it never answered (the code `timeout` uses)
 };

@@ -23,3 +23,13 @@ std::string rgbHex(unsigned red, unsigned green, unsigned blue) {
     std::snprintf(text, sizeof text, "#%02X%02X%02X", red & 0xFF, green & 0xFF, blue & 0xFF);
     return text;
 }
+
+std::string colourHex(uint32_t colour) { return rgbHex(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+
+std::string colourName(uint32_t colour) {
+    switch (colour & 0x00FFFFFF) {
+    case 0x000000FF: return "red";
+    case 0x0000FF00: return "green";
+    default: return colourHex(colour);
+    }
+}

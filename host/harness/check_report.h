@@ -1,12 +1,10 @@
 // What one check found: findings in words, each a pass, a warning or a
 // failure. The check's outcome is its worst finding.
 //
-// In a check child every finding is also written at once to the parent, one
-// line each ("failure TEXT", then a tab and its cause when it has one), so
-// what was found before a crash still arrives.
+// In a check child every finding is also written at once to the parent
+// (check_child_protocol.h), so what was found before a crash still arrives.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,8 +24,8 @@ struct Finding {
 
 class CheckReport {
 public:
-    // Streams each new finding to `child` (a check child's stdout), or keeps them only.
-    explicit CheckReport(std::FILE* child = nullptr) : child_(child) {}
+    // In a check child each new finding also goes to the parent at once.
+    explicit CheckReport(bool inChild = false) : inChild_(inChild) {}
 
     void pass(const std::string& text) { add(Outcome::pass, text); }
     void warn(const std::string& text) { add(Outcome::warning, text); }
@@ -38,6 +36,8 @@ public:
 
     // Ends a child's report: how often each repeated finding was seen.
     void finish();
+    // A finding (or its count) as a child reported it.
+    void takeFromChild(Outcome outcome, const std::string& text, const std::string& cause, int times);
 
     Outcome outcome() const;
     const std::vector<Finding>& findings() const { return findings_; }
@@ -46,11 +46,6 @@ public:
     int failureCount() const;
 
 private:
-    friend bool readFindingLine(const std::string& line, CheckReport* report);
-    std::FILE* child_;
+    bool inChild_;
     std::vector<Finding> findings_;
 };
-
-// Reads one protocol line back into a report ("failure TEXT", or "repeat N
-// failure TEXT" from finish()); false for a line that is not one.
-bool readFindingLine(const std::string& line, CheckReport* report);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/command_line.h"
+#include "common/exit_code.h"
 #include "common/wide_text.h"
 
 namespace {
@@ -82,7 +83,7 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
         if (WaitForSingleObject(child.hProcess, 10) == WAIT_OBJECT_0) break;
         if (GetTickCount64() >= deadline) {
             run.timedOut = true;
-            TerminateProcess(child.hProcess, 124);
+            TerminateProcess(child.hProcess, exitChildTimedOut);
             WaitForSingleObject(child.hProcess, INFINITE);
             break;
         }

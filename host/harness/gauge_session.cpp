@@ -4,59 +4,33 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/file_paths.h"
 #include "common/text_format.h"
-#include "crash_guard.h"
+#include "fpu_state.h"
 #include "load_failure.h"
 #include "module_call.h"
+#include "stand_in/loaded_module.h"
 #include "stand_in/panel_window.h"
+#include "stand_in/record_names.h"
 #include "stand_in_sound.h"
 #include "window_objects.h"
 
 namespace {
 
-// The host calls a text callback by the address in its element, so the
-// checker puts one of these there: each calls the module's own callback
-// through callModule under the callback's name.
-struct WatchedCallback {
-    TextCallback original = nullptr;
-    const char* label = nullptr;
-    CheckReport* report = nullptr;
-};
-constexpr int watchSlots = 64;
-WatchedCallback watched[watchSlots];
-int watchedInUse;
-
-template <int slot>
-double HOST_CALL watchedCallback(double value) {
-    const WatchedCallback& callback = watched[slot];
-    RoutineScope scope(callback.label, &value);
-    StandInHost* host = activeHost();
-    const size_t callsBefore = host ? host->calls().size() : 0;
-    const ModuleCallResult result = callWithDouble(reinterpret_cast<const void*>(callback.original), value);
-    if (host && host->calls().size() > callsBefore)
-        callback.report->failFrom(std::string(callback.label) + " calls host services",
-                                  std::string(callback.label) + " called " + describeCall(host->calls()[callsBefore]) +
-                              "; a text callback calls no host service, as the host runs it inside updateElements");
-    if (!result.broken.empty())
-        callback.report->failFrom(std::string(callback.label) + " " + result.rules,
-                                  std::string(callback.label) + ": " + result.broken);
-    return result.floating;
+template <typename Target>
+Target* at(uint32_t address) {
+    return reinterpret_cast<Target*>(static_cast<uintptr_t>(address));
 }
 
-template <int... slots>
-constexpr TextCallback watchers(std::integer_sequence<int, slots...>, int slot) {
-    constexpr TextCallback table[] = {&watchedCallback<slots>...};
-    return table[slot];
-}
-
-TextCallback watcher(int slot) { return watchers(std::make_integer_sequence<int, watchSlots>{}, slot); }
+constexpr const char* loadLabel = "loading the module (its entry routine and moduleInit)";
+constexpr const char* unloadLabel = "unloading the module (moduleDeinit, then its entry routine)";
 
 }  // namespace
 
-const char* gaugeRoutineName(GaugeRoutineId routine) {
-    static const char* const names[] = {"onQuery", "onInstall", "onInitialise", "onUpdate",
-                                        "onRender", "onDraw", "onKill"};
-    return names[static_cast<int>(routine)];
+const char* gaugeRoutineName(GaugeRoutineId routine) { return ::gaugeRoutineName(static_cast<int>(routine)); }
+
+const void* routineAddress(const SessionGauge& gauge, GaugeRoutineId routine) {
+    return at<const void>(gauge.walked->routines[static_cast<int>(routine)]);
 }
 
 HWND checkPanelWindow() {
@@ -73,106 +47,179 @@ std::string describeValue(double value) {
     return text;
 }
 
-GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report, LoadPlacement placement,
-                           bool watchCallbacks)
-    : report_(report), host_(std::make_unique<StandInHost>()) {
-    checkPanelWindow();
-    std::string error;
-    {
-        loadLabel_ = "loading the module (its entry routine and moduleInit)";
-        RoutineScope scope(loadLabel_.c_str());
-        const FpuState before = readFpuState();
-        if (!loadGaugeModule(options.modulePath, host_->services(), placement, &module_, &error)) {
-            if (error.compare(0, 26, "Windows would not load it:") == 0) {
-                const std::string why = whyModuleWillNotLoad(options.modulePath);
-                if (!why.empty()) error = why;
-            }
-            report.failFrom("the module cannot be loaded: " + error, "cannot load the module: " + error);
-            return;
-        }
-        const std::string changed = describeFpuChange(before, readFpuState());
-        if (!changed.empty()) {
-            report.failFrom("loading the module changes the floating-point state", loadLabel_ + ": " + changed);
-            restoreFpuState(before);
-        }
-    }
-    image_ = ModuleImage(module_.module);
-    std::vector<ImportCounters::Substitute> substitutes;
-    if (!options.realSound)
-        substitutes.push_back({"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)});
-    if (watchCallbacks)
-        for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
-    if (!imports_.attach(module_.module, substitutes, &error)) report.warn("imports not counted: " + error);
+std::string describeShow(const ElementShow& show) { return describeShown(show.text, show.colour, show.hidden); }
 
-    watchedInUse = 0;
-    for (GaugeDescriptor* descriptor : linkageGauges(image_, module_.linkage)) {
-        // The host walks the lists until their null address; past the end of one it would read anything.
-        const std::string named = image_.holdsString(descriptor->name, 64) ? descriptor->name : "(unnamed)";
-        if (!gaugeListsEnd(image_, descriptor)) {
-            const std::string cause = unendedListsCause("gauge " + named);
-            report.failFrom(cause, cause + " inside the module, so the host would read on past it; the gauge was not started");
-            return;
-        }
-        SessionGauge gauge;
-        gauge.descriptor = descriptor;
-        gauge.name = image_.holdsString(descriptor->name, 64) ? descriptor->name : "(unnamed)";
-        for (int r = 0; r < gaugeRoutineCount; ++r)
-            gauge.routineLabels[r] =
-                std::string(gaugeRoutineName(static_cast<GaugeRoutineId>(r))) + " of gauge " + gauge.name;
-        for (ElementCommon* element : gaugeElements(image_, descriptor))
-            if (element->kind == elementKindText && image_.contains(element, sizeof(TextElement)))
-                gauge.textElements.push_back(reinterpret_cast<TextElement*>(element));
-        for (size_t i = 0; i < gauge.textElements.size(); ++i)
-            gauge.callbackLabels.push_back("the text callback of text element " + std::to_string(i + 1) +
-                                           " of gauge " + gauge.name);
-        gauges_.push_back(std::move(gauge));
-    }
-    if (watchCallbacks)
-        for (SessionGauge& gauge : gauges_) this->watchCallbacks(gauge);
-    if (gauges_.empty()) {
-        report.failFrom("the module's Linkage lists no gauge", "the module's Linkage lists no gauge");
-        return;
-    }
-    ready_ = true;
+GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report)
+    : report_(report), instruments_(options.instruments), watchCallbacks_(options.watchCallbacks),
+      keepTrace_(options.keepTrace),
+      host_(std::make_unique<StandInHost>()) {
+    if (instruments_) checkPanelWindow();
+    load(options);
 }
 
 GaugeSession::~GaugeSession() { unload(); }
 
-void GaugeSession::watchCallbacks(SessionGauge& gauge) {
-    for (size_t i = 0; i < gauge.textElements.size() && watchedInUse < watchSlots; ++i) {
-        TextElement* element = gauge.textElements[i];
-        if (!element->callback || !image_.executable(reinterpret_cast<const void*>(element->callback))) continue;
-        watched[watchedInUse] = {element->callback, gauge.callbackLabels[i].c_str(), &report_};
-        element->callback = watcher(watchedInUse++);
+void GaugeSession::load(const SessionOptions& options) {
+    moduleFile_ = fileNameOf(options.modulePath);
+    std::string error;
+    bool loaded = false;
+    const FpuState before = readFpuState();
+    // DllMain and moduleInit run inside the load.
+    const std::string label = instruments_ ? std::string(loadLabel) : "its DllMain or moduleInit, while loading";
+    const CallOutcome outcome = guardedBody(nullptr, label, label, [&] {
+        loaded = loadGaugeModule(options.modulePath, host_->services(), options.placement, &module_, &error);
+    });
+    if (!outcome.returned) {
+        faultedWhileLoading_ = true;
+        loadFault_ = outcome.fault;
+        loadFailure_ = {exitContractBroken, outcome.where + ": " + outcome.fault.what};
+        return;
     }
+    if (!loaded) {
+        module_ = LoadedGaugeModule{};
+        if (instruments_ && error.compare(0, 26, "Windows would not load it:") == 0) {
+            const std::string why = whyModuleWillNotLoad(options.modulePath);
+            if (!why.empty()) error = why;
+        }
+        loadFailure_ = {exitBadModule, error};
+        report_.failFrom("the module cannot be loaded: " + error, "cannot load the module: " + error);
+        return;
+    }
+    if (instruments_) {
+        const std::string changed = describeFpuChange(before, readFpuState());
+        if (!changed.empty()) {
+            report_.failFrom("loading the module changes the floating-point state", std::string(loadLabel) + ": " + changed);
+            restoreFpuState(before);
+        }
+    }
+    image_ = imageOfLoadedModule(module_.module);
+    records_ = walkRecords(image_, ModuleImage::word(module_.linkage));
+    std::vector<ImportCounters::Substitute> substitutes = options.substitutes;
+    if (instruments_) {
+        if (!options.realSound)
+            substitutes.push_back({"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)});
+        if (options.watchCallbacks)
+            for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
+    }
+    if (instruments_ || !substitutes.empty()) {
+        if (!imports_.attach(image_, substitutes, &error)) {
+            if (instruments_) {
+                report_.warn("imports not counted: " + error);
+            } else {
+                loadFailure_ = {exitBadModule, error};
+                return;
+            }
+        }
+    }
+    takeGauges();
 }
 
-const void* routineAddress(const SessionGauge& gauge, GaugeRoutineId routine) {
-    const GaugeDescriptor* d = gauge.descriptor;
-    const void* routines[] = {reinterpret_cast<const void*>(d->onQuery), reinterpret_cast<const void*>(d->onInstall),
-                              reinterpret_cast<const void*>(d->onInitialise), reinterpret_cast<const void*>(d->onUpdate),
-                              reinterpret_cast<const void*>(d->onRender), reinterpret_cast<const void*>(d->onDraw),
-                              reinterpret_cast<const void*>(d->onKill)};
-    return routines[static_cast<int>(routine)];
+void GaugeSession::takeGauges() {
+    // A damaged record stops the tools that show the panel; the checker names
+    // each in its records checks, and refuses only what the host would read past.
+    if (!instruments_ && !records_.problems.empty()) {
+        loadFailure_ = {exitBadModule, "its records cannot be read: " + records_.firstProblem()};
+        return;
+    }
+    for (const WalkedGauge& walked : records_.gauges) {
+        if (!walked.listsEnd) {
+            const std::string cause = unendedListsCause(walked.name);
+            report_.failFrom(cause, cause + " inside the module, so the host would read on past it; the gauge was not started");
+            loadFailure_ = {exitBadModule, cause};
+            return;
+        }
+        SessionGauge gauge;
+        gauge.walked = &walked;
+        gauge.descriptor = at<GaugeDescriptor>(walked.address);
+        gauge.name = walked.name;
+        for (int r = 0; r < gaugeRoutineCount; ++r) gauge.routineLabels[r] = routineLabel(gauge.name, r);
+        for (const WalkedElement* text : walked.textElements()) {
+            gauge.textElements.push_back(at<TextElement>(text->address));
+            gauge.textNames.push_back(text->name);
+            gauge.callbackLabels.push_back(textCallbackLabel(gauge.name, text->number));
+        }
+        gauges_.push_back(std::move(gauge));
+    }
+    if (gauges_.empty()) {
+        report_.failFrom("the module's Linkage lists no gauge", "the module's Linkage lists no gauge");
+        loadFailure_ = {exitBadModule, "its Linkage lists no gauges"};
+        return;
+    }
+    if (instruments_ && watchCallbacks_) host_->setCaller(this);
+    ready_ = true;
 }
 
-uint32_t GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
-    const void* address = routineAddress(gauge, routine);
+SessionGauge* GaugeSession::gauge(const std::string& name) {
+    for (SessionGauge& gauge : gauges_)
+        if (gauge.walked->nameReadable && gauge.name == name) return &gauge;
+    return nullptr;
+}
+
+CallOutcome GaugeSession::callGuarded(SessionGauge* gauge, const std::string& label, const std::string& where,
+                                      void (*body)(void*), void* context) {
+    CallOutcome outcome;
+    if (gauge && gauge->faulted) {
+        outcome.returned = false;
+        outcome.where = where;
+        outcome.fault.what = "it faulted before and is not called again";
+        return outcome;
+    }
+    host_->activate();
+    SessionGauge* outerGauge = calling_;
+    calling_ = gauge;
+    outcome.returned = guardedCall(body, context, label.c_str(), image_.size() ? &image_ : nullptr, &outcome.fault);
+    calling_ = outerGauge;
+    outcome.where = where;
+    if (!outcome.returned && !host_->callbackRunning().empty())
+        outcome.where = "the text callback of " + host_->callbackRunning() + ", during " + where;
+    noteCalls();
+    if (!outcome.returned) {
+        if (gauge) gauge->faulted = true;
+        if (keepTrace_)
+            trace_.push_back(TraceEntry{context_, gauge ? gauge->name : moduleFile_,
+                                        std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where +
+                                            ": " + outcome.fault.what,
+                                        true});
+    }
+    return outcome;
+}
+
+CallOutcome GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
     const int index = static_cast<int>(routine);
     const std::string& label = gauge.routineLabels[index];
-    if (!image_.executable(address)) {
+    const void* address = routineAddress(gauge, routine);
+    if (instruments_ && !image_.executable(address)) {
         report_.failFrom(label + " is not code of the module",
                          label + " is not code of the module (" + image_.where(address) + "), so it was not called");
-        return 0;
+        return CallOutcome{};
     }
     const bool takesParameter = routine == GaugeRoutineId::install || routine == GaugeRoutineId::render;
-    RoutineScope scope(label.c_str());
-    const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0,
-                                               routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing);
-    if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
+    const ReturnKind returns = routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing;
+    uint32_t word = 0;
+    // The guard names a hang that cannot be undone by its step, as its last words.
+    const std::string scope = keepTrace_ ? label + " (" + context_.words() + ")" : label;
+    CallOutcome outcome = guardedBody(&gauge, scope, gaugeRoutineName(routine), [&] {
+        if (instruments_) {
+            const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0, returns);
+            if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
+            word = result.word;
+        } else {
+            GaugeDescriptor* d = gauge.descriptor;
+            switch (routine) {
+                case GaugeRoutineId::query: word = d->onQuery(); break;
+                case GaugeRoutineId::install: d->onInstall(parameter); break;
+                case GaugeRoutineId::initialise: d->onInitialise(); break;
+                case GaugeRoutineId::update: d->onUpdate(); break;
+                case GaugeRoutineId::render: d->onRender(parameter); break;
+                case GaugeRoutineId::draw: d->onDraw(); break;
+                case GaugeRoutineId::kill: d->onKill(); break;
+            }
+        }
+    });
+    outcome.word = word;
     if (routine == GaugeRoutineId::initialise) noteVariables();
     if (routine == GaugeRoutineId::install) gauge.mouseRegions = host_->installedMouseRegions();
-    return result.word;
+    return outcome;
 }
 
 void GaugeSession::start(SessionGauge& gauge, uint32_t installParameter) {
@@ -186,53 +233,94 @@ void GaugeSession::pass(SessionGauge& gauge) {
     call(gauge, GaugeRoutineId::draw);
 }
 
+CallOutcome GaugeSession::click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags) {
+    *handled = false;
+    uint32_t result = 0;
+    CallOutcome outcome = guardedBody(&gauge, "a mouse handler of gauge " + gauge.name, "a mouse handler", [&] {
+        *handled = host_->click(x, y, mouseFlags);
+        if (*handled && !host_->handlerRuns().empty()) result = host_->handlerRuns().back().result;
+    });
+    outcome.word = result;
+    return outcome;
+}
+
+double GaugeSession::callText(TextElement* element, const std::string& name, double value) {
+    std::string label = "the text callback of " + name;
+    RoutineScope scope(label.c_str(), &image_, &value);
+    const size_t callsBefore = host_->calls().size();
+    const ModuleCallResult result = callWithDouble(reinterpret_cast<const void*>(element->callback), value);
+    if (host_->calls().size() > callsBefore)
+        report_.failFrom(label + " calls host services",
+                         label + " called " + describeCall(host_->calls()[callsBefore]) +
+                             "; a text callback calls no host service, as the host runs it inside updateElements");
+    if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
+    return result.floating;
+}
+
+namespace {
+
+// A mouse handler may send events and refresh variables, nothing else.
+const ServiceCall* forbiddenHandlerCall(const std::vector<ServiceCall>& calls, size_t from) {
+    for (size_t i = from; i < calls.size(); ++i)
+        if (calls[i].service != HostService::sendEvent && calls[i].service != HostService::refreshVariable)
+            return &calls[i];
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t GaugeSession::callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) {
+    const std::string gaugeName = calling_ ? calling_->name : std::string("the gauge");
+    const std::string label = mouseHandlerLabel(gaugeName, record);
+    RoutineScope scope(label.c_str(), &image_);
+    const uint32_t arguments[] = {point, flags};
+    const size_t callsBefore = host_->calls().size();
+    const ModuleCallResult result = callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
+    if (const ServiceCall* call = forbiddenHandlerCall(host_->calls(), callsBefore))
+        report_.failFrom("a mouse handler of gauge " + gaugeName + " calls " + serviceName(call->service),
+                         label + " called " + describeCall(*call) +
+                             "; a mouse handler may send events and refresh variables, nothing else");
+    if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
+    return result.word;
+}
+
 double GaugeSession::callTextCallback(SessionGauge& gauge, size_t element, double value, const char* given) {
-    TextElement* text = gauge.textElements[element];
-    // The watcher in the element's place would name it the same; call the module's own.
-    const void* callback = reinterpret_cast<const void*>(text->callback);
-    for (int slot = 0; slot < watchedInUse; ++slot)
-        if (reinterpret_cast<const void*>(watcher(slot)) == callback)
-            callback = reinterpret_cast<const void*>(watched[slot].original);
-    std::string label = gauge.callbackLabels[element] + ", given " + (given ? given : describeValue(value).c_str());
-    RoutineScope scope(label.c_str());
-    const ModuleCallResult result = callWithDouble(callback, value);
+    const std::string label =
+        gauge.callbackLabels[element] + ", given " + (given ? given : describeValue(value).c_str());
+    host_->activate();
+    RoutineScope scope(label.c_str(), &image_);
+    const ModuleCallResult result =
+        callWithDouble(reinterpret_cast<const void*>(gauge.textElements[element]->callback), value);
     if (!result.broken.empty()) report_.failFrom(gauge.callbackLabels[element] + " " + result.rules, label + ": " + result.broken);
     return result.floating;
 }
 
 std::vector<const MouseRegion*> GaugeSession::handlerRegions(const SessionGauge& gauge) const {
     std::vector<const MouseRegion*> regions;
-    for (const MouseRegion* region = gauge.mouseRegions;
-         region && regions.size() < 256 && image_.contains(region, sizeof *region) && region->kind != mouseRegionEnd;
-         ++region)
-        if (region->kind == mouseRegionOpen && region->handler &&
-            image_.executable(reinterpret_cast<const void*>(region->handler)))
-            regions.push_back(region);
+    if (!gauge.mouseRegions) return regions;
+    for (const WalkedRegion& region : walkMouseRegions(image_, ModuleImage::word(gauge.mouseRegions), gauge.name).records)
+        if (region.kind == mouseRegionOpen && region.handler && image_.executable(region.handler))
+            regions.push_back(at<const MouseRegion>(region.address));
     return regions;
 }
 
 uint32_t GaugeSession::callMouseHandler(SessionGauge& gauge, const MouseRegion* region, uint32_t first, uint32_t second) {
-    char label[200];
-    std::snprintf(label, sizeof label, "the mouse handler of region record %d of gauge %s, given 0x%08X and 0x%08X",
-                  static_cast<int>(region - gauge.mouseRegions) + 1, gauge.name.c_str(), first, second);
-    RoutineScope scope(label);
+    const int record = static_cast<int>(region - gauge.mouseRegions) + 1;
+    char given[64];
+    std::snprintf(given, sizeof given, ", given 0x%08X and 0x%08X", first, second);
+    const std::string label = mouseHandlerLabel(gauge.name, record) + given;
+    host_->activate();
+    RoutineScope scope(label.c_str(), &image_);
     const uint32_t arguments[] = {first, second};
     const size_t callsBefore = host_->calls().size();
     const ModuleCallResult result =
         callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
-    for (size_t i = callsBefore; i < host_->calls().size(); ++i) {
-        const HostService service = host_->calls()[i].service;
-        if (service != HostService::sendEvent && service != HostService::refreshVariable) {
-            report_.failFrom("a mouse handler of gauge " + gauge.name + " calls " + serviceName(service),
-                             std::string(label) + " called " + describeCall(host_->calls()[i]) +
-                         "; a mouse handler may send events and refresh variables, nothing else");
-            break;
-        }
-    }
+    if (const ServiceCall* call = forbiddenHandlerCall(host_->calls(), callsBefore))
+        report_.failFrom("a mouse handler of gauge " + gauge.name + " calls " + serviceName(call->service),
+                         label + " called " + describeCall(*call) +
+                             "; a mouse handler may send events and refresh variables, nothing else");
     if (!result.broken.empty())
-        report_.failFrom("the mouse handler of region record " + std::to_string(region - gauge.mouseRegions + 1) +
-                             " of gauge " + gauge.name + " " + result.rules,
-                         std::string(label) + ": " + result.broken);
+        report_.failFrom(mouseHandlerLabel(gauge.name, record) + " " + result.rules, label + ": " + result.broken);
     return result.word;
 }
 
@@ -253,18 +341,14 @@ std::vector<uint32_t> GaugeSession::variableIds(const SessionGauge& gauge) const
             if (seen == id) return;
         ids.push_back(id);
     };
-    for (const TextElement* element : gauge.textElements)
-        for (const HostVariable& source : element->sources) add(source.id);
+    for (const WalkedElement* element : gauge.walked->textElements())
+        for (uint32_t id : element->sourceIds) add(id);
     for (const HostVariable* variable : moduleVariables_) add(variable->id);
     return ids;
 }
 
 void GaugeSession::setVariables(const SessionGauge& gauge, double value) {
     for (uint32_t id : variableIds(gauge)) host_->setVariable(id, value);
-}
-
-std::string describeShow(const ElementShow& show) {
-    return "\"" + show.text + "\" in " + hexWord(show.colour) + (show.hidden ? ", hidden" : ", shown");
 }
 
 std::vector<ElementShow> GaugeSession::show(const SessionGauge& gauge) const {
@@ -280,38 +364,77 @@ std::vector<ElementShow> GaugeSession::show(const SessionGauge& gauge) const {
     return shown;
 }
 
-// The host names elements by address; the findings name them as the checks do.
-void GaugeSession::collectHostErrors() {
-    for (std::string error : host_->contractErrors()) {
-        for (const SessionGauge& gauge : gauges_)
-            for (size_t i = 0; i < gauge.textElements.size(); ++i) {
-                const std::string address = "text element " + hexAddress(gauge.textElements[i]);
-                const size_t at = error.find(address);
-                if (at != std::string::npos)
-                    error.replace(at, address.size(), "text element " + std::to_string(i + 1) + " of gauge " + gauge.name);
-            }
-        // The same complaint in several checks is one fault of the module.
-        report_.failFrom(error, "the host saw: " + error);
+std::string GaugeSession::lastText(const TextElement* element) const {
+    auto found = lastTexts_.find(element);
+    return found == lastTexts_.end() ? std::string() : found->second;
+}
+
+// With keepTrace, what the host recorded is taken as it comes: the calls into
+// the trace, the last texts, the broken contracts with their step; the
+// host's records are then emptied, so a session that runs for hours keeps
+// only what it has taken.
+void GaugeSession::noteCalls() {
+    if (!keepTrace_) return;
+    const std::string name = calling_ ? calling_->name : gauges_.empty() ? moduleFile_ : gauges_.front().name;
+    for (const ServiceCall& call : host_->calls()) {
+        trace_.push_back(TraceEntry{context_, name, describeCall(call), false});
+        if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
+            sentEvents_.push_back(SentEvent{call.arguments[0], call.arguments[1], context_});
     }
+    for (const CallbackRun& run : host_->callbackRuns())
+        if (!run.text.empty()) lastTexts_[run.element] = run.text;
+    for (const ContractError& error : host_->contractErrors()) problems_.push_back(context_.words() + ": " + error.words);
+    host_->clearRecords();
+}
+
+std::vector<GaugeSession::SentEvent> GaugeSession::takeSentEvents() {
+    std::vector<SentEvent> sent;
+    sent.swap(sentEvents_);
+    return sent;
+}
+
+std::vector<std::string> GaugeSession::takeProblems() {
+    std::vector<std::string> problems;
+    problems.swap(problems_);
+    return problems;
+}
+
+void GaugeSession::collectHostErrors() {
+    noteCalls();
+    // The same complaint in several checks is one fault of the module.
+    for (const ContractError& error : host_->contractErrors()) report_.failFrom(error.words, "the host saw: " + error.words);
     host_->clearRecords();
 }
 
 void GaugeSession::unload() {
     if (!module_.module) return;
+    // A module that faulted stays loaded, untouched, until the process ends.
+    if (faultedWhileLoading_) return;
+    for (const SessionGauge& gauge : gauges_)
+        if (gauge.faulted) return;
     collectHostErrors();
+    host_->setCaller(nullptr);
     imports_.detach();
-    std::string label = "unloading the module (moduleDeinit, then its entry routine)";
-    RoutineScope scope(label.c_str());
-    if (module_.linkage->moduleDeinit && !image_.executable(reinterpret_cast<const void*>(module_.linkage->moduleDeinit))) {
+    if (instruments_ && module_.linkage->moduleDeinit && !image_.executable(reinterpret_cast<const void*>(module_.linkage->moduleDeinit))) {
         report_.fail("moduleDeinit is not code of the module; the module was unloaded without it");
         module_.linkage->moduleDeinit = nullptr;
     }
     const FpuState before = readFpuState();
-    unloadGaugeModule(&module_);
-    const std::string changed = describeFpuChange(before, readFpuState());
-    if (!changed.empty()) {
-        report_.failFrom("unloading the module changes the floating-point state", label + ": " + changed);
-        restoreFpuState(before);
+    const std::string label = instruments_ ? std::string(unloadLabel) : "moduleDeinit";
+    const CallOutcome outcome = guardedBody(nullptr, label, label, [&] { unloadGaugeModule(&module_); });
+    if (!outcome.returned) {
+        faultedWhileLoading_ = true;
+        problems_.push_back(context_.words() + ": " + label + " " + (outcome.fault.hung ? "hung" : "crashed") + ": " +
+                            outcome.fault.what);
+        return;
+    }
+    if (instruments_) {
+        const std::string changed = describeFpuChange(before, readFpuState());
+        if (!changed.empty()) {
+            report_.failFrom("unloading the module changes the floating-point state", label + ": " + changed);
+            restoreFpuState(before);
+        }
     }
     image_ = ModuleImage();
+    gauges_.clear();
 }

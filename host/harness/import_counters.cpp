@@ -29,35 +29,17 @@ bool isAllocator(const std::string& function) {
 
 ImportCounters::~ImportCounters() { detach(); }
 
-bool ImportCounters::attach(HMODULE module, const std::vector<Substitute>& substitutes, std::string* error) {
+bool ImportCounters::attach(const ModuleImage& image, const std::vector<Substitute>& substitutes, std::string* error) {
     detach();
-    auto* base = reinterpret_cast<uint8_t*>(module);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!directory.VirtualAddress) return true;  // imports nothing
-
     struct Found {
         std::string dll, function;
         void** slot;
     };
     std::vector<Found> found;
-    for (auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         descriptor->Name || descriptor->FirstThunk; ++descriptor) {
-        const std::string dll = reinterpret_cast<const char*>(base + descriptor->Name);
-        // The lookup table names the functions; without one the loader bound by the address table alone.
-        const uint32_t names = descriptor->OriginalFirstThunk ? descriptor->OriginalFirstThunk : 0;
-        auto** slot = reinterpret_cast<void**>(base + descriptor->FirstThunk);
-        for (uint32_t i = 0; slot[i]; ++i) {
-            std::string function = "#?";
-            if (names) {
-                const uint32_t entry = reinterpret_cast<const uint32_t*>(base + names)[i];
-                function = entry & 0x80000000 ? "#" + std::to_string(entry & 0xFFFF)
-                                              : reinterpret_cast<const char*>(base + entry + 2);
-            }
-            found.push_back({dll, function, &slot[i]});
-        }
-    }
+    for (const PeImportedDll& dll : image.pe().imports)
+        for (const PeImportedFunction& function : dll.functions)
+            found.push_back({dll.name, function.name,
+                             reinterpret_cast<void**>(static_cast<uintptr_t>(image.base() + function.slotRva))});
     if (found.empty()) return true;
 
     thunks_ = static_cast<uint8_t*>(
@@ -66,7 +48,6 @@ bool ImportCounters::attach(HMODULE module, const std::vector<Substitute>& subst
         *error = "no memory for the import counters";
         return false;
     }
-    module_ = module;
     auto* thunks = reinterpret_cast<Thunk*>(thunks_);
     for (size_t i = 0; i < found.size(); ++i) {
         Thunk& thunk = thunks[i];
@@ -102,7 +83,6 @@ void ImportCounters::detach() {
     }
     if (thunks_) VirtualFree(thunks_, 0, MEM_RELEASE);
     thunks_ = nullptr;
-    module_ = nullptr;
     slots_.clear();
     bound_.clear();
     imports_.clear();

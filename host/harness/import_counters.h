@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "stand_in/module_image.h"
+
 struct CountedImport {
     std::string dll;
     std::string function;  // or "#ordinal"
@@ -31,8 +33,8 @@ public:
         const char* function;
         void* replacement;
     };
-    // Patches every import of `module`; false with the reason when the table cannot be reached.
-    bool attach(HMODULE module, const std::vector<Substitute>& substitutes, std::string* error);
+    // Patches every import of the loaded module; false with the reason when the table cannot be reached.
+    bool attach(const ModuleImage& image, const std::vector<Substitute>& substitutes, std::string* error);
     // Puts the loader's addresses back, so the module can be unloaded cleanly.
     void detach();
 
@@ -43,7 +45,6 @@ public:
     std::string describeCalls() const;
 
 private:
-    HMODULE module_ = nullptr;
     uint8_t* thunks_ = nullptr;
     std::vector<CountedImport> imports_;
     std::vector<void**> slots_;

@@ -6,9 +6,9 @@
 
 #include "common/file_paths.h"
 #include "common/wide_text.h"
-#include "crash_guard.h"
+#include "guard.h"
 #include "stand_in/gauge_module_file.h"
-#include "stand_in/pe_layout.h"
+#include "stand_in/pe_image.h"
 
 namespace {
 
@@ -28,22 +28,24 @@ LONG WINAPI noteCrashInModule(EXCEPTION_POINTERS* exception) {
                            static_cast<const wchar_t*>(exception->ExceptionRecord->ExceptionAddress), &holder) &&
         GetModuleFileNameW(holder, path, MAX_PATH) &&
         lower(fileNameOf(utf8FromWide(path))) == lower(fileNameOf(watchedPath)))
-        describeException(exception->ExceptionRecord, crashSeen, sizeof crashSeen);
+        describeException(exception->ExceptionRecord, nullptr, crashSeen, sizeof crashSeen);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
 }  // namespace
 
 std::string whyModuleWillNotLoad(const std::string& path) {
-    PeLayout layout;
+    PeFile file;
     std::string error;
-    if (!readPeLayout(path, &layout, &error)) return "the file is not a DLL: " + error;
+    if (!readPeFile(path, &file, &error)) return "the file is not a DLL: " + error;
+    const PeImage& layout = file.image;
     if (layout.machine != 0x014C) return "the file is not a 32-bit x86 DLL";
     if (!(layout.characteristics & 0x2000)) return "the file is a program, not a DLL";
     for (const PeImportedDll& dll : layout.imports) {
         HMODULE library = LoadLibraryExA(dll.name.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
         if (!library) return "it needs " + dll.name + ", a DLL this machine does not have";
-        for (const std::string& function : dll.functions) {
+        for (const PeImportedFunction& imported : dll.functions) {
+            const std::string& function = imported.name;
             const bool byNumber = !function.empty() && function[0] == '#';
             const char* name = byNumber ? MAKEINTRESOURCEA(std::atoi(function.c_str() + 1)) : function.c_str();
             if (!GetProcAddress(library, name)) {

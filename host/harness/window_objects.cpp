@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "crash_guard.h"
+#include "guard.h"
 
 namespace {
 

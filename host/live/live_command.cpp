@@ -17,10 +17,10 @@
 #include "module_copies.h"
 #include "module_watcher.h"
 #include "preview/command_error.h"
-#include "preview/expectation_judge.h"
-#include "preview/panel_session.h"
+#include "preview/panel.h"
 #include "preview/png_file.h"
 #include "preview/scenario_file.h"
+#include "preview/step_runner.h"
 
 namespace {
 
@@ -69,18 +69,18 @@ std::vector<std::string> modulePathsOf(const PanelLayout& layout) {
     return paths;
 }
 
-class LiveRun {
+class LiveRun : private StepHost {
 public:
     LiveRun(const LiveOptions& options, const PanelLayout& layout, ModuleCopies* copies)
         : options_(options), copies_(*copies), modulePaths_(modulePathsOf(layout)),
-          panel_(withCopies(layout, copies)), watcher_(modulePaths_) {}
+          panel_(withCopies(layout, copies)), steps_(panel_, *this), watcher_(modulePaths_) {}
 
     int run() {
         started_ = secondsNow();
         panel_.goOnAfterFaults();
         for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
         if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
-            failCommand(exitUsage, "Windows would not open a window");
+            failCommand(exitNoWindow, "Windows would not open a window");
         panel_.start(window_.handle());
         reportEvents();
         reportFailures();
@@ -96,10 +96,17 @@ public:
         double nextLook = secondsNow() + watchInterval;
         while (window_.handleMessages()) {
             for (const WindowInput& input : window_.takeInput()) {
-                if (input.kind == WindowInput::Kind::click)
-                    click(input.x, input.y);
-                else
-                    panel_.setVariable(input.id, input.value);
+                ScenarioStep step;
+                if (input.kind == WindowInput::Kind::click) {
+                    step.kind = StepKind::click;
+                    step.x = input.x;
+                    step.y = input.y;
+                } else {
+                    step.kind = StepKind::set;
+                    step.variableId = input.id;
+                    step.value = input.value;
+                }
+                steps_.run(step);
             }
             if (!takeInputLines()) break;
             double now = secondsNow();
@@ -126,7 +133,10 @@ public:
 
 private:
     void pass() {
-        panel_.setTraceContext("pass " + std::to_string(panel_.passesRun() + 1));
+        TraceContext when;
+        when.kind = TraceContext::Kind::pass;
+        when.pass = panel_.passesRun() + 1;
+        panel_.setContext(when);
         panel_.runPass();
         if (passesHeld_ > 0) --passesHeld_;
         reportEvents();
@@ -135,7 +145,9 @@ private:
     }
 
     void drawFrame() {
-        panel_.setTraceContext("frame");
+        TraceContext when;
+        when.kind = TraceContext::Kind::frame;
+        panel_.setContext(when);
         const Picture frame = panel_.drawFrame();
         window_.showFrame(frame);
         reportEvents();
@@ -192,21 +204,41 @@ private:
         showOffPanel();
     }
 
-    void click(int x, int y) {
-        panel_.setTraceContext("click " + std::to_string(x) + " " + std::to_string(y));
-        const ClickOutcome outcome = panel_.click(x, y);
+    // How the steps meet the window: passes and waits hold the input lines
+    // after them, pictures go to files in the current folder, words to the
+    // status line and standard output.
+    int traceLine(const ScenarioStep&) override { return 0; }
+
+    void clicked(const ScenarioStep&, const ClickOutcome&, const std::string& words) override {
         reportFailures();
-        const std::string events = reportEvents();
-        std::string status = "Click at " + std::to_string(x) + ", " + std::to_string(y) + ": ";
-        if (outcome.gauge.empty())
-            status += "no gauge there.";
-        else if (!outcome.handled)
-            status += outcome.gauge + " has no mouse region there.";
-        else if (events.empty())
-            status += outcome.gauge + "'s handler sent no event.";
-        else
-            status += outcome.gauge + " sent event " + events + ".";
-        window_.setStatus(status);
+        reportEvents();
+        window_.setStatus(words);
+    }
+
+    void passes(const ScenarioStep& step) override { passesHeld_ = step.count; }
+    void wait(const ScenarioStep& step) override { heldUntil_ = secondsNow() + step.value; }
+    void note(const ScenarioStep& step) override { window_.setStatus(step.text); }
+    double now() override { return runTime(); }
+    // The sounds are stamped with their times as they are reported.
+    const std::vector<double>& soundEventSeconds() override {
+        reportEvents();
+        return soundSeconds_;
+    }
+
+    void judged(const ScenarioStep& step, const Judgement& judged) override {
+        const Expectation& expected = step.expectation;
+        if (!judged.targetProblem.empty()) {
+            badLine(judged.targetProblem, step.source);
+            return;
+        }
+        const std::string where = "standard input:" + std::to_string(step.line);
+        if (judged.met) {
+            window_.setStatus(where + ": " + expected.what + ": met.");
+            return;
+        }
+        expectationFailed_ = true;
+        say("expectation failed: " + where + ": expected " + expected.what + ", got " + judged.got);
+        window_.setStatus(where + ": expected " + expected.what + ", got " + judged.got + ".");
     }
 
     void reload(size_t gauge) {
@@ -274,70 +306,8 @@ private:
         std::string expected;
         if (!readStepLine(line, &step, &expected)) return badLine(expected, line);
         step.line = lineNumber_;
-        switch (step.kind) {
-        case StepKind::set:
-            panel_.setVariable(step.variableId, step.value);
-            break;
-        case StepKind::passes:
-            passesHeld_ = step.count;
-            break;
-        case StepKind::click:
-            click(step.x, step.y);
-            break;
-        case StepKind::snapshot:
-            snapshot(step.name);
-            break;
-        case StepKind::note:
-            window_.setStatus(step.text);
-            break;
-        case StepKind::wait:
-            heldUntil_ = secondsNow() + step.value;
-            break;
-        case StepKind::expect:
-            judge(step);
-            break;
-        }
+        steps_.run(step);
         return true;
-    }
-
-    void judge(const ScenarioStep& step) {
-        reportEvents();  // the sounds stamped with their times, the events printed
-        const Expectation& expected = step.expectation;
-        Judgement judged;
-        switch (expected.kind) {
-        case ExpectKind::text:
-        case ExpectKind::colour:
-        case ExpectKind::hidden:
-        case ExpectKind::shown: {
-            const std::vector<GaugeState> gauges = panel_.states();
-            const std::string problem = expectationTargetProblem(expected, gauges);
-            if (!problem.empty()) {
-                badLine(problem, step.source);
-                return;
-            }
-            judged = judgeElement(expected, gauges);
-            break;
-        }
-        case ExpectKind::event:
-            judged = judgeEvent(expected, panel_.sentEvents(), eventsJudged_);
-            eventsJudged_ = panel_.sentEvents().size();
-            break;
-        case ExpectKind::soundPlaying:
-        case ExpectKind::soundQuiet: {
-            const bool playing = playingByCalls(panel_.soundEvents(), soundSeconds_, runTime());
-            judged.met = playing == (expected.kind == ExpectKind::soundPlaying);
-            judged.got = std::string(playing ? "playing" : "quiet") + " (by the play calls)";
-            break;
-        }
-        }
-        const std::string where = "standard input:" + std::to_string(step.line);
-        if (judged.met) {
-            window_.setStatus(where + ": " + expected.what + ": met.");
-            return;
-        }
-        expectationFailed_ = true;
-        say("expectation failed: " + where + ": expected " + expected.what + ", got " + judged.got);
-        window_.setStatus(where + ": expected " + expected.what + ", got " + judged.got + ".");
     }
 
     bool badLine(const std::string& expected, const std::string& line) {
@@ -346,8 +316,8 @@ private:
     }
 
     // The frame as it stands, shown and written as NAME.png at the window's scale.
-    void snapshot(const std::string& name) {
-        panel_.setTraceContext("snapshot " + name);
+    void snapshot(const ScenarioStep& step) override {
+        const std::string& name = step.name;
         const Picture frame = panel_.drawFrame();
         reportEvents();
         window_.showFrame(frame);
@@ -363,7 +333,8 @@ private:
     const LiveOptions& options_;
     ModuleCopies& copies_;
     const std::vector<std::string> modulePaths_;  // the files, not the copies loaded
-    PanelSession panel_;
+    Panel panel_;
+    StepRunner steps_;
     ModuleWatcher watcher_;
     LiveWindow window_;
     InputLines input_;
@@ -372,7 +343,6 @@ private:
     double started_ = 0;
     std::vector<double> soundSeconds_;  // when each sound call was seen, on the run's time
     size_t eventsReported_ = 0;
-    size_t eventsJudged_ = 0;
     bool expectationFailed_ = false;
     int lineNumber_ = 0;
     int passesHeld_ = 0;
@@ -382,6 +352,7 @@ private:
 }  // namespace
 
 int runLive(const LiveOptions& options) {
+    startGuard(FaultPolicy::recover, defaultRoutineTimeoutSeconds);
     ModuleCopies copies;
     try {
         LiveRun run(options, layoutOf(options), &copies);

@@ -11,7 +11,7 @@
 #include "commands.h"
 #include "common/exit_code.h"
 #include "common/wide_text.h"
-#include "harness/guarded_call.h"
+#include "harness/guard.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/text_format.h"
+
 namespace {
 
 // Loads a bitmap element's resource; null (with the reason noted) when the module lacks it.
@@ -19,23 +21,21 @@ SIZE bitmapSize(HBITMAP bitmap) {
     return SIZE{facts.bmWidth, facts.bmHeight};
 }
 
-template <typename Visit>
-void forEachChild(const ElementCommon& element, Visit visit) {
-    if (!element.children) return;
-    for (ElementCommon* const* child = element.children; *child; ++child) visit(**child);
+// Where each element of a gauge sits: a top-level element's x, y place it in
+// the gauge; a child's count from its parent's top-left corner.
+std::vector<POINT> elementPlaces(const WalkedGauge& gauge) {
+    std::vector<POINT> places;
+    for (const WalkedElement& element : gauge.elements) {
+        const POINT origin = element.parent < 0 ? POINT{0, 0} : places[static_cast<size_t>(element.parent)];
+        places.push_back(POINT{origin.x + element.x, origin.y + element.y});
+    }
+    return places;
 }
 
-void extendByElement(HMODULE module, const ElementCommon& element, POINT origin, SIZE* extent,
-                     std::vector<std::string>* problems) {
-    if (element.kind != elementKindBitmap) return;
-    const POINT at = {origin.x + element.x, origin.y + element.y};
-    if (HBITMAP bitmap = loadElementBitmap(module, element, problems)) {
-        const SIZE size = bitmapSize(bitmap);
-        DeleteObject(bitmap);
-        if (at.x + size.cx > extent->cx) extent->cx = at.x + size.cx;
-        if (at.y + size.cy > extent->cy) extent->cy = at.y + size.cy;
-    }
-    forEachChild(element, [&](const ElementCommon& child) { extendByElement(module, child, at, extent, problems); });
+// A text element's parent's top-left corner, the origin its box counts from.
+POINT originOf(const WalkedGauge& gauge, const std::vector<POINT>& places, size_t index) {
+    const int parent = gauge.elements[index].parent;
+    return parent < 0 ? POINT{0, 0} : places[static_cast<size_t>(parent)];
 }
 
 // Smallest cell height tried when a text is too wide for its box.
@@ -79,31 +79,34 @@ void paintText(HDC dc, const TextElement& element, POINT origin) {
     DeleteObject(font);
 }
 
-void paintElement(HDC dc, HDC source, HMODULE module, const ElementCommon& element, POINT origin) {
-    const POINT at = {origin.x + element.x, origin.y + element.y};
-    if (element.kind == elementKindText) {
-        paintText(dc, reinterpret_cast<const TextElement&>(element), origin);
-        return;
+void paintBitmap(HDC dc, HDC source, HMODULE module, const WalkedElement& element, POINT at) {
+    const auto* live = reinterpret_cast<const ElementCommon*>(static_cast<uintptr_t>(element.address));
+    if (live->flags & elementHiddenBit) return;
+    if (HBITMAP bitmap = loadElementBitmap(module, *live, nullptr)) {
+        const SIZE size = bitmapSize(bitmap);
+        HGDIOBJ previous = SelectObject(source, bitmap);
+        BitBlt(dc, at.x, at.y, size.cx, size.cy, source, 0, 0, SRCCOPY);
+        SelectObject(source, previous);
+        DeleteObject(bitmap);
     }
-    if (element.kind != elementKindBitmap) return;
-    if (!(element.flags & elementHiddenBit)) {
-        if (HBITMAP bitmap = loadElementBitmap(module, element, nullptr)) {
-            const SIZE size = bitmapSize(bitmap);
-            HGDIOBJ previous = SelectObject(source, bitmap);
-            BitBlt(dc, at.x, at.y, size.cx, size.cy, source, 0, 0, SRCCOPY);
-            SelectObject(source, previous);
-            DeleteObject(bitmap);
-        }
-    }
-    forEachChild(element, [&](const ElementCommon& child) { paintElement(dc, source, module, child, at); });
 }
 
 }  // namespace
 
-SIZE gaugeExtent(HMODULE module, const GaugeDescriptor* descriptor, std::vector<std::string>* problems) {
+SIZE gaugeExtent(HMODULE module, const WalkedGauge& gauge, std::vector<std::string>* problems) {
     SIZE extent = {0, 0};
-    for (ElementCommon* const* element = descriptor->elements; element && *element; ++element)
-        extendByElement(module, **element, POINT{0, 0}, &extent, problems);
+    const std::vector<POINT> places = elementPlaces(gauge);
+    for (size_t i = 0; i < gauge.elements.size(); ++i) {
+        const WalkedElement& element = gauge.elements[i];
+        if (!element.isBitmap()) continue;
+        const auto* live = reinterpret_cast<const ElementCommon*>(static_cast<uintptr_t>(element.address));
+        if (HBITMAP bitmap = loadElementBitmap(module, *live, problems)) {
+            const SIZE size = bitmapSize(bitmap);
+            DeleteObject(bitmap);
+            if (places[i].x + size.cx > extent.cx) extent.cx = places[i].x + size.cx;
+            if (places[i].y + size.cy > extent.cy) extent.cy = places[i].y + size.cy;
+        }
+    }
     return extent;
 }
 
@@ -155,8 +158,17 @@ Picture paintPanel(const std::vector<PlacedGauge>& gauges, int width, int height
     for (const PlacedGauge& gauge : gauges) {
         SaveDC(dc);
         IntersectClipRect(dc, gauge.x, gauge.y, gauge.x + gauge.extent.cx, gauge.y + gauge.extent.cy);
-        for (ElementCommon* const* element = gauge.descriptor->elements; element && *element; ++element)
-            paintElement(dc, source, gauge.module, **element, POINT{gauge.x, gauge.y});
+        const std::vector<POINT> places = elementPlaces(*gauge.gauge);
+        for (size_t i = 0; i < gauge.gauge->elements.size(); ++i) {
+            const WalkedElement& element = gauge.gauge->elements[i];
+            if (element.isBitmap()) {
+                paintBitmap(dc, source, gauge.module, element, POINT{gauge.x + places[i].x, gauge.y + places[i].y});
+            } else if (element.isText()) {
+                const POINT origin = originOf(*gauge.gauge, places, i);
+                paintText(dc, *reinterpret_cast<const TextElement*>(static_cast<uintptr_t>(element.address)),
+                          POINT{gauge.x + origin.x, gauge.y + origin.y});
+            }
+        }
         RestoreDC(dc, -1);
     }
     GdiFlush();

@@ -15,10 +15,11 @@
 
 #include "frame/panel_records.h"
 #include "picture.h"
+#include "stand_in/record_walk.h"
 
 struct PlacedGauge {
     HMODULE module;
-    const GaugeDescriptor* descriptor;
+    const WalkedGauge* gauge;  // its elements as the record walk read them, in tree order
     int x;
     int y;
     SIZE extent;  // as gaugeExtent gives it; the gauge is painted only inside it
@@ -27,7 +28,7 @@ struct PlacedGauge {
 // The size of a gauge's picture: from its origin to the far edges of its
 // bitmaps. Text boxes reaching past them are cut off there. Bitmaps the module
 // does not hold are named in *problems.
-SIZE gaugeExtent(HMODULE module, const GaugeDescriptor* descriptor, std::vector<std::string>* problems);
+SIZE gaugeExtent(HMODULE module, const WalkedGauge& gauge, std::vector<std::string>* problems);
 
 // The font height in pixels (the character cell) for a text element showing
 // `text`. The records give none, so it is the element's box height, or less

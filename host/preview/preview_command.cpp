@@ -6,7 +6,7 @@
 
 #include "command_error.h"
 #include "common/file_bytes.h"
-#include "panel_session.h"
+#include "panel.h"
 #include "png_file.h"
 #include "state_summary.h"
 
@@ -18,7 +18,7 @@ int preview(const PreviewOptions& options) {
         layout = readPanelFile(options.target, options.modulesFolder);
     else
         layout = singleGaugeLayout(options.target, options.gauge);
-    PanelSession panel(layout, options.routineTimeoutSeconds);
+    Panel panel(layout);
     if (panel.width() * options.scale > maximumPictureSide || panel.height() * options.scale > maximumPictureSide)
         failCommand(exitUsage, "--scale " + std::to_string(options.scale) + " would make the " +
                                    std::to_string(panel.width()) + " x " + std::to_string(panel.height()) +
@@ -28,17 +28,22 @@ int preview(const PreviewOptions& options) {
     for (const auto& [id, value] : options.variables) panel.setVariable(id, value);
     panel.start();
     for (int pass = 1; pass <= options.passes; ++pass) {
-        panel.setTraceContext("pass " + std::to_string(pass));
+        TraceContext when;
+        when.kind = TraceContext::Kind::pass;
+        when.pass = pass;
+        panel.setContext(when);
         panel.runPass();
     }
-    panel.setTraceContext("frame");
-    const Picture frame = panel.drawFrame();
+    TraceContext frame;
+    frame.kind = TraceContext::Kind::frame;
+    panel.setContext(frame);
+    const Picture picture = panel.drawFrame();
     std::string error;
-    if (!writeFileBytes(options.out, encodePng(frame, options.scale), &error))
+    if (!writeFileBytes(options.out, encodePng(picture, options.scale), &error))
         failCommand(exitCannotWrite, "cannot write " + options.out + ": " + error);
 
-    std::printf("%s: %d x %d after %d pass%s\n", options.out.c_str(), frame.width * options.scale,
-                frame.height * options.scale, options.passes, options.passes == 1 ? "" : "es");
+    std::printf("%s: %d x %d after %d pass%s\n", options.out.c_str(), picture.width * options.scale,
+                picture.height * options.scale, options.passes, options.passes == 1 ? "" : "es");
     for (const GaugeState& state : panel.states()) std::printf("  %s\n", describeGaugeState(state).c_str());
     for (const std::string& font : panel.describeFonts()) std::printf("  font %s\n", font.c_str());
     const std::vector<std::string> problems = panel.problems();
@@ -49,6 +54,7 @@ int preview(const PreviewOptions& options) {
 }  // namespace
 
 int runPreview(const PreviewOptions& options) {
+    startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
     try {
         return preview(options);
     } catch (const CommandError& error) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "harness/guarded_call.h"
+#include "harness/guard.h"
 
 struct PreviewOptions {
     std::string target;  // a module (.gau) or a panel file (.cfg)

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
+#include "common/text_format.h"
+#include "stand_in/record_names.h"
 #include "state_summary.h"
 
 namespace {
@@ -141,8 +142,8 @@ std::string stateTable(const SnapshotRecord& snapshot) {
             html += "<tr><td>" + escapeHtml(i == 0 ? state.gauge : std::string()) + "</td><td>" +
                     std::to_string(i + 1) + "</td><td>";
             if (text.hidden)
-                html += "nothing: hidden" +
-                        (text.label.empty() ? std::string() : " (" + escapeHtml(text.label) + " dark)") +
+                html += "nothing: " + std::string(hiddenWord) +
+                        (text.label.empty() ? std::string() : " (" + escapeHtml(text.label) + ")") +
                         "</td><td>not drawn</td></tr>";
             else
                 html += "<code>\"" + escapeHtml(text.text) + "\"</code></td><td><span class=swatch style=\"background:" +
@@ -166,16 +167,10 @@ std::string expectationList(const RunRecord& run, const ReportEntry& entry) {
     return html + "</ul>";
 }
 
-// "line 3, pass 12" -> 3; 0 for "start" and "end of run".
-int lineOf(const std::string& when) {
-    if (when.rfind("line ", 0) != 0) return 0;
-    return std::atoi(when.c_str() + 5);
-}
-
 std::string traceLinks(const RunRecord& run, const ReportEntry& entry) {
     std::vector<int> lines;
-    for (const TraceLine& line : run.trace) {
-        const int at = lineOf(line.when);
+    for (const TraceEntry& line : run.trace) {
+        const int at = line.when.line;
         if (at >= entry.firstLine && at <= entry.line && std::find(lines.begin(), lines.end(), at) == lines.end())
             lines.push_back(at);
     }
@@ -193,15 +188,15 @@ std::string stepHeading(const ReportEntry& entry, const std::string& name) {
 
 std::string entryHtml(const RunRecord& run, const ReportEntry& entry) {
     const std::string id = "step-" + std::to_string(entry.number);
-    if (entry.failure)
+    if (entry.kind == ReportEntry::Kind::failure)
         return "<section class=\"step problem\" id=failure aria-label=\"the step where a gauge failed\"><div><p><strong>" +
                stepHeading(entry, escapeHtml(entry.text)) + "</strong></p><p class=quiet>" +
                (entry.line ? "line " + std::to_string(entry.line) : std::string("while the gauges started")) +
                "; the rest of the scenario was not run</p>" + traceLinks(run, entry) + "</div></section>\n";
-    if (entry.snapshot < 0) {
+    if (entry.kind != ReportEntry::Kind::snapshot) {
         std::string html = "<section class=step id=\"" + id + "\" aria-label=\"step " + std::to_string(entry.number) +
                            "\"><div>";
-        if (!entry.text.empty())
+        if (entry.kind != ReportEntry::Kind::expectations)
             html += "<p class=note>" + stepHeading(entry, escapeHtml(entry.text)) + "</p>";
         else
             html += "<p>" + stepHeading(entry, "Expectations") + "</p>";
@@ -366,9 +361,13 @@ std::string timelineHtml(const RunRecord& run) {
 // --- the trace ---
 
 struct TraceGroup {
-    std::string when;
-    std::vector<const TraceLine*> lines;
+    TraceContext when;
+    std::vector<const TraceEntry*> lines;
 };
+
+bool sameStep(const TraceContext& a, const TraceContext& b) {
+    return a.kind == b.kind && a.line == b.line && a.pass == b.pass && a.x == b.x && a.y == b.y && a.name == b.name;
+}
 
 bool sameCalls(const TraceGroup& a, const TraceGroup& b) {
     if (a.lines.size() != b.lines.size()) return false;
@@ -377,16 +376,13 @@ bool sameCalls(const TraceGroup& a, const TraceGroup& b) {
     return true;
 }
 
-// "line 3, pass 12" -> 12; -1 when it is not a pass.
-int passOf(const std::string& when) {
-    const size_t at = when.find(", pass ");
-    return at == std::string::npos ? -1 : std::atoi(when.c_str() + at + 7);
-}
+// The pass of a group of calls, -1 when they were not made in one.
+int passOf(const TraceContext& when) { return when.kind == TraceContext::Kind::pass ? when.pass : -1; }
 
 std::string traceTable(const RunRecord& run) {
     std::vector<TraceGroup> groups;
-    for (const TraceLine& line : run.trace) {
-        if (groups.empty() || groups.back().when != line.when) groups.push_back(TraceGroup{line.when, {}});
+    for (const TraceEntry& line : run.trace) {
+        if (groups.empty() || !sameStep(groups.back().when, line.when)) groups.push_back(TraceGroup{line.when, {}});
         groups.back().lines.push_back(&line);
     }
     std::string html = "<table class=trace><thead><tr><th scope=col>gauge</th><th scope=col>call</th></tr></thead>";
@@ -396,22 +392,22 @@ std::string traceTable(const RunRecord& run) {
         size_t end = i + 1;
         const int firstPass = passOf(groups[i].when);
         if (firstPass >= 0)
-            while (end < groups.size() && lineOf(groups[end].when) == lineOf(groups[i].when) &&
+            while (end < groups.size() && groups[end].when.line == groups[i].when.line &&
                    passOf(groups[end].when) == firstPass + static_cast<int>(end - i) && sameCalls(groups[i], groups[end]))
                 ++end;
-        const int line = lineOf(groups[i].when);
+        const int line = groups[i].when.line;
         std::string id;
         if (line > 0 && std::find(anchored.begin(), anchored.end(), line) == anchored.end()) {
             anchored.push_back(line);
             id = " id=\"trace-line-" + std::to_string(line) + "\"";
         }
-        std::string heading = groups[i].when;
+        std::string heading = groups[i].when.words();
         if (end - i > 1)
             heading = "line " + std::to_string(line) + ", passes " + std::to_string(firstPass) + "–" +
                       std::to_string(firstPass + static_cast<int>(end - i) - 1) + ": the same " +
                       plural(groups[i].lines.size(), "call", "calls") + " in each";
         html += "<tbody" + id + "><tr><th scope=rowgroup colspan=2>" + escapeHtml(heading) + "</th></tr>";
-        for (const TraceLine* call : groups[i].lines)
+        for (const TraceEntry* call : groups[i].lines)
             html += "<tr><td>" + escapeHtml(call->gauge) + "</td><td>" + escapeHtml(call->call) + "</td></tr>";
         html += "</tbody>";
         i = end;
@@ -453,10 +449,14 @@ std::string summaryHtml(const RunRecord& run) {
             ", the snapshots as PNG.</p>";
     html += "<nav aria-label=\"steps\"><ol class=toc>";
     for (const ReportEntry& entry : run.entries) {
-        std::string name = entry.snapshot >= 0 ? run.snapshots[static_cast<size_t>(entry.snapshot)].name
-                           : entry.text.empty() ? std::string("expectations")
-                                                : std::string("note");
-        if (entry.snapshot < 0 && entry.text.rfind("Click at", 0) == 0) name = "click";
+        std::string name;
+        switch (entry.kind) {
+            case ReportEntry::Kind::snapshot: name = run.snapshots[static_cast<size_t>(entry.snapshot)].name; break;
+            case ReportEntry::Kind::expectations: name = "expectations"; break;
+            case ReportEntry::Kind::note: name = "note"; break;
+            case ReportEntry::Kind::click: name = "click"; break;
+            case ReportEntry::Kind::failure: name = "failure"; break;
+        }
         bool entryFailed = false;
         for (int index : entry.expectations) entryFailed |= !run.expectations[static_cast<size_t>(index)].met;
         html += "<li><a href=\"#step-" + std::to_string(entry.number) + "\">" + std::to_string(entry.number) + ". " +
@@ -469,9 +469,9 @@ std::string summaryHtml(const RunRecord& run) {
 
 }  // namespace
 
-std::string traceText(const std::vector<TraceLine>& trace) {
+std::string traceText(const std::vector<TraceEntry>& trace) {
     std::string text;
-    for (const TraceLine& line : trace) text += line.when + "\t" + line.gauge + "\t" + line.call + "\n";
+    for (const TraceEntry& line : trace) text += line.when.words() + "\t" + line.gauge + "\t" + line.call + "\n";
     return text;
 }
 

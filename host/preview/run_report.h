@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_session.h"
+#include "panel.h"
 #include "wave_file.h"
 
 struct SnapshotRecord {
@@ -57,13 +57,20 @@ struct VariableChange {
 
 // One item of the report, in scenario order.
 struct ReportEntry {
+    enum class Kind {
+        note,          // a `note` step: its text
+        click,         // what a click did, in words
+        expectations,  // expectations judged where no snapshot stands beside them
+        snapshot,      // a snapshot with its picture
+        failure,       // the step where a gauge crashed or hung
+    };
+    Kind kind = Kind::note;
     int number = 0;      // shown, from 1
     int line = 0;
     int firstLine = 0;   // the scenario lines since the item before, for links to the trace
-    std::string text;    // a note or what a click did
+    std::string text;    // a note, what a click did, or the failure
     int snapshot = -1;   // index into snapshots, or -1
     std::vector<int> expectations;  // indexes into RunRecord::expectations
-    bool failure = false;  // the step where a gauge crashed or hung
 };
 
 struct RunRecord {
@@ -82,7 +89,7 @@ struct RunRecord {
     double startSeconds = 0.0;   // the timeline's reading when the first step began
     std::vector<SnapshotRecord> snapshots;
     std::vector<ReportEntry> entries;
-    std::vector<TraceLine> trace;
+    std::vector<TraceEntry> trace;
     std::vector<std::string> problems;
     std::vector<ExpectationRecord> expectations;
     std::vector<PlayRecord> plays;
@@ -94,5 +101,5 @@ struct RunRecord {
     bool silent = false;       // captured, but no louder than the quiet level
 };
 
-std::string traceText(const std::vector<TraceLine>& trace);
+std::string traceText(const std::vector<TraceEntry>& trace);
 std::string reportHtml(const RunRecord& run);

@@ -14,17 +14,17 @@
 
 #include "command_error.h"
 #include "common/file_bytes.h"
-#include "expectation_judge.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
-#include "panel_session.h"
+#include "panel.h"
 #include "pass_clock.h"
 #include "png_file.h"
 #include "run_report.h"
 #include "scenario_file.h"
 #include "sound_capture.h"
 #include "state_summary.h"
+#include "step_runner.h"
 #include "wave_file.h"
 
 namespace {
@@ -123,10 +123,10 @@ std::string utcDate() {
     return text;
 }
 
-class ScenarioRun {
+class ScenarioRun : private StepHost {
 public:
     ScenarioRun(const RunOptions& options, const Scenario& scenario)
-        : options_(options), scenario_(scenario), panel_(scenario.layout, options.routineTimeoutSeconds),
+        : options_(options), scenario_(scenario), panel_(scenario.layout), steps_(panel_, *this),
           capture_(SoundCapture::fromEnvironment()) {
         checkExpectedGauges(panel_.states());
     }
@@ -157,7 +157,7 @@ public:
             stampSounds(scenarioTime_);
             for (const ScenarioStep& step : scenario_.steps) {
                 line = step.line;
-                runStep(step);
+                steps_.run(step);
             }
             if (clock_->kind() == PassClock::Kind::sound) hearOut();
         } catch (const GaugeFailure& failure) {
@@ -193,11 +193,11 @@ private:
     // A gauge crashed or hung at scenario line `line` (0 while the gauges started).
     void markFailure(const GaugeFailure& failure, int line) {
         ReportEntry entry;
+        entry.kind = ReportEntry::Kind::failure;
         entry.number = static_cast<int>(record_.entries.size()) + 1;
         entry.line = line;
         entry.firstLine = entryFirstLine_;
         entry.text = failure.message;
-        entry.failure = true;
         record_.entries.push_back(entry);
         std::printf("  %s\n", failure.message.c_str());
     }
@@ -214,59 +214,60 @@ private:
         }
     }
 
-    void runStep(const ScenarioStep& step) {
-        const std::string where = "line " + std::to_string(step.line);
-        switch (step.kind) {
-        case StepKind::set:
-            panel_.setVariable(step.variableId, step.value);
-            record_.changes.push_back(VariableChange{panel_.passesRun(), step.variableId, step.value});
-            break;
-        case StepKind::passes:
-            for (int i = 0; i < step.count; ++i) {
-                clock_->waitUntil(scenarioTime_);
-                panel_.setTraceContext(where + ", pass " + std::to_string(panel_.passesRun() + 1));
-                const double passTime = runTime();
-                panel_.runPass();
-                stampSounds(passTime);
-                scenarioTime_ += 1.0 / scenario_.passesPerSecond;
-            }
-            stateChanged_ = true;
-            break;
-        case StepKind::click: {
-            panel_.setTraceContext(where + ", click " + std::to_string(step.x) + " " + std::to_string(step.y));
-            const ClickOutcome outcome = panel_.click(step.x, step.y);
-            stampSounds(runTime());
-            std::string text = "Click at " + std::to_string(step.x) + ", " + std::to_string(step.y) + ": ";
-            if (outcome.gauge.empty())
-                text += "no gauge there.";
-            else if (!outcome.handled)
-                text += outcome.gauge + " has no mouse region there that takes the click.";
-            else
-                text += outcome.gauge + "'s mouse handler ran and returned " + std::to_string(outcome.result) + ".";
-            addEntry(step, text, -1);
-            std::printf("  %s\n", text.c_str());
-            stateChanged_ = true;
-            break;
-        }
-        case StepKind::snapshot:
-            takeSnapshot(step, where);
-            break;
-        case StepKind::note:
-            addEntry(step, step.text, -1);
-            break;
-        case StepKind::wait:
-            scenarioTime_ += step.value;
-            clock_->waitUntil(scenarioTime_);
-            break;
-        case StepKind::expect:
-            judge(step);
-            break;
-        }
+    // How the steps meet this run: passes paced by the run's clock, pictures
+    // and words into the report.
+    int traceLine(const ScenarioStep& step) override { return step.line; }
+
+    void variableSet(const ScenarioStep& step) override {
+        record_.changes.push_back(VariableChange{panel_.passesRun(), step.variableId, step.value});
     }
 
-    void addEntry(const ScenarioStep& step, const std::string& text, int snapshot) {
-        record_.entries.push_back(
-            ReportEntry{static_cast<int>(record_.entries.size()) + 1, step.line, entryFirstLine_, text, snapshot, {}});
+    void passes(const ScenarioStep& step) override {
+        for (int i = 0; i < step.count; ++i) {
+            clock_->waitUntil(scenarioTime_);
+            TraceContext when;
+            when.kind = TraceContext::Kind::pass;
+            when.line = step.line;
+            when.pass = panel_.passesRun() + 1;
+            panel_.setContext(when);
+            const double passTime = runTime();
+            panel_.runPass();
+            stampSounds(passTime);
+            scenarioTime_ += 1.0 / scenario_.passesPerSecond;
+        }
+        stateChanged_ = true;
+    }
+
+    void clicked(const ScenarioStep& step, const ClickOutcome&, const std::string& words) override {
+        stampSounds(runTime());
+        addEntry(step, ReportEntry::Kind::click, words, -1);
+        std::printf("  %s\n", words.c_str());
+        stateChanged_ = true;
+    }
+
+    void note(const ScenarioStep& step) override { addEntry(step, ReportEntry::Kind::note, step.text, -1); }
+
+    void wait(const ScenarioStep& step) override {
+        scenarioTime_ += step.value;
+        clock_->waitUntil(scenarioTime_);
+    }
+
+    double now() override { return runTime(); }
+    const std::vector<double>& soundEventSeconds() override { return soundEventSeconds_; }
+    // Judged once the capture holds what was played by now, when the capture is what paces the run.
+    bool soundByCapture() override {
+        return clock_->kind() == PassClock::Kind::sound && clock_->stall().empty() && capture_.configured();
+    }
+
+    void addEntry(const ScenarioStep& step, ReportEntry::Kind kind, const std::string& text, int snapshot) {
+        ReportEntry entry;
+        entry.kind = kind;
+        entry.number = static_cast<int>(record_.entries.size()) + 1;
+        entry.line = step.line;
+        entry.firstLine = entryFirstLine_;
+        entry.text = text;
+        entry.snapshot = snapshot;
+        record_.entries.push_back(entry);
         entryFirstLine_ = step.line + 1;
         stateChanged_ = false;
     }
@@ -282,48 +283,22 @@ private:
         }
     }
 
-    void judge(const ScenarioStep& step) {
+    void judged(const ScenarioStep& step, const Judgement& judged) override {
         const Expectation& expected = step.expectation;
         ExpectationRecord result;
         result.line = step.line;
         result.what = expected.what;
         result.pass = panel_.passesRun();
+        result.met = judged.met;
+        result.got = judged.got;
+        if (judged.byCapture) {
+            result.soundAt = runTime();
+            result.byCapture = true;
+            result.wantPlaying = expected.kind == ExpectKind::soundPlaying;
+        }
         // Beside the latest snapshot while nothing has run since it; else an item of its own.
-        if (stateChanged_ || record_.entries.empty()) addEntry(step, std::string(), -1);
+        if (stateChanged_ || record_.entries.empty()) addEntry(step, ReportEntry::Kind::expectations, std::string(), -1);
         result.entry = static_cast<int>(record_.entries.size()) - 1;
-        switch (expected.kind) {
-        case ExpectKind::text:
-        case ExpectKind::colour:
-        case ExpectKind::hidden:
-        case ExpectKind::shown: {
-            const Judgement judged = judgeElement(expected, panel_.states());
-            result.met = judged.met;
-            result.got = judged.got;
-            break;
-        }
-        case ExpectKind::event: {
-            const Judgement judged = judgeEvent(expected, panel_.sentEvents(), eventsJudged_);
-            result.met = judged.met;
-            result.got = judged.got;
-            eventsJudged_ = panel_.sentEvents().size();
-            break;
-        }
-        case ExpectKind::soundPlaying:
-        case ExpectKind::soundQuiet: {
-            const double now = runTime();
-            if (clock_->kind() == PassClock::Kind::sound && clock_->stall().empty() && capture_.configured()) {
-                // Judged once the capture holds what was played by now.
-                result.soundAt = now;
-                result.byCapture = true;
-                result.wantPlaying = expected.kind == ExpectKind::soundPlaying;
-            } else {
-                const bool playing = playingByCalls(panel_.soundEvents(), soundEventSeconds_, now);
-                result.met = playing == (expected.kind == ExpectKind::soundPlaying);
-                result.got = std::string(playing ? "playing" : "quiet") + " (by the play calls)";
-            }
-            break;
-        }
-        }
         record_.entries.back().expectations.push_back(static_cast<int>(record_.expectations.size()));
         record_.expectations.push_back(result);
     }
@@ -362,8 +337,7 @@ private:
         return failed;
     }
 
-    void takeSnapshot(const ScenarioStep& step, const std::string& where) {
-        panel_.setTraceContext(where + ", snapshot " + step.name);
+    void snapshot(const ScenarioStep& step) override {
         const Picture frame = panel_.drawFrame();
         stampSounds(runTime());
         SnapshotRecord snapshot;
@@ -388,13 +362,15 @@ private:
             line += (i ? "  " : "") + describeGaugeState(snapshot.states[i]);
         std::printf("%s\n", line.c_str());
 
-        addEntry(step, std::string(), static_cast<int>(record_.snapshots.size()));
+        addEntry(step, ReportEntry::Kind::snapshot, std::string(), static_cast<int>(record_.snapshots.size()));
         record_.snapshots.push_back(std::move(snapshot));
     }
 
     // Lets a sound that has begun play to its end.
     void hearOut() {
-        panel_.setTraceContext("end of run");
+        TraceContext end;
+        end.kind = TraceContext::Kind::end;
+        panel_.setContext(end);
         const double limit = scenarioTime_ + tailLimit;
         PcmSound sound;
         std::string error;
@@ -435,7 +411,8 @@ private:
 
     const RunOptions& options_;
     const Scenario& scenario_;
-    PanelSession panel_;
+    Panel panel_;
+    StepRunner steps_;
     SoundCapture capture_;
     std::unique_ptr<PassClock> clock_;
     double scenarioTime_ = 0.0;
@@ -443,7 +420,6 @@ private:
     PcmSound captured_;
     bool stateChanged_ = true;
     int entryFirstLine_ = 1;
-    size_t eventsJudged_ = 0;
     size_t soundEventsStamped_ = 0;
     std::vector<double> soundEventSeconds_;  // beside panel_.soundEvents()
 };
@@ -451,6 +427,7 @@ private:
 }  // namespace
 
 int runScenario(const RunOptions& options) {
+    startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
     try {
         const Scenario scenario = readScenarioFile(options.scenario, options.modulesFolder);
         ScenarioRun run(options, scenario);

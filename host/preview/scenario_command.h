@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "harness/guarded_call.h"
+#include "harness/guard.h"
 
 struct RunOptions {
     std::string scenario;

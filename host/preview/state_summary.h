@@ -1,16 +1,12 @@
 // Gauge states in words, for the terminal and the report:
-//   Brenlow: "NOSE" red, "LEFT" red, "CENT" green, RIGHT dark
+//   Brenlow: "NOSE" red, "LEFT" red, "CENT" green, RIGHT hidden
+// A hidden element shows nothing, so it is named by the last text it showed
+// (or by its place when it has shown none) and "hidden".
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "panel_session.h"
+#include "panel.h"
 
-// "red", "green", or "#RRGGBB" for a 0x00BBGGRR colour.
-std::string colourName(uint32_t colour);
-// "#RRGGBB" for a 0x00BBGGRR colour, for HTML.
-std::string colourHex(uint32_t colour);
-
-std::string describeText(const TextState& text, size_t index);
+std::string describeText(const TextState& text);
 std::string describeGaugeState(const GaugeState& state);

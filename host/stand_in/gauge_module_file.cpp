@@ -5,7 +5,7 @@
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/wide_text.h"
-#include "pe_layout.h"
+#include "pe_image.h"
 
 namespace {
 
@@ -24,8 +24,9 @@ std::string lastErrorText() {
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
                      LoadedGaugeModule* loaded, std::string* error) {
     *loaded = LoadedGaugeModule{};
-    PeLayout image;
-    if (!readPeLayout(path, &image, error)) return false;
+    PeFile file;
+    if (!readPeFile(path, &file, error)) return false;
+    const PeImage& image = file.image;
     loaded->preferredBase = image.imageBase;
 
     // Holding the preferred range makes the loader relocate the module.

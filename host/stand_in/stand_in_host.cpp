@@ -113,13 +113,6 @@ void fillUnofferedSlots(HostServices* services, std::integer_sequence<int, slots
     ((table[slots] = reinterpret_cast<void*>(&unofferedSlot<slots>)), ...);
 }
 
-template <typename Visit>
-void forEachElement(ElementCommon* element, Visit visit) {
-    visit(element);
-    if (element->children)
-        for (ElementCommon** child = element->children; *child; ++child) forEachElement(*child, visit);
-}
-
 }  // namespace
 
 StandInHost* activeHost() { return currentHost; }
@@ -168,14 +161,45 @@ ImageRecord* StandInHost::imageRecordFor(const BitmapElement* element) const {
 
 uint32_t StandInHost::queryElements(ElementCommon*) { return queryResult_; }
 
-void StandInHost::installElements(ElementCommon* first) {
-    textElements_.clear();
-    bitmapElements_.clear();
-    forEachElement(first, [this](ElementCommon* element) { installElement(element); });
+const RecordMemory& StandInHost::memoryOf(const void* record) {
+    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record));
+    if (image_.size() && image_.contains(address, 1)) return image_;
+    HMODULE holder = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<const wchar_t*>(record), &holder)) {
+        image_ = imageOfLoadedModule(holder);
+        if (image_.size()) return image_;
+    }
+    return processMemory_;
 }
 
-void StandInHost::installElement(ElementCommon* element) {
-    if (element->kind == elementKindBitmap) {
+std::vector<WalkedElement> StandInHost::walkTree(ElementCommon* first) {
+    const RecordMemory& memory = memoryOf(first);
+    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first));
+    std::vector<RecordProblem> problems;
+    std::vector<WalkedElement> tree = walkElementTree(memory, address, gaugeNameAt(memory, address), &problems);
+    for (const RecordProblem& problem : problems) contractError("the element tree it was handed: " + problem.words);
+    return tree;
+}
+
+std::string StandInHost::elementName(const void* element) const {
+    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element));
+    for (const WalkedElement& walked : tree_)
+        if (walked.address == address) return walked.name;
+    return "the element at " + hexAddress(element);
+}
+
+void StandInHost::installElements(ElementCommon* first) {
+    tree_ = walkTree(first);
+    textElements_.clear();
+    textNames_.clear();
+    bitmapElements_.clear();
+    for (const WalkedElement& walked : tree_) installElement(walked);
+}
+
+void StandInHost::installElement(const WalkedElement& walked) {
+    auto* element = reinterpret_cast<ElementCommon*>(static_cast<uintptr_t>(walked.address));
+    if (walked.isBitmap()) {
         auto* bitmap = reinterpret_cast<BitmapElement*>(element);
         ImageRecord* image = imageRecordFor(bitmap);
         if (!image) {
@@ -184,7 +208,7 @@ void StandInHost::installElement(ElementCommon* element) {
         }
         bitmap->imageRef = image;
         bitmapElements_.push_back(bitmap);
-    } else if (element->kind == elementKindText) {
+    } else if (walked.isText()) {
         auto* text = reinterpret_cast<TextElement*>(element);
         // Exactly the maximum length plus the terminating zero, then guard bytes.
         const size_t room = size_t{text->maximumTextLength} + 1;
@@ -194,54 +218,60 @@ void StandInHost::installElement(ElementCommon* element) {
         std::memset(buffer + room, guardByte, guardBytes);
         text->textBuffer = reinterpret_cast<char*>(buffer);
         textElements_.push_back(text);
-    } else {
-        contractError("element " + hexAddress(element) + " has kind " + std::to_string(element->kind) +
-                      ", which is neither a bitmap (0) nor text (2)");
+        textNames_.push_back(walked.name);
     }
+    // An element of another kind the walk has named; the host leaves it be.
 }
 
 void StandInHost::updateElements(ElementCommon* first) {
-    forEachElement(first, [this](ElementCommon* element) {
-        if (element->kind == elementKindText) runTextCallback(reinterpret_cast<TextElement*>(element));
-    });
+    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first));
+    if (tree_.empty() || tree_.front().address != address) {
+        // Never installed: its texts have no buffers to write into.
+        for (const WalkedElement& walked : walkTree(first))
+            if (walked.isText())
+                contractError(walked.name + " was updated before it was installed",
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(walked.address)));
+        return;
+    }
+    for (size_t i = 0; i < textElements_.size(); ++i) runTextCallback(textElements_[i], textNames_[i]);
 }
 
-void StandInHost::runTextCallback(TextElement* element) {
+void StandInHost::runTextCallback(TextElement* element, const std::string& name) {
     if (!element->textBuffer) {
-        contractError("text element " + hexAddress(element) + " was updated before it was installed");
+        contractError(name + " was updated before it was installed", element);
         return;
     }
     for (HostVariable& source : element->sources)
         if (source.id != 0) source.value = variable(source.id);
     const double argument = element->sources[0].value;
     const uint16_t controlWord = hostX87ControlWord();
-    callbackRunning_ = element;
-    const double result = element->callback(argument);
-    callbackRunning_ = nullptr;
+    callbackRunning_ = name;
+    const double result = caller_ ? caller_->callText(element, name, argument) : element->callback(argument);
+    callbackRunning_.clear();
     if (hostX87ControlWord() != controlWord) {
         char text[96];
-        std::snprintf(text, sizeof text, "the callback of text element %s left the x87 control word 0x%04X as 0x%04X",
-                      hexAddress(element).c_str(), controlWord, hostX87ControlWord());
-        contractError(text);
+        std::snprintf(text, sizeof text, " left the x87 control word 0x%04X as 0x%04X", controlWord,
+                      hostX87ControlWord());
+        contractError("the text callback of " + name + text, element);
         setHostX87ControlWord(controlWord);
     }
-    checkTextBuffer(element, "after its callback");
+    checkTextBuffer(element, name, "after its callback");
     callbackRuns_.push_back(CallbackRun{element, argument, result,
                                         std::string(element->textBuffer, strnlen(element->textBuffer,
                                                                                  element->maximumTextLength + 1))});
 }
 
-void StandInHost::checkTextBuffer(TextElement* element, const char* when) {
+void StandInHost::checkTextBuffer(TextElement* element, const std::string& name, const char* when) {
     const size_t room = size_t{element->maximumTextLength} + 1;
     const auto* buffer = reinterpret_cast<const uint8_t*>(element->textBuffer);
     const size_t length = strnlen(element->textBuffer, room);
     if (length > element->maximumTextLength)
-        contractError("text element " + hexAddress(element) + " " + when + " holds more than its maximum of " +
-                      std::to_string(element->maximumTextLength) + " characters");
+        contractError(name + " " + when + " holds more than its maximum of " +
+                          std::to_string(element->maximumTextLength) + " characters",
+                      element);
     for (size_t i = 0; i < guardBytes; ++i) {
         if (buffer[room + i] != guardByte) {
-            contractError("text element " + hexAddress(element) + " " + when + " wrote past its buffer of " +
-                          std::to_string(room) + " bytes");
+            contractError(name + " " + when + " wrote past its buffer of " + std::to_string(room) + " bytes", element);
             std::memset(const_cast<uint8_t*>(buffer) + room, guardByte, guardBytes);
             break;
         }
@@ -274,22 +304,26 @@ void StandInHost::registerMouseRegions(MouseRegion* list, bool registered) {
 
 bool StandInHost::click(int32_t x, int32_t y, uint32_t mouseFlags) {
     if (!mouseRegions_ || !mouseRegionsRegistered_) return false;
-    const MouseRegion* hit = nullptr;
-    for (const MouseRegion* region = mouseRegions_; region->kind != mouseRegionEnd; ++region) {
-        if (region->kind != mouseRegionOpen || !region->handler) continue;
-        const bool inside = x >= region->x && x < region->x + region->width && y >= region->y &&
-                            y < region->y + region->height;
-        if (inside && (region->eventMask & mouseFlags)) hit = region;  // later regions lie inside earlier ones
+    const MouseRegionList regions = walkMouseRegions(
+        memoryOf(mouseRegions_), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mouseRegions_)), "the gauge");
+    const WalkedRegion* hit = nullptr;
+    for (const WalkedRegion& region : regions.records) {
+        if (region.kind != mouseRegionOpen || !region.handler) continue;
+        const bool inside = x >= region.x && int64_t{x} < int64_t{region.x} + region.width && y >= region.y &&
+                            int64_t{y} < int64_t{region.y} + region.height;
+        if (inside && (region.eventMask & mouseFlags)) hit = &region;  // later regions lie inside earlier ones
     }
     if (!hit) return false;
+    const auto* record = reinterpret_cast<const MouseRegion*>(static_cast<uintptr_t>(hit->address));
     const uint16_t controlWord = hostX87ControlWord();
     const uint32_t point = (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF);
-    const uint32_t result = hit->handler(point, mouseFlags);
+    const uint32_t result =
+        caller_ ? caller_->callHandler(record, hit->record, point, mouseFlags) : record->handler(point, mouseFlags);
     if (hostX87ControlWord() != controlWord) {
         contractError("a mouse handler did not hand back the x87 control word");
         setHostX87ControlWord(controlWord);
     }
-    handlerRuns_.push_back(HandlerRun{hit, result});
+    handlerRuns_.push_back(HandlerRun{record, result});
     return true;
 }
 

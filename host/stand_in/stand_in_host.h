@@ -5,7 +5,9 @@
 // It records every service call, in order, and treats a broken contract (a
 // slot it does not offer, text longer than an element's maximum, a damaged
 // guard after a buffer, an x87 control word not handed back) as an error that
-// the caller sees in contractErrors().
+// the caller sees in contractErrors(), with the element named as every tool
+// names it ("Tavrin 1"). The element trees it is handed it reads through the
+// record walk, so it never follows a pointer out of the module.
 //
 // The service slots carry no context, so one host is active at a time: the
 // last one constructed.
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "frame/host_services.h"
+#include "loaded_module.h"
+#include "record_walk.h"
 #include "service_trace.h"
 
 // The host's own record for an installed bitmap element; modules see only its address.
@@ -42,6 +46,24 @@ struct HandlerRun {
     uint32_t result;
 };
 
+// A broken contract, in words that name the element it concerns.
+struct ContractError {
+    const void* element = nullptr;  // the element, or null when it concerns none
+    std::string words;              // "Tavrin 1 wrote past its buffer of 4 bytes"
+};
+
+// How the host calls into a module's text callbacks and mouse handlers. The
+// default calls them directly; a tool that watches every call into a module
+// (the checker) puts its own caller in.
+class ModuleCaller {
+public:
+    virtual ~ModuleCaller() = default;
+    // `name` is the element's ("Tavrin 1").
+    virtual double callText(TextElement* element, const std::string& name, double argument) = 0;
+    // `record` is the region's place in its list, from 1.
+    virtual uint32_t callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) = 0;
+};
+
 class StandInHost {
 public:
     StandInHost();
@@ -64,11 +86,14 @@ public:
     const std::vector<ServiceCall>& calls() const { return calls_; }
     const std::vector<CallbackRun>& callbackRuns() const { return callbackRuns_; }
     const std::vector<HandlerRun>& handlerRuns() const { return handlerRuns_; }
-    const std::vector<std::string>& contractErrors() const { return contractErrors_; }
-    // The text element whose callback is running, or null; after a crash in
-    // a callback it still names that element.
-    const TextElement* callbackRunning() const { return callbackRunning_; }
+    const std::vector<ContractError>& contractErrors() const { return contractErrors_; }
+    // The text element whose callback is running ("Tavrin 1"), or ""; after a
+    // crash in a callback it still names that element.
+    const std::string& callbackRunning() const { return callbackRunning_; }
     void clearRecords();
+
+    // Who calls the callbacks and handlers (null: the host itself, directly).
+    void setCaller(ModuleCaller* caller) { caller_ = caller; }
 
     // The guard bytes that follow every text buffer.
     static constexpr size_t guardBytes = 16;
@@ -76,8 +101,11 @@ public:
 
     // The image record installElements stored for a bitmap element, or null.
     ImageRecord* imageRecordFor(const BitmapElement* element) const;
-    // The text elements installed, in tree order.
+    // The text elements installed, in tree order, and what the walk read of them.
     const std::vector<TextElement*>& textElements() const { return textElements_; }
+    const std::vector<WalkedElement>& installedTree() const { return tree_; }
+    // The name every tool gives an installed element ("Tavrin 1"), or its address in words.
+    std::string elementName(const void* element) const;
 
     // The mouse region list installMouseRegions was last given (null before
     // that), and whether it is registered now, so that a click reaches it.
@@ -93,7 +121,9 @@ public:
 
     // Called by the services; public so the slot functions can reach them.
     void record(ServiceCall call) { calls_.push_back(std::move(call)); }
-    void contractError(std::string what) { contractErrors_.push_back(std::move(what)); }
+    void contractError(std::string what, const void* element = nullptr) {
+        contractErrors_.push_back(ContractError{element, std::move(what)});
+    }
     uint32_t queryElements(ElementCommon* first);
     void installElements(ElementCommon* first);
     void updateElements(ElementCommon* first);
@@ -103,9 +133,12 @@ public:
     void registerMouseRegions(MouseRegion* list, bool registered);
 
 private:
-    void installElement(ElementCommon* element);
-    void runTextCallback(TextElement* element);
-    void checkTextBuffer(TextElement* element, const char* when);
+    // The memory a record at this address lies in: its module's image, or the host's own.
+    const RecordMemory& memoryOf(const void* record);
+    std::vector<WalkedElement> walkTree(ElementCommon* first);
+    void installElement(const WalkedElement& walked);
+    void runTextCallback(TextElement* element, const std::string& name);
+    void checkTextBuffer(TextElement* element, const std::string& name, const char* when);
 
     HostServices services_;
     std::map<uint32_t, double> variables_;
@@ -113,15 +146,20 @@ private:
     std::vector<ServiceCall> calls_;
     std::vector<CallbackRun> callbackRuns_;
     std::vector<HandlerRun> handlerRuns_;
-    std::vector<std::string> contractErrors_;
+    std::vector<ContractError> contractErrors_;
+    ModuleCaller* caller_ = nullptr;
+    ModuleImage image_;  // of the module whose records the host was handed last
+    ProcessMemory processMemory_;
 
     std::vector<std::unique_ptr<ImageRecord>> images_;
     std::vector<std::unique_ptr<uint8_t[]>> textBuffers_;
+    std::vector<WalkedElement> tree_;  // the tree installElements was handed, as the walk read it
     std::vector<TextElement*> textElements_;
+    std::vector<std::string> textNames_;  // beside textElements_
     std::vector<BitmapElement*> bitmapElements_;
 
     std::vector<HostVariable*> moduleVariables_;
-    const TextElement* callbackRunning_ = nullptr;
+    std::string callbackRunning_;
     MouseRegion* mouseRegions_ = nullptr;
     bool mouseRegionsRegistered_ = false;
 };

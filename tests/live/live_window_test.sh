@@ -213,8 +213,8 @@ gauge02=HangingCallback!Fixture, 10, 40
 PANEL
 start_live live-faults "$scratch/panel/faults.cfg"
 step "passes 2" "set 500 nan" "passes 3"
-wait_for 1 "^gauge failed: Fixture crashed in the text callback of text element 1, during onUpdate (pass [0-9]*): access violation"
-wait_for 1 "^gauge failed: Fixture hung in the text callback of text element 1, during onUpdate (pass [0-9]*): "
+wait_for 1 "^gauge failed: Fixture crashed in the text callback of Fixture 1, during onUpdate (pass [0-9]*): access violation"
+wait_for 1 "^gauge failed: Fixture hung in the text callback of Fixture 1, during onUpdate (pass [0-9]*): "
 step "set 318 8192" "passes 2" 'expect Tavrin 1 text " 40"' "click 50 15" "snapshot after-faults"
 wait_for 1 "^snapshot written: after-faults.png$"
 wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"

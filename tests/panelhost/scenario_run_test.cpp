@@ -82,7 +82,7 @@ TEST(ScenarioRun, ReportListsTheSnapshotsInOrderAndTheWavHoldsTheWarning) {
     // One terminal line per snapshot, with each light's state.
     for (const char* line : {"01 before", "02 during", "03 after"})
         EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Brenlow: text 1 dark, text 2 dark, text 3 dark, text 4 dark"), std::string::npos)
+    EXPECT_NE(run.out.find("Brenlow: Brenlow 1 hidden, Brenlow 2 hidden, Brenlow 3 hidden, Brenlow 4 hidden"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("report: " + out + "/report.html"), std::string::npos) << run.out;
 
@@ -149,7 +149,7 @@ TEST(ScenarioRun, ClickReachesTheResetRegionAndNothingIsHeardFromAGaugeWithoutSo
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("01 full-down"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Tavrin: \"-82\" green"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Click at 50, 15: Tavrin's mouse handler ran and returned 0."), std::string::npos)
+    EXPECT_NE(run.out.find("Click at 50, 15: Tavrin's mouse handler ran and returned 0 and sent event 0x000100E6."), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Click at 0, 0: Tavrin has no mouse region there that takes the click."),
               std::string::npos)

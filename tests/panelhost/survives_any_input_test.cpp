@@ -53,13 +53,13 @@ TEST(SurvivesAnyInput, GaugesThatCrashOrHangAreReportedByRoutineAddressAndStep) 
         {"a crashing gauge in preview",
          {"preview", toolPaths().crashing, "--set", "500=nan", "--out", png},
          gaugeBrokeARule,
-         "panelhost preview: Fixture crashed in the text callback of text element 1, during onUpdate (pass 1): "
+         "panelhost preview: Fixture crashed in the text callback of Fixture 1, during onUpdate (pass 1): "
          "access violation writing 0x00000000 at CrashingCallback.gau+0x",
          png},
         {"a hanging gauge in preview",
          {"preview", toolPaths().hanging, "--set", "500=nan", "--passes", "3", "--timeout", "2", "--out", png},
          gaugeBrokeARule,
-         "panelhost preview: Fixture hung in the text callback of text element 1, during onUpdate (pass 1): "
+         "panelhost preview: Fixture hung in the text callback of Fixture 1, during onUpdate (pass 1): "
          "no return within 2 s (running at HangingCallback.gau+0x",
          png},
         {"a gauge that crashes as it starts",
@@ -71,7 +71,7 @@ TEST(SurvivesAnyInput, GaugesThatCrashOrHangAreReportedByRoutineAddressAndStep) 
         {"a gauge that hangs asleep in Windows, out of reach",
          {"preview", toolPaths().sleepingCallback, "--set", "500=nan", "--timeout", "2", "--out", png},
          gaugeBrokeARule,
-         "panelhost: Fixture hung in onUpdate (pass 1): no return within 2 s, waiting inside Windows",
+         "panelhost: onUpdate of gauge Fixture (pass 1): no return within 2 s, waiting inside Windows",
          png},
         {"a corrupted descriptor pointer",
          {"preview", toolPaths().corruptedDescriptor, "--out", png},
@@ -99,10 +99,10 @@ TEST(SurvivesAnyInput, ARunWhoseGaugeCrashesOrHangsStillWritesItsTraceAndReport)
         std::string message;
     } rows[] = {
         {"crashing", toolPaths().crashing, {},
-         "Fixture crashed in the text callback of text element 1, during onUpdate (line 6, pass 3): access violation "
+         "Fixture crashed in the text callback of Fixture 1, during onUpdate (line 6, pass 3): access violation "
          "writing 0x00000000 at CrashingCallback.gau+0x"},
         {"hanging", toolPaths().hanging, {"--timeout", "2"},
-         "Fixture hung in the text callback of text element 1, during onUpdate (line 6, pass 3): no return within "
+         "Fixture hung in the text callback of Fixture 1, during onUpdate (line 6, pass 3): no return within "
          "2 s (running at HangingCallback.gau+0x"},
     };
     for (const RunRow& row : rows) {

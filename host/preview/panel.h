@@ -1,7 +1,8 @@
-// A panel running in the stand-in host: its gauges loaded, each module with a
-// host of its own (the service record written into a module's import table
-// is its host's), driven in the simulator's order, with every service call
-// kept in one trace.
+// A panel of gauges in the stand-in host: one gauge session (harness/
+// gauge_session.h) per module, each with a host of its own, placed where the
+// panel file puts them, driven in the simulator's order, painted as the host
+// paints them, with every service call of every gauge kept in one trace and
+// every sound they start or stop seen on its way to DirectSound.
 #pragma once
 
 #include <windows.h>
@@ -13,21 +14,15 @@
 #include <vector>
 
 #include "common/exit_code.h"
-#include "harness/guarded_call.h"
+#include "harness/call_trace.h"
+#include "harness/gauge_session.h"
 #include "panel_layout.h"
 #include "picture.h"
 #include "sound_play_watch.h"
-#include "stand_in/gauge_module_file.h"
-#include "stand_in/stand_in_host.h"
-
-struct TraceLine {
-    std::string when;   // the step that made the call, e.g. "line 12, pass 5"
-    std::string gauge;  // the gauge that made it
-    std::string call;   // describeCall's words
-};
 
 // A text element as it stands after the latest pass.
 struct TextState {
+    std::string name;   // "Brenlow 1"
     std::string label;  // the last text it showed that was not empty, "" when none yet
     std::string text;   // what its buffer holds
     uint32_t colour;    // foreground, 0x00BBGGRR
@@ -59,37 +54,36 @@ struct ClickOutcome {
 };
 
 // Thrown when a gauge crashed or hung in one of its routines. Every call into
-// a module is guarded, so this is all that is left of it: the session calls
+// a module is guarded, so this is all that is left of it: the panel calls
 // that gauge no more, and the process should end with endProcess().
 struct GaugeFailure {
     std::string gauge;
-    std::string when;     // the step, as the trace says it ("line 12, pass 5")
-    std::string message;  // "Fixture crashed in the text callback of ... (line 12, pass 5): access violation ..."
+    TraceContext when;    // the step
+    std::string message;  // "Fixture crashed in the text callback of Fixture 1, during onUpdate (line 12, pass 5): ..."
 };
 
-class PanelSession {
+class Panel {
 public:
     // Loads every module of the layout and finds its gauge. Throws
     // CommandError (exitBadModule) when a module cannot serve, GaugeFailure
     // when one crashes or hangs while loading.
-    explicit PanelSession(const PanelLayout& layout, int routineTimeoutSeconds = defaultRoutineTimeoutSeconds);
+    explicit Panel(const PanelLayout& layout);
     // Stops the panel if stop() has not.
-    ~PanelSession();
-    PanelSession(const PanelSession&) = delete;
-    PanelSession& operator=(const PanelSession&) = delete;
+    ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
 
     // Opens the panel window (a gauge may ask for the active window), or
     // takes the one given, then installs and initialises every gauge.
     void start(HWND window = nullptr);
 
-    // For a session that outlives its gauges' faults (live): a gauge that
+    // For a panel that outlives its gauges' faults (live): a gauge that
     // crashes or hangs is taken off the panel and its GaugeFailure kept for
     // takeNewFailures(), and the other gauges go on, instead of the throw.
     void goOnAfterFaults() { goOnAfterFaults_ = true; }
     std::vector<GaugeFailure> takeNewFailures();
 
-    // The module files of the gauges, and the gauges' names, in panel order.
-    std::vector<std::string> modulePaths() const;
+    // The gauges' names, in panel order.
     std::vector<std::string> gaugeNames() const;
     // Kills the gauge, unloads its module (one that faulted is left loaded,
     // untouched), loads the module file given (its own, or a copy of it) and
@@ -126,15 +120,16 @@ public:
 
     // These two read the gauges' records, so they come before stop(). The
     // text elements as they stand; the fonts they ask for and what GDI draws
-    // them with, e.g. "Brenlow: Small Fonts, weight 400, 12 px cell (drawn
-    // with Liberation Sans)".
+    // them with, one line for the elements that share one, e.g. "Brenlow 1
+    // to 4: Small Fonts, weight 400, 12 px cell (drawn with Liberation Sans)".
     std::vector<GaugeState> states() const;
     std::vector<std::string> describeFonts() const;
 
-    // What the next trace lines are said to come from.
-    void setTraceContext(std::string when) { traceContext_ = std::move(when); }
-    const std::vector<TraceLine>& trace() const { return trace_; }
-    // Forgets the trace so far, for a session that runs for hours.
+    // What the next trace entries are said to come from.
+    void setContext(const TraceContext& when);
+    const TraceContext& context() const { return context_; }
+    const std::vector<TraceEntry>& trace() const { return trace_; }
+    // Forgets the trace so far, for a panel that runs for hours.
     void discardTrace() { trace_.clear(); }
     const std::vector<SentEvent>& sentEvents() const { return sentEvents_; }
     const std::vector<SoundEvent>& soundEvents() const { return soundEvents_; }
@@ -144,33 +139,27 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    struct RunningGauge;
+    struct PanelGauge;
     // Loads the module of gauge.entry and takes its gauge; false with how and
-    // why it cannot serve (the module unloaded again), GaugeFailure when it
-    // crashes or hangs while loading.
-    bool loadGauge(RunningGauge& gauge, ExitCode* code, std::string* error);
+    // why it cannot serve, GaugeFailure when it crashes or hangs while loading.
+    bool loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error);
     void measurePanel();
-    void initialise(RunningGauge& gauge);
+    void initialise(PanelGauge& gauge);
     // onKill and moduleDeinit, then unloaded; nothing for a gauge that faulted.
-    void unloadGauge(RunningGauge& gauge);
-    static bool onPanel(const RunningGauge& gauge);
+    void unloadGauge(PanelGauge& gauge);
+    static bool onPanel(const PanelGauge& gauge);
     // Runs `each` on every gauge on the panel, under goOnAfterFaults' rule.
     template <typename Each>
     void forEachOnPanel(Each each);
-    // Runs `call` on the gauge's module under the guard; GaugeFailure when it
-    // faults. `routine` names it ("onUpdate").
-    template <typename Call>
-    void callGauge(RunningGauge& gauge, const char* routine, Call call);
-    [[noreturn]] void failGauge(RunningGauge& gauge, const std::string& routine, const GuardedFault& fault);
-    void collect(RunningGauge& gauge);
-    // A module refused after loading: unloaded under the guard, whatever it does.
-    void unloadRefused(RunningGauge& gauge);
+    // After a call: its trace, events and sounds taken in; GaugeFailure when it faulted.
+    void afterCall(PanelGauge& gauge, const CallOutcome& outcome);
+    void call(PanelGauge& gauge, GaugeRoutineId routine, uint32_t parameter = 0);
+    [[noreturn]] void failGauge(PanelGauge& gauge, const CallOutcome& outcome);
+    void collect(PanelGauge& gauge);
 
-    int routineTimeoutSeconds_;
-
-    std::vector<std::unique_ptr<RunningGauge>> gauges_;
+    std::vector<std::unique_ptr<PanelGauge>> gauges_;
     std::map<uint32_t, double> variables_;
-    std::vector<std::unique_ptr<RunningGauge>> faultedGauges_;  // replaced by a reload, kept as they were
+    std::vector<std::unique_ptr<PanelGauge>> faultedGauges_;  // replaced by a reload, kept as they were
     HWND window_ = nullptr;
     bool ownsWindow_ = false;
     bool goOnAfterFaults_ = false;
@@ -180,8 +169,8 @@ private:
     int passes_ = 0;
     int width_ = 0;
     int height_ = 0;
-    std::string traceContext_;
-    std::vector<TraceLine> trace_;
+    TraceContext context_;
+    std::vector<TraceEntry> trace_;
     std::vector<SentEvent> sentEvents_;
     std::vector<SoundEvent> soundEvents_;
     size_t soundCallsSeen_ = 0;

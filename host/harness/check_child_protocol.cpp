@@ -1,0 +1,129 @@
+#include "check_child_protocol.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Straight to the handle, flushed: the C runtime's stream may be what was in
+// use when the module crashed, and the parent reads what is there when the child ends.
+void writeRaw(const char* text) {
+    DWORD written;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    WriteFile(out, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    FlushFileBuffers(out);
+}
+
+// The words of one field: a tab or a line end inside would end it early.
+void clean(char* text) {
+    for (; *text; ++text)
+        if (*text == '\n' || *text == '\r' || *text == '\t') *text = ' ';
+}
+
+// One finding line, with no heap: the guard's reports come through here too.
+void writeFinding(Outcome outcome, const char* text, const char* cause) {
+    static char field[1200], why[600], line[2000];
+    std::snprintf(field, sizeof field, "%s", text);
+    std::snprintf(why, sizeof why, "%s", cause ? cause : "");
+    clean(field);
+    clean(why);
+    std::snprintf(line, sizeof line, "\n%s %s%s%s\n", outcomeWord(outcome), field, why[0] ? "\t" : "", why);
+    writeRaw(line);
+}
+
+void writeRoutine(const char* word, const char* routine) {
+    static char field[600], line[700];
+    std::snprintf(field, sizeof field, "%s", routine);
+    clean(field);
+    std::snprintf(line, sizeof line, "\n%s %s\n", word, field);
+    writeRaw(line);
+}
+
+void reportCrash(const char* routine, const char* key, const char* how) {
+    static char text[1400], cause[700];
+    std::snprintf(text, sizeof text, "%s crashed: %s", routine, how);
+    std::snprintf(cause, sizeof cause, "%s crashes", key);
+    writeFinding(Outcome::failure, text, cause);
+}
+
+void reportHang(const char* routine, const char* key, unsigned seconds) {
+    static char text[900], cause[700];
+    writeRoutine("hung", key);
+    std::snprintf(text, sizeof text, "%s: did not return within %u s (hung)", routine, seconds);
+    std::snprintf(cause, sizeof cause, "%s hangs", key);
+    writeFinding(Outcome::failure, text, cause);
+}
+
+void reportOverrun(const char* routine, unsigned seconds) {
+    static char text[900];
+    std::snprintf(text, sizeof text, "no answer within %u s: %s is still running (hung?)", seconds, routine);
+    writeFinding(Outcome::failure, text, nullptr);
+}
+
+void reportSkipped(const char* key) { writeRoutine("skipped", key); }
+
+bool startsWithWord(const std::string& line, const char* word, std::string* rest) {
+    const size_t length = std::strlen(word);
+    if (line.compare(0, length, word) != 0 || line.size() <= length || line[length] != ' ') return false;
+    *rest = line.substr(length + 1);
+    return true;
+}
+
+}  // namespace
+
+const FaultReport childFaultReport = {reportCrash, reportHang, reportOverrun, reportSkipped};
+
+void writeChildMessage(const ChildMessage& message) {
+    switch (message.kind) {
+        case ChildMessage::Kind::finding:
+            writeFinding(message.outcome, message.text.c_str(), message.cause.c_str());
+            break;
+        case ChildMessage::Kind::repeat: {
+            const std::string text = std::to_string(message.times) + " " + outcomeWord(message.outcome) + " " + message.text;
+            writeRoutine("repeat", text.c_str());
+            break;
+        }
+        case ChildMessage::Kind::hung: writeRoutine("hung", message.routine.c_str()); break;
+        case ChildMessage::Kind::skipped: writeRoutine("skipped", message.routine.c_str()); break;
+        case ChildMessage::Kind::done: writeRaw("done\n"); break;
+    }
+}
+
+bool readChildMessage(const std::string& line, ChildMessage* message) {
+    *message = ChildMessage{};
+    std::string rest;
+    if (line == "done") {
+        message->kind = ChildMessage::Kind::done;
+        return true;
+    }
+    if (startsWithWord(line, "hung", &rest) || startsWithWord(line, "skipped", &rest)) {
+        message->kind = line[0] == 'h' ? ChildMessage::Kind::hung : ChildMessage::Kind::skipped;
+        message->routine = rest;
+        return true;
+    }
+    if (startsWithWord(line, "repeat", &rest)) {
+        const size_t space = rest.find(' ');
+        ChildMessage finding;
+        if (space == std::string::npos || !readChildMessage(rest.substr(space + 1), &finding) ||
+            finding.kind != ChildMessage::Kind::finding)
+            return false;
+        message->kind = ChildMessage::Kind::repeat;
+        message->times = std::atoi(rest.c_str());
+        message->outcome = finding.outcome;
+        message->text = finding.text;
+        return message->times > 0;
+    }
+    for (Outcome outcome : {Outcome::pass, Outcome::warning, Outcome::failure}) {
+        if (!startsWithWord(line, outcomeWord(outcome), &rest)) continue;
+        message->kind = ChildMessage::Kind::finding;
+        message->outcome = outcome;
+        const size_t tab = rest.find('\t');
+        message->text = rest.substr(0, tab);
+        if (tab != std::string::npos) message->cause = rest.substr(tab + 1);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,33 @@
+// What a check child tells its parent, one line each on its standard output,
+// and the parent's reading of it. The child writes as it goes, so what it
+// found before its module took it down still arrives:
+//   pass|warning|failure TEXT[<tab>CAUSE]   a finding (CAUSE: the fault behind it, when other checks meet it too)
+//   repeat N failure TEXT                   that finding was seen N times in all
+//   hung ROUTINE                            the routine did not return; later checks spare it
+//   skipped ROUTINE                         this check needed a routine that hung before
+//   done                                    the check ran to its end
+#pragma once
+
+#include <string>
+
+#include "check_report.h"
+#include "guard.h"
+
+struct ChildMessage {
+    enum class Kind { finding, repeat, hung, skipped, done };
+    Kind kind = Kind::done;
+    Outcome outcome = Outcome::pass;  // finding, repeat
+    std::string text;                 // finding, repeat
+    std::string cause;                // finding
+    int times = 0;                    // repeat
+    std::string routine;              // hung, skipped
+};
+
+// Writes one message to the child's standard output, at once.
+void writeChildMessage(const ChildMessage& message);
+// Reads one line back; false for a line that is none of the above.
+bool readChildMessage(const std::string& line, ChildMessage* message);
+
+// What the guard calls in a check child when the module crashes, hangs or
+// runs out of time: the findings that say so, written without the heap.
+extern const FaultReport childFaultReport;

@@ -1,0 +1,320 @@
+#include "guard.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/exit_code.h"
+#include "stand_in/loaded_module.h"
+
+namespace {
+
+FaultPolicy policy = FaultPolicy::recover;
+const FaultReport* report = nullptr;
+DWORD callTimeoutMs = 0;
+DWORD runStartTick = 0, runTimeoutMs = 0;
+std::vector<std::string> refused;
+
+// The calls in progress on the panel's thread, innermost first. Every change
+// counts one generation, so the watchdog never takes one call for another.
+RoutineScope* volatile innermost = nullptr;
+volatile LONG generation = 0;
+HANDLE callingThread = nullptr;
+DWORD callingThreadId = 0;
+
+// The guarded call in progress under the recover policy: where to return to.
+struct ActiveCall {
+    void* jump[5];  // __builtin_setjmp's buffer
+    EXCEPTION_REGISTRATION_RECORD* handlers;  // the thread's SEH chain at the call
+    RoutineScope* outer;                      // the scopes outside it, put back after a fault
+    const ModuleImage* module;
+    uint16_t controlWord;  // the caller's x87 control word
+    volatile LONG inCall;
+    volatile LONG faulted;
+    bool hung;
+    char what[600];
+};
+ActiveCall active;
+bool anyFault = false;
+
+// Straight to the handle: the C runtime's stream may be what was in use when it crashed.
+void writeError(const char* text) {
+    DWORD written;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+}
+
+// "Brenlow.gau+0x1A2C", another module's name and offset, or the bare address.
+// The loader is not asked while a suspended thread may hold its lock.
+void describeAddress(uintptr_t address, const ModuleImage* module, bool mayAskLoader, char* text, size_t room) {
+    const bool known = module && module->size();
+    if (known && module->contains(static_cast<uint32_t>(address), 1)) {
+        std::snprintf(text, room, "%s+0x%X", module->name().c_str(), static_cast<unsigned>(address - module->base()));
+        return;
+    }
+    char name[4 * MAX_PATH];
+    uintptr_t base = 0;
+    if (mayAskLoader && moduleNameAt(reinterpret_cast<const void*>(address), name, sizeof name, &base))
+        std::snprintf(text, room, "%s+0x%X%s", name, static_cast<unsigned>(address - base),
+                      known ? " (outside the module)" : "");
+    else
+        std::snprintf(text, room, "0x%08X%s", static_cast<unsigned>(address), known ? " (outside the module)" : "");
+}
+
+// The innermost routine with the value it was given, in a static buffer.
+const char* describeRunning(const RoutineScope* scope) {
+    static char text[600];
+    if (!scope) return "the checker itself";
+    if (!scope->argument) return scope->label;
+    const double value = *scope->argument;
+    char shown[40];
+    if (value != value)
+        std::snprintf(shown, sizeof shown, "NaN");
+    else if (value > 1.7976931348623157e308 || value < -1.7976931348623157e308)
+        std::snprintf(shown, sizeof shown, value > 0 ? "+infinity" : "-infinity");
+    else
+        std::snprintf(shown, sizeof shown, "%.17g", value);
+    std::snprintf(text, sizeof text, "%s, given %s", scope->label, shown);
+    return text;
+}
+
+// The routine without the value it was given (", given ..."): what a hang is
+// known by, whatever the value. In a static buffer.
+const char* keyOf(const RoutineScope* scope) {
+    static char key[600];
+    if (!scope) return "the checker itself";
+    std::snprintf(key, sizeof key, "%s", scope->label);
+    if (char* given = std::strstr(key, ", given ")) *given = 0;
+    return key;
+}
+
+[[noreturn]] void escapeToCaller() { __builtin_longjmp(active.jump, 1); }
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
+    const bool onPanelThread = GetCurrentThreadId() == callingThreadId;
+    const RoutineScope* scope = onPanelThread ? innermost : nullptr;
+    static char how[700];
+    describeException(exception->ExceptionRecord, scope ? scope->module : active.module, how, sizeof how);
+    if (policy == FaultPolicy::reportAndEnd) {
+        report->crashed(describeRunning(scope), keyOf(scope), how);
+        TerminateProcess(GetCurrentProcess(), exitModuleCrashed);
+    }
+    if (onPanelThread && active.inCall && !active.faulted) {
+        std::memcpy(active.what, how, sizeof active.what);
+        active.what[sizeof active.what - 1] = 0;
+        active.hung = false;
+        active.faulted = 1;
+        escapeToCaller();
+    }
+    // Not inside a call into a module: say so and end, never a debugger.
+    static char line[800];
+    std::snprintf(line, sizeof line, "panelhost: crashed outside any gauge routine: %s\n", how);
+    writeError(line);
+    TerminateProcess(GetCurrentProcess(), exitContractBroken);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// A call past its time under the recover policy: the thread is suspended and,
+// once caught running the module's own code, sent back to the caller.
+bool sendBack(const RoutineScope* scope, LONG seen) {
+    const ModuleImage* module = scope->module ? scope->module : active.module;
+    auto stillThisCall = [&] { return innermost == scope && generation == seen && !active.faulted; };
+    DWORD address = 0;
+    for (int attempt = 0; attempt < 300 && stillThisCall(); ++attempt) {
+        if (SuspendThread(callingThread) == static_cast<DWORD>(-1)) return false;
+        bool sent = false;
+        CONTEXT context = {};
+        context.ContextFlags = CONTEXT_FULL;
+        if (GetThreadContext(callingThread, &context) && stillThisCall()) {
+            address = context.Eip;
+            if (module && module->size() && module->contains(static_cast<uint32_t>(address), 1)) {
+                char where[MAX_PATH + 32];
+                describeAddress(address, module, false, where, sizeof where);
+                std::snprintf(active.what, sizeof active.what, "no return within %u s (running at %s)",
+                              static_cast<unsigned>(scope->timeoutMs / 1000), where);
+                active.hung = true;
+                active.faulted = 1;
+                context.Eip = reinterpret_cast<DWORD>(&escapeToCaller);
+                context.Esp = (context.Esp - 512) & ~15u;
+                sent = SetThreadContext(callingThread, &context);
+                if (!sent) active.faulted = 0;
+            }
+        }
+        ResumeThread(callingThread);
+        if (sent) return true;
+        Sleep(10);
+    }
+    if (!stillThisCall()) return true;
+    // Never caught in the module's own code (waiting in Windows, or inside the
+    // module's loading): nothing safe is left but to end here.
+    static char line[900];
+    std::snprintf(line, sizeof line,
+                  "panelhost: %s: no return within %u s, waiting inside Windows (at 0x%08X), where it cannot be "
+                  "stopped safely; ending here\n",
+                  scope->label, static_cast<unsigned>(scope->timeoutMs / 1000), static_cast<unsigned>(address));
+    writeError(line);
+    TerminateProcess(GetCurrentProcess(), exitContractBroken);
+    return false;
+}
+
+DWORD WINAPI watchdog(void*) {
+    for (;;) {
+        Sleep(50);
+        const DWORD now = GetTickCount();
+        if (runTimeoutMs && now - runStartTick >= runTimeoutMs) {
+            SuspendThread(callingThread);
+            report->overran(describeRunning(innermost), static_cast<unsigned>(runTimeoutMs / 1000));
+            TerminateProcess(GetCurrentProcess(), exitModuleHung);
+        }
+        RoutineScope* scope = innermost;
+        const LONG seen = generation;
+        if (!scope || !scope->timeoutMs || now - scope->startTick < scope->timeoutMs) continue;
+        if (policy == FaultPolicy::reportAndEnd) {
+            SuspendThread(callingThread);
+            if (innermost != scope || generation != seen) {  // it has just moved on
+                ResumeThread(callingThread);
+                continue;
+            }
+            report->hung(describeRunning(scope), keyOf(scope), static_cast<unsigned>(scope->timeoutMs / 1000));
+            TerminateProcess(GetCurrentProcess(), exitModuleHung);
+        }
+        if (active.inCall && !active.faulted) sendBack(scope, seen);
+    }
+}
+
+void ensureStarted() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &callingThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    callingThreadId = GetCurrentThreadId();
+    SetUnhandledExceptionFilter(onUnhandledException);
+    // The thread lives as long as the process.
+    CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
+}
+
+// The head of the thread's SEH chain, the first word of its information block.
+EXCEPTION_REGISTRATION_RECORD* currentHandlers() {
+    EXCEPTION_REGISTRATION_RECORD* handlers;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(handlers));
+    return handlers;
+}
+
+void restoreHandlers(EXCEPTION_REGISTRATION_RECORD* handlers) {
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(handlers) : "memory");
+}
+
+}  // namespace
+
+void startGuard(FaultPolicy chosen, int callTimeoutSeconds, const FaultReport* told, int runSeconds) {
+    policy = chosen;
+    report = told;
+    callTimeoutMs = static_cast<DWORD>(callTimeoutSeconds > 0 ? callTimeoutSeconds : 0) * 1000;
+    runStartTick = GetTickCount();
+    runTimeoutMs = chosen == FaultPolicy::reportAndEnd && runSeconds > 0 ? static_cast<DWORD>(runSeconds) * 1000 : 0;
+    ensureStarted();
+}
+
+void refuseRoutines(const std::vector<std::string>& keys) { refused = keys; }
+
+RoutineScope::RoutineScope(const char* label_, const ModuleImage* module_, const double* argument_, int timeoutSeconds)
+    : label(label_), module(module_), argument(argument_), startTick(GetTickCount()),
+      timeoutMs(timeoutSeconds > 0 ? static_cast<DWORD>(timeoutSeconds) * 1000 : callTimeoutMs), outer(innermost) {
+    if (policy == FaultPolicy::reportAndEnd && !refused.empty())
+        for (const std::string& key : refused)
+            if (key == keyOf(this)) {
+                report->skipped(key.c_str());
+                TerminateProcess(GetCurrentProcess(), exitModuleHung);
+            }
+    innermost = this;
+    InterlockedIncrement(&generation);
+}
+
+RoutineScope::~RoutineScope() {
+    innermost = outer;
+    InterlockedIncrement(&generation);
+}
+
+std::string currentRoutine() { return keyOf(innermost); }
+
+bool guardedCall(void (*body)(void*), void* context, const char* label, const ModuleImage* module, GuardedFault* fault,
+                 int timeoutSeconds) {
+    if (active.inCall || policy == FaultPolicy::reportAndEnd) {
+        RoutineScope scope(label, module, nullptr, timeoutSeconds);
+        body(context);
+        return true;
+    }
+    ensureStarted();
+    active.handlers = currentHandlers();
+    active.outer = innermost;
+    active.module = module;
+    active.faulted = 0;
+    active.hung = false;
+    active.what[0] = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(active.controlWord));
+    active.inCall = 1;
+    if (__builtin_setjmp(active.jump) == 0) {
+        {
+            RoutineScope scope(label, module, nullptr, timeoutSeconds);
+            body(context);
+        }
+        active.inCall = 0;
+        return true;
+    }
+    // Back from a crash or a hang: the frames in between are gone, so the
+    // thread's exception handlers, direction flag and x87 are put right, and
+    // the scopes they held are dropped. Only statics from here: locals may not
+    // have survived the jump.
+    restoreHandlers(active.handlers);
+    __asm__ volatile("cld\n\tfninit\n\tfldcw %0" : : "m"(active.controlWord));
+    innermost = active.outer;
+    InterlockedIncrement(&generation);
+    active.inCall = 0;
+    anyFault = true;
+    fault->hung = active.hung;
+    fault->what = active.what;
+    return false;
+}
+
+bool guardedCallFaulted() { return anyFault; }
+
+void endProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    for (;;) Sleep(INFINITE);
+}
+
+const char* exceptionName(unsigned long code) {
+    switch (code) {
+        case EXCEPTION_ACCESS_VIOLATION: return "access violation";
+        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
+        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
+        case EXCEPTION_INT_OVERFLOW: return "integer overflow";
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return "floating-point division by zero";
+        case EXCEPTION_FLT_INVALID_OPERATION: return "invalid floating-point operation";
+        case EXCEPTION_FLT_OVERFLOW: return "floating-point overflow";
+        case EXCEPTION_FLT_UNDERFLOW: return "floating-point underflow";
+        case EXCEPTION_FLT_STACK_CHECK: return "x87 register stack overflow";
+        case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
+        case EXCEPTION_BREAKPOINT: return "breakpoint";
+        case EXCEPTION_IN_PAGE_ERROR: return "page error";
+        default: return "exception";
+    }
+}
+
+void describeException(const EXCEPTION_RECORD* record, const ModuleImage* module, char* text, size_t room) {
+    char where[MAX_PATH * 4 + 64];
+    describeAddress(reinterpret_cast<uintptr_t>(record->ExceptionAddress), module, true, where, sizeof where);
+    if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2) {
+        const ULONG_PTR kind = record->ExceptionInformation[0];
+        std::snprintf(text, room, "access violation %s 0x%08X at %s",
+                      kind == 1 ? "writing" : kind == 8 ? "executing" : "reading",
+                      static_cast<unsigned>(record->ExceptionInformation[1]), where);
+    } else {
+        std::snprintf(text, room, "%s (0x%08X) at %s", exceptionName(record->ExceptionCode),
+                      static_cast<unsigned>(record->ExceptionCode), where);
+    }
+}

@@ -1,0 +1,104 @@
+// The one guard every call into a gauge module runs under, whichever tool
+// makes it. A call is a RoutineScope: it names the routine for every report
+// ("onUpdate of gauge Tavrin", "the text callback of Tavrin 1, given NaN"),
+// and says which module's code it runs and how long it may take. What the
+// guard does when the module crashes or a call overruns is the process's
+// policy:
+//   - recover (preview, run, live, bench): the guarded call ends, not the
+//     process. A crash returns to the caller from the exception filter; a
+//     routine past its time is suspended and, once caught in the module's own
+//     code (never in Windows' or the host's, which may hold a lock), sent back
+//     the same way. The module's state is then unknown: call nothing of it
+//     again, and end the process with endProcess() rather than unloading it.
+//   - reportAndEnd (a check child): the fault is told to the parent through
+//     the FaultReport and the process ends; the parent goes on with the next check.
+// No debugger is ever started and no dialog shown.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "stand_in/module_image.h"
+
+// How long one routine may run, unless a command is told otherwise.
+constexpr int defaultRoutineTimeoutSeconds = 10;
+
+enum class FaultPolicy { recover, reportAndEnd };
+
+// How a check child tells of a fault before it ends. Each is given static
+// text only (no heap: the process may be crashing): the routine with the
+// value it was given, its key (the routine without the value: what a hang is
+// known by), and how it failed.
+struct FaultReport {
+    void (*crashed)(const char* routine, const char* key, const char* how);
+    void (*hung)(const char* routine, const char* key, unsigned seconds);
+    void (*overran)(const char* routine, unsigned seconds);  // the whole run's time is up
+    void (*skipped)(const char* key);                         // a routine that hung before was entered
+};
+
+// Sets the guard up for the process, once: its policy, how long one call into
+// a module may take (0: untimed), and for reportAndEnd the report and the
+// time the whole run may take (0: no limit).
+void startGuard(FaultPolicy policy, int callTimeoutSeconds, const FaultReport* report = nullptr, int runSeconds = 0);
+// Routines, by key, that hung in an earlier check: entering one is reported as skipped, and the process ends.
+void refuseRoutines(const std::vector<std::string>& keys);
+
+// A call into a module in progress. `label` and `module` must outlive it.
+class RoutineScope {
+public:
+    // `argument`, when given, is the value the routine was called with, which
+    // reports name ("..., given NaN"); `timeoutSeconds` 0 takes the process's.
+    explicit RoutineScope(const char* label, const ModuleImage* module = nullptr, const double* argument = nullptr,
+                          int timeoutSeconds = 0);
+    ~RoutineScope();
+    RoutineScope(const RoutineScope&) = delete;
+    RoutineScope& operator=(const RoutineScope&) = delete;
+
+    const char* label;
+    const ModuleImage* module;
+    const double* argument;
+    unsigned long startTick;
+    unsigned long timeoutMs;
+    RoutineScope* outer;
+};
+
+// The innermost routine running, without its argument; "the checker itself" outside any.
+std::string currentRoutine();
+
+struct GuardedFault {
+    bool hung = false;
+    // "access violation writing 0x00000000 at CrashingCallback.gau+0x1024", or
+    // "no return within 10 s (running at HangingCallback.gau+0x1030)"
+    std::string what;
+};
+
+// Runs body(context) as the call `label` into `module`, under the recover
+// policy. True when it returned; false with *fault filled when it crashed or
+// hung. A call made inside another (a host service running a callback) is
+// covered by the outer one. `timeoutSeconds` 0 takes the process's.
+bool guardedCall(void (*body)(void*), void* context, const char* label, const ModuleImage* module,
+                 GuardedFault* fault, int timeoutSeconds = 0);
+
+template <typename Body>
+bool guardedCall(Body&& body, const char* label, const ModuleImage* module, GuardedFault* fault, int timeoutSeconds = 0) {
+    using Callable = std::remove_reference_t<Body>;
+    return guardedCall([](void* callable) { (*static_cast<Callable*>(callable))(); }, &body, label, module, fault,
+                       timeoutSeconds);
+}
+
+// True once a guarded call has faulted in this process.
+bool guardedCallFaulted();
+
+// Ends the process with `code` once what it printed is out, without running
+// anything more of any module (no unloading, no DllMain).
+[[noreturn]] void endProcess(int code);
+
+// "access violation", "stack overflow": an exception code in words.
+const char* exceptionName(unsigned long code);
+// "access violation reading 0x00000000 at Fixture.gau+0x1234": an exception in
+// words, its address named inside `module` (when given) or the module that holds it.
+void describeException(const EXCEPTION_RECORD* record, const ModuleImage* module, char* text, size_t room);

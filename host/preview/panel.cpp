@@ -1,0 +1,420 @@
+#include "panel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "command_error.h"
+#include "common/file_paths.h"
+#include "gauge_painter.h"
+#include "stand_in/panel_window.h"
+
+struct Panel::PanelGauge {
+    PanelGaugeEntry entry;
+    CheckReport report;  // what the session finds while loading; its later problems carry their steps
+    std::unique_ptr<GaugeSession> session;
+    SessionGauge* gauge = nullptr;  // the gauge of the session on the panel, null when off it
+    bool faulted = false;           // crashed or hung: never called again
+    std::string name;               // the gauge's name, kept for after the module is unloaded
+    SIZE extent = {0, 0};
+    std::vector<std::string> errors;  // its broken contracts, each with the step it came in
+};
+
+namespace {
+
+std::string gaugeNamesOf(const GaugeSession& session) {
+    std::string names;
+    for (const SessionGauge& gauge : session.gauges()) names += (names.empty() ? "" : ", ") + gauge.name;
+    return names.empty() ? "none" : names;
+}
+
+std::string bufferText(const TextElement* element) {
+    if (!element->textBuffer) return std::string();
+    return std::string(element->textBuffer, strnlen(element->textBuffer, element->maximumTextLength));
+}
+
+}  // namespace
+
+bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
+    const PanelGaugeEntry& entry = gauge.entry;
+    gauge.name = fileNameOf(entry.modulePath);
+    auto refuse = [&](ExitCode why, const std::string& message) {
+        gauge.gauge = nullptr;
+        gauge.session.reset();  // unloaded under the guard, whatever it does
+        *code = why;
+        *error = message;
+        return false;
+    };
+    SessionOptions options;
+    options.modulePath = entry.modulePath;
+    options.keepTrace = true;
+    options.substitutes = {{"DirectSoundCreate", reinterpret_cast<void*>(&watchingDirectSoundCreate)}};
+    TraceContext loading;
+    loading.kind = TraceContext::Kind::load;
+    loading.name = fileNameOf(entry.modulePath);
+    setContext(loading);
+    gauge.session = std::make_unique<GaugeSession>(options, gauge.report);
+    GaugeSession& session = *gauge.session;
+    session.setContext(loading);
+    if (session.faultedWhileLoading()) {
+        gauge.faulted = true;
+        CallOutcome outcome;
+        outcome.returned = false;
+        outcome.where = "its DllMain or moduleInit, while loading";
+        outcome.fault = session.loadFault();
+        failGauge(gauge, outcome);
+    }
+    if (!session.ready()) return refuse(session.loadFailure().code, entry.modulePath + ": " + session.loadFailure().words);
+    for (const auto& earlier : gauges_)
+        if (earlier.get() != &gauge && earlier->session && earlier->session->module().module == session.module().module)
+            return refuse(exitBadModule, entry.namedAt + ": " + entry.modulePath + " is already on the panel (" +
+                                             earlier->entry.namedAt + ")");
+    gauge.gauge = entry.gaugeName.empty() ? &session.gauges().front() : session.gauge(entry.gaugeName);
+    if (!gauge.gauge)
+        return refuse(exitBadModule, entry.modulePath + " holds no gauge named " + entry.gaugeName + " (it holds: " +
+                                         gaugeNamesOf(session) + ")");
+    gauge.name = gauge.gauge->name;
+    if (gauge.gauge->walked->elements.empty())
+        return refuse(exitBadModule, entry.modulePath + ": gauge " + gauge.name + " has no elements");
+    std::vector<std::string> problems;
+    gauge.extent = gaugeExtent(session.module().module, *gauge.gauge->walked, &problems);
+    if (gauge.extent.cx <= 0 || gauge.extent.cy <= 0) {
+        const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
+        return refuse(exitBadModule, entry.modulePath + ": gauge " + gauge.name + " has nothing to draw: " + why);
+    }
+    if (gauge.extent.cx > maximumPictureSide || gauge.extent.cy > maximumPictureSide)
+        return refuse(exitBadModule, entry.modulePath + ": gauge " + gauge.name + " is " +
+                                         std::to_string(gauge.extent.cx) + " x " + std::to_string(gauge.extent.cy) +
+                                         " pixels, larger than a panel can be (" + std::to_string(maximumPictureSide) +
+                                         " x " + std::to_string(maximumPictureSide) + ")");
+    if (entry.x + gauge.extent.cx > maximumPictureSide || entry.y + gauge.extent.cy > maximumPictureSide)
+        return refuse(exitBadInputFile,
+                      entry.namedAt + ": gauge " + gauge.name + " (" + std::to_string(gauge.extent.cx) + " x " +
+                          std::to_string(gauge.extent.cy) + ") at " + std::to_string(entry.x) + ", " +
+                          std::to_string(entry.y) + " reaches past the edge of the largest panel, " +
+                          std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide) + " pixels");
+    for (const std::string& problem : problems) paintProblems_.push_back(gauge.name + ": " + problem);
+    for (const auto& [id, value] : variables_) session.setVariable(id, value);
+    collect(gauge);
+    return true;
+}
+
+Panel::Panel(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
+    for (const PanelGaugeEntry& entry : layout.gauges) {
+        auto gauge = std::make_unique<PanelGauge>();
+        gauge->entry = entry;
+        ExitCode code = exitOk;
+        std::string error;
+        if (!loadGauge(*gauge, &code, &error)) failCommand(code, error);
+        gauges_.push_back(std::move(gauge));
+        measurePanel();
+    }
+}
+
+void Panel::measurePanel() {
+    int width = 0, height = 0;
+    for (const auto& gauge : gauges_) {
+        if (!gauge->gauge) continue;
+        width = std::max<int>(width, gauge->entry.x + gauge->extent.cx);
+        height = std::max<int>(height, gauge->entry.y + gauge->extent.cy);
+    }
+    // A panel whose every gauge is off it keeps its size.
+    if (width > 0 && height > 0) {
+        width_ = width;
+        height_ = height;
+    }
+}
+
+Panel::~Panel() { stop(); }
+
+void Panel::setContext(const TraceContext& when) {
+    context_ = when;
+    for (auto& gauge : gauges_)
+        if (gauge->session) gauge->session->setContext(when);
+}
+
+void Panel::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    TraceContext end;
+    end.kind = TraceContext::Kind::end;
+    setContext(end);
+    for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
+        try {
+            unloadGauge(**gauge);
+        } catch (const GaugeFailure&) {
+            // Already in the trace and in failure(); the other gauges still stop.
+        }
+    }
+    if (ownsWindow_) destroyPanelWindow(window_);
+    window_ = nullptr;
+}
+
+void Panel::unloadGauge(PanelGauge& gauge) {
+    // A gauge that faulted stays loaded, untouched, until the process ends.
+    if (gauge.faulted || !gauge.session) return;
+    if (started_ && gauge.gauge) call(gauge, GaugeRoutineId::kill);
+    gauge.session->unload();
+    collect(gauge);
+    gauge.gauge = nullptr;
+}
+
+bool Panel::onPanel(const PanelGauge& gauge) { return gauge.gauge && !gauge.faulted; }
+
+template <typename Each>
+void Panel::forEachOnPanel(Each each) {
+    for (auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        try {
+            each(*gauge);
+        } catch (const GaugeFailure& failure) {
+            if (!goOnAfterFaults_) throw;
+            newFailures_.push_back(failure);
+        }
+    }
+}
+
+std::vector<GaugeFailure> Panel::takeNewFailures() {
+    std::vector<GaugeFailure> failures;
+    failures.swap(newFailures_);
+    return failures;
+}
+
+void Panel::call(PanelGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
+    afterCall(gauge, gauge.session->call(*gauge.gauge, routine, parameter));
+}
+
+void Panel::afterCall(PanelGauge& gauge, const CallOutcome& outcome) {
+    collect(gauge);
+    if (!outcome.returned) failGauge(gauge, outcome);
+}
+
+void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
+    gauge.faulted = true;
+    GaugeFailure failure;
+    failure.gauge = gauge.name;
+    failure.when = context_;
+    failure.message = gauge.name + (outcome.fault.hung ? " hung in " : " crashed in ") + outcome.where + " (" +
+                      context_.words() + "): " + outcome.fault.what;
+    if (gauge.session && gauge.session->faultedWhileLoading())
+        trace_.push_back(TraceEntry{context_, gauge.name,
+                                    std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where + ": " +
+                                        outcome.fault.what,
+                                    true});
+    failure_ = failure.message;
+    throw failure;
+}
+
+void Panel::collect(PanelGauge& gauge) {
+    if (!gauge.session) return;
+    GaugeSession& session = *gauge.session;
+    std::vector<TraceEntry>& calls = session.trace();
+    trace_.insert(trace_.end(), calls.begin(), calls.end());
+    calls.clear();
+    for (const GaugeSession::SentEvent& sent : session.takeSentEvents())
+        sentEvents_.push_back(SentEvent{gauge.name, passes_, sent.event, sent.parameter});
+    // Gauges are called one at a time, so what was played since belongs to this one.
+    const std::vector<SoundCall>& sounds = soundCalls();
+    for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
+        soundEvents_.push_back(SoundEvent{gauge.name, passes_, sounds[soundCallsSeen_]});
+    for (const std::string& problem : session.takeProblems()) gauge.errors.push_back(problem);
+}
+
+void Panel::start(HWND window) {
+    ownsWindow_ = window == nullptr;
+    window_ = window ? window : createActivePanelWindow(width_ + 16, height_ + 40);
+    TraceContext starting;
+    starting.kind = TraceContext::Kind::start;
+    setContext(starting);
+    // From here on a gauge that faults still gets no onKill.
+    started_ = true;
+    forEachOnPanel([this](PanelGauge& gauge) { call(gauge, GaugeRoutineId::install, 0); });
+    forEachOnPanel([this](PanelGauge& gauge) { initialise(gauge); });
+}
+
+void Panel::initialise(PanelGauge& gauge) {
+    // A gauge may hand the active window to DirectSound: the panel's, as in the simulator.
+    if (window_) activatePanelWindow(window_);
+    call(gauge, GaugeRoutineId::initialise);
+}
+
+bool Panel::reloadGauge(size_t index, const std::string& modulePath, std::string* error) {
+    TraceContext reloading;
+    reloading.kind = TraceContext::Kind::reload;
+    reloading.name = fileNameOf(modulePath);
+    setContext(reloading);
+    auto fresh = std::make_unique<PanelGauge>();
+    fresh->entry = gauges_[index]->entry;
+    fresh->entry.modulePath = modulePath;
+    try {
+        unloadGauge(*gauges_[index]);
+    } catch (const GaugeFailure& failure) {
+        if (!goOnAfterFaults_) throw;
+        newFailures_.push_back(failure);  // the old module stays loaded, untouched; the new one goes on
+    }
+    // One that faulted lives on, never called, for as long as its module stays loaded.
+    if (gauges_[index]->faulted) faultedGauges_.push_back(std::move(gauges_[index]));
+    gauges_[index] = std::move(fresh);
+    PanelGauge& gauge = *gauges_[index];
+    try {
+        ExitCode code = exitOk;
+        if (!loadGauge(gauge, &code, error)) return false;  // off the panel until a reload that works
+        gauge.session->setContext(reloading);
+        measurePanel();
+        call(gauge, GaugeRoutineId::install, 0);
+        initialise(gauge);
+        return true;
+    } catch (const GaugeFailure& failure) {
+        if (!goOnAfterFaults_) throw;
+        newFailures_.push_back(failure);
+        *error = failure.message;
+        return false;
+    }
+}
+
+std::vector<std::string> Panel::gaugeNames() const {
+    std::vector<std::string> names;
+    for (const auto& gauge : gauges_) names.push_back(gauge->name);
+    return names;
+}
+
+std::vector<uint32_t> Panel::variablesRead() const {
+    std::vector<uint32_t> ids;
+    for (const auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        for (uint32_t id : gauge->session->variableIds(*gauge->gauge))
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void Panel::setVariable(uint32_t id, double value) {
+    variables_[id] = value;
+    for (auto& gauge : gauges_)
+        if (gauge->session) gauge->session->setVariable(id, value);
+}
+
+void Panel::runPass() {
+    ++passes_;
+    forEachOnPanel([this](PanelGauge& gauge) { call(gauge, GaugeRoutineId::update); });
+}
+
+ClickOutcome Panel::click(int x, int y) {
+    ClickOutcome outcome;
+    for (auto gauge = gauges_.rbegin(); gauge != gauges_.rend(); ++gauge) {
+        PanelGauge& g = **gauge;
+        if (!onPanel(g)) continue;
+        const int gx = x - g.entry.x;
+        const int gy = y - g.entry.y;
+        if (gx < 0 || gy < 0 || gx >= g.extent.cx || gy >= g.extent.cy) continue;
+        outcome.gauge = g.name;
+        bool handled = false;
+        const CallOutcome called = g.session->click(*g.gauge, gx, gy, &handled);
+        try {
+            afterCall(g, called);
+            outcome.handled = handled;
+            outcome.result = called.word;
+        } catch (const GaugeFailure& failure) {
+            if (!goOnAfterFaults_) throw;
+            newFailures_.push_back(failure);
+        }
+        break;
+    }
+    return outcome;
+}
+
+Picture Panel::drawFrame() {
+    forEachOnPanel([this](PanelGauge& gauge) { call(gauge, GaugeRoutineId::render, 0); });
+    forEachOnPanel([this](PanelGauge& gauge) { call(gauge, GaugeRoutineId::draw); });
+    std::vector<PlacedGauge> placed;
+    PanelGauge* first = nullptr;
+    for (const auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        if (!first) first = gauge.get();
+        placed.push_back(PlacedGauge{gauge->session->module().module, gauge->gauge->walked, gauge->entry.x,
+                                     gauge->entry.y, gauge->extent});
+    }
+    std::vector<std::string> problems;
+    Picture picture;
+    auto paint = [&] { picture = paintPanel(placed, width_, height_, &problems); };
+    if (!first) {
+        paint();  // no gauge on the panel: a black one
+    } else {
+        // Painting reads the gauges' records and resources, which a gauge may have spoilt.
+        const CallOutcome painted = first->session->guarded(*first->gauge, "its records, while the host painted them", paint);
+        try {
+            afterCall(*first, painted);
+        } catch (const GaugeFailure& failure) {
+            if (!goOnAfterFaults_) throw;
+            newFailures_.push_back(failure);
+            picture = Picture{width_, height_, std::vector<uint32_t>(static_cast<size_t>(width_) * height_, 0)};
+        }
+    }
+    for (const std::string& problem : problems)
+        if (std::find(paintProblems_.begin(), paintProblems_.end(), problem) == paintProblems_.end())
+            paintProblems_.push_back(problem);
+    return picture;
+}
+
+std::vector<GaugeState> Panel::states() const {
+    std::vector<GaugeState> states;
+    for (const auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        GaugeState state{gauge->name, {}};
+        const SessionGauge& g = *gauge->gauge;
+        for (size_t i = 0; i < g.textElements.size(); ++i) {
+            const TextElement* element = g.textElements[i];
+            state.texts.push_back(TextState{g.textNames[i], gauge->session->lastText(element), bufferText(element),
+                                            element->foregroundColour, (element->common.flags & elementHiddenBit) != 0});
+        }
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+std::vector<std::string> Panel::describeGauges() const {
+    std::vector<std::string> lines;
+    for (const auto& gauge : gauges_)
+        lines.push_back(gauge->name + " from " + fileNameOf(gauge->entry.modulePath) + " at " +
+                        std::to_string(gauge->entry.x) + ", " + std::to_string(gauge->entry.y) + " (" +
+                        std::to_string(gauge->extent.cx) + " x " + std::to_string(gauge->extent.cy) + ")");
+    return lines;
+}
+
+std::vector<std::string> Panel::describeFonts() const {
+    // One line for each font a gauge's elements ask for, naming the elements that ask for it.
+    struct Font {
+        const PanelGauge* gauge;
+        std::string words;
+        std::string elements;  // "Brenlow 1, 2, 3, 4"
+    };
+    std::vector<Font> fonts;
+    for (const auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        const SessionGauge& g = *gauge->gauge;
+        for (size_t i = 0; i < g.textElements.size(); ++i) {
+            const TextElement& element = *g.textElements[i];
+            const std::string asked(element.fontFace, strnlen(element.fontFace, fontFaceBytes));
+            const std::string words = asked + ", weight " + std::to_string(element.fontWeight) + ", " +
+                                      std::to_string(fontHeightFor(element, bufferText(&element))) +
+                                      " px cell (drawn with " + faceDrawnFor(element) + ")";
+            auto same = std::find_if(fonts.begin(), fonts.end(),
+                                     [&](const Font& known) { return known.gauge == gauge.get() && known.words == words; });
+            if (same == fonts.end())
+                fonts.push_back({gauge.get(), words, g.textNames[i]});
+            else
+                same->elements += ", " + std::to_string(g.walked->textElements()[i]->number);
+        }
+    }
+    std::vector<std::string> lines;
+    for (const Font& font : fonts) lines.push_back(font.elements + ": " + font.words);
+    return lines;
+}
+
+std::vector<std::string> Panel::problems() const {
+    std::vector<std::string> problems;
+    for (const auto& gauge : gauges_)
+        for (const std::string& error : gauge->errors) problems.push_back(gauge->name + ": " + error);
+    problems.insert(problems.end(), paintProblems_.begin(), paintProblems_.end());
+    return problems;
+}

@@ -1,0 +1,131 @@
+#include "step_runner.h"
+
+#include <map>
+
+#include "common/text_format.h"
+#include "stand_in/record_names.h"
+
+void StepRunner::run(const ScenarioStep& step) {
+    TraceContext when;
+    when.line = host_.traceLine(step);
+    switch (step.kind) {
+        case StepKind::set:
+            panel_.setVariable(step.variableId, step.value);
+            host_.variableSet(step);
+            break;
+        case StepKind::passes: host_.passes(step); break;
+        case StepKind::click: {
+            when.kind = TraceContext::Kind::click;
+            when.x = step.x;
+            when.y = step.y;
+            panel_.setContext(when);
+            const size_t sentBefore = panel_.sentEvents().size();
+            const ClickOutcome outcome = panel_.click(step.x, step.y);
+            host_.clicked(step, outcome, describeClick(step.x, step.y, outcome, panel_.sentEvents(), sentBefore));
+            break;
+        }
+        case StepKind::snapshot:
+            when.kind = TraceContext::Kind::snapshot;
+            when.name = step.name;
+            panel_.setContext(when);
+            host_.snapshot(step);
+            break;
+        case StepKind::note: host_.note(step); break;
+        case StepKind::wait: host_.wait(step); break;
+        case StepKind::expect: host_.judged(step, judge(step.expectation)); break;
+    }
+}
+
+Judgement StepRunner::judge(const Expectation& expected) {
+    Judgement result;
+    switch (expected.kind) {
+        case ExpectKind::text:
+        case ExpectKind::colour:
+        case ExpectKind::hidden:
+        case ExpectKind::shown: {
+            const std::vector<GaugeState> gauges = panel_.states();
+            result.targetProblem = expectationTargetProblem(expected, gauges);
+            if (!result.targetProblem.empty()) return result;
+            TextState text{};
+            for (const GaugeState& state : gauges)
+                if (state.gauge == expected.gauge) text = state.texts[static_cast<size_t>(expected.element) - 1];
+            if (expected.kind == ExpectKind::text) {
+                // A hidden element shows nothing, whatever its buffer holds.
+                const std::string shown = text.hidden ? std::string() : text.text;
+                result.met = shown == expected.text;
+                result.got = "\"" + shown + "\"" + (text.hidden ? std::string(" (") + hiddenWord + ")" : std::string());
+            } else if (expected.kind == ExpectKind::colour) {
+                result.met = (text.colour & 0x00FFFFFF) == expected.colour;
+                result.got = colourName(text.colour) + (text.hidden ? std::string(" (") + hiddenWord + ", so not drawn)" : "");
+            } else {
+                result.met = text.hidden == (expected.kind == ExpectKind::hidden);
+                result.got = text.hidden ? hiddenWord : "shown";
+            }
+            return result;
+        }
+        case ExpectKind::event: {
+            const std::vector<SentEvent>& sent = panel_.sentEvents();
+            std::string seen;
+            for (size_t i = eventsJudged_; i < sent.size(); ++i) {
+                if (sent[i].event == expected.event && (expected.anyParameter || sent[i].parameter == expected.parameter))
+                    result.met = true;
+                seen += (seen.empty() ? "" : ", ") + hexWord(sent[i].event) + " " + std::to_string(sent[i].parameter) +
+                        " from " + sent[i].gauge;
+            }
+            result.got = seen.empty() ? "no event" : seen;
+            eventsJudged_ = sent.size();
+            return result;
+        }
+        case ExpectKind::soundPlaying:
+        case ExpectKind::soundQuiet: {
+            if (host_.soundByCapture()) {
+                result.byCapture = true;
+                return result;
+            }
+            const bool playing = playingByCalls(panel_.soundEvents(), host_.soundEventSeconds(), host_.now());
+            result.met = playing == (expected.kind == ExpectKind::soundPlaying);
+            result.got = std::string(playing ? "playing" : "quiet") + " (by the play calls)";
+            return result;
+        }
+    }
+    return result;
+}
+
+std::string expectationTargetProblem(const Expectation& expected, const std::vector<GaugeState>& gauges) {
+    if (expected.gauge.empty()) return std::string();
+    const GaugeState* named = nullptr;
+    std::string names;
+    for (const GaugeState& gauge : gauges) {
+        names += (names.empty() ? "" : ", ") + gauge.gauge;
+        if (gauge.gauge == expected.gauge) named = &gauge;
+    }
+    if (!named) return "a gauge on the panel (" + names + ")";
+    if (static_cast<size_t>(expected.element) > named->texts.size())
+        return "a text element of " + named->gauge + " from 1 to " + std::to_string(named->texts.size());
+    return std::string();
+}
+
+std::string describeClick(int x, int y, const ClickOutcome& outcome, const std::vector<SentEvent>& sent,
+                          size_t sentFrom) {
+    std::string text = "Click at " + std::to_string(x) + ", " + std::to_string(y) + ": ";
+    if (outcome.gauge.empty()) return text + "no gauge there.";
+    if (!outcome.handled) return text + outcome.gauge + " has no mouse region there that takes the click.";
+    std::string events;
+    for (size_t i = sentFrom; i < sent.size(); ++i) events += (events.empty() ? "" : ", ") + hexWord(sent[i].event);
+    return text + outcome.gauge + "'s mouse handler ran and returned " + std::to_string(outcome.result) +
+           (events.empty() ? " and sent no event." : " and sent event " + events + ".");
+}
+
+bool playingByCalls(const std::vector<SoundEvent>& events, const std::vector<double>& eventSeconds, double seconds) {
+    std::map<int, double> playingUntil;  // by buffer
+    for (size_t i = 0; i < eventSeconds.size() && i < events.size() && eventSeconds[i] <= seconds; ++i) {
+        const SoundCall& call = events[i].call;
+        if (call.kind == SoundCall::Kind::stop)
+            playingUntil.erase(call.buffer);
+        else
+            playingUntil[call.buffer] = call.looping ? 1e300 : eventSeconds[i] + call.bufferSeconds;
+    }
+    for (const auto& [buffer, until] : playingUntil)
+        if (seconds < until) return true;
+    return false;
+}

@@ -1,0 +1,27 @@
+// A module Windows has loaded, as the host's tools see it: its image read in
+// place, and its file's name in UTF-8 (so a path outside the code page reads
+// right in every message).
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "module_image.h"
+
+// Records the host made in its own memory (the bench's copy of a gauge's
+// tree), read where Windows says they are readable.
+class ProcessMemory : public RecordMemory {
+public:
+    const uint8_t* at(uint32_t address, uint32_t count) const override;
+};
+
+// The image of a loaded module, named by its file; an empty image for null.
+ModuleImage imageOfLoadedModule(HMODULE module);
+
+// The file name (no folder) of the module holding `address`, in UTF-8, into
+// `text`; its base in *base. False when no module holds it. No heap: it
+// serves while the process is crashing.
+bool moduleNameAt(const void* address, char* text, size_t room, uintptr_t* base);
+// The same for a module handle.
+bool moduleFileName(HMODULE module, char* text, size_t room);

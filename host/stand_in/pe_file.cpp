@@ -1,0 +1,11 @@
+#include "common/file_bytes.h"
+#include "pe_image.h"
+
+bool readPeFile(const std::string& path, PeFile* file, std::string* error) {
+    std::string why;
+    if (!readFileBytes(path, &file->bytes, &why)) {
+        *error = "cannot open " + path + ": " + why;
+        return false;
+    }
+    return file->image.readFile(file->bytes, error);
+}
