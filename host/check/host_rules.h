@@ -25,12 +25,14 @@ public:
 
     int routinesCalled() const { return routinesCalled_; }
 
-private:
+    // What the routines so far have told the host, per gauge.
     struct Known {
         uint32_t installedRegions = 0;  // the list installMouseRegions was given, 0 before
         bool registered = false;
         std::set<uint32_t> initialisedVariables;  // addresses given to initialiseVariable
     };
+
+private:
     GaugeSession& session_;
     CheckReport& report_;
     std::map<GaugeDescriptor*, Known> known_;
