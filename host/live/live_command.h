@@ -25,10 +25,12 @@
 #include <utility>
 #include <vector>
 
+#include "preview/scenario_file.h"
+
 struct LiveOptions {
     std::string target;  // a module (.gau) or a panel file (.cfg)
     std::vector<std::pair<uint32_t, double>> variables;
-    int passesPerSecond = 18;
+    int passesPerSecond = simulatorPassesPerSecond;
     int scale = 1;
     std::string modulesFolder;  // where a panel file's modules are
 };

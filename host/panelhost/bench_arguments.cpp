@@ -16,8 +16,8 @@ int benchCommand(int argc, char** argv) {
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("bench", error);
     if (parsed.help) return showUsage("bench");
     BenchOptions options;
-    if (!readWholeNumberOption(parsed, "--samples", 5, 100000, options.samples, &options.samples, &error) ||
-        !readWholeNumberOption(parsed, "--batch", 5, 100000, options.batch, &options.batch, &error))
+    if (!readWholeNumberOption(parsed, "--samples", 5, 100000, &options.samples, &error) ||
+        !readWholeNumberOption(parsed, "--batch", 5, 100000, &options.batch, &error))
         return usageError("bench", error);
     options.realSound = parsed.has("--real-sound");
     if (const std::string* word = parsed.value("--host-x87")) {

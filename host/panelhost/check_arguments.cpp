@@ -26,11 +26,11 @@ int checkCommand(int argc, char** argv) {
     options.inProcess = parsed.has("--in-process");
     if (const std::string* child = parsed.value("--child")) options.child = *child;
     options.hung = parsed.values("--hung");
-    int seed = 1;
-    if (!readWholeNumberOption(parsed, "--seed", 0, 0x7FFFFFFF, 1, &seed, &error) ||
-        !readWholeNumberOption(parsed, "--repeat", 1, 1000, 1, &options.repeat, &error) ||
-        !readWholeNumberOption(parsed, "--timeout", 1, 86400, 120, &options.timeoutSeconds, &error) ||
-        !readWholeNumberOption(parsed, "--call-timeout", 1, 3600, 5, &options.callTimeoutSeconds, &error))
+    int seed = static_cast<int>(options.seed);
+    if (!readWholeNumberOption(parsed, "--seed", 0, 0x7FFFFFFF, &seed, &error) ||
+        !readWholeNumberOption(parsed, "--repeat", 1, 1000, &options.repeat, &error) ||
+        !readWholeNumberOption(parsed, "--timeout", 1, 86400, &options.timeoutSeconds, &error) ||
+        !readWholeNumberOption(parsed, "--call-timeout", 1, 3600, &options.callTimeoutSeconds, &error))
         return usageError("check", error);
     options.seed = static_cast<uint32_t>(seed);
     if (parsed.operands.size() > 1)

@@ -1,10 +1,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/bench_command.h"
+#include "check/check_options.h"
 #include "commands.h"
 #include "common/exit_code.h"
+#include "live/live_command.h"
+#include "preview/preview_command.h"
+#include "preview/scenario_command.h"
+
+namespace {
+
+std::string number(int value) { return std::to_string(value); }
+
+std::string controlWord(uint16_t word) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(word));
+    return text;
+}
+
+}  // namespace
 
 const std::vector<PanelhostCommand>& panelhostCommands() {
+    const PreviewOptions preview;
+    const RunOptions run;
+    const LiveOptions live;
+    const CheckOptions check;
+    const BenchOptions bench;
     static const std::vector<PanelhostCommand> commands = {
         {"preview",
          "usage: panelhost preview MODULE.gau|PANEL.cfg [--gauge NAME] [--set ID=VALUE ...]\n"
@@ -15,10 +37,11 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  3 a malformed panel file, 4 a module missing or not a module, 5 the picture could not be written.\n"
          "  --gauge NAME        the module's gauge to show (default: its first)\n"
          "  --set ID=VALUE      a simulator variable's value (repeatable; a variable not set reads 0)\n"
-         "  --passes N          update passes before the frame (default 1)\n"
+         "  --passes N          update passes before the frame (default " + number(preview.passes) + ")\n"
          "  --scale N           each pixel drawn N x N (1 to 16; the picture at most 4096 x 4096)\n"
          "  --modules DIR       where a panel file's modules are (default: the panel file's folder)\n"
-         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default 10)\n"
+         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default " +
+             number(preview.routineTimeoutSeconds) + ")\n"
          "  --out FRAME.png     the picture\n",
          previewCommand},
         {"run",
@@ -30,19 +53,21 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  --out DIR           the output folder (default: SCENARIO-run); an earlier run's outputs there are replaced\n"
          "  --modules DIR       where the scenario's modules are (default: the scenario's folder)\n"
          "  --unpaced           never wait for the sound's clock\n"
-         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default 10)\n",
+         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default " +
+             number(run.routineTimeoutSeconds) + ")\n",
          runCommand},
         {"live",
          "usage: panelhost live MODULE.gau|PANEL.cfg [--set ID=VALUE ...] [--rate N] [--scale N] [--modules DIR]\n"
-         "  Shows the gauges in a window, running N update passes a second (default 18), and reloads a module\n"
+         "  Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
+             "), and reloads a module\n"
          "  when its file is replaced. Clicks go to the gauges; each variable they read can be edited.\n"
          "  Standard input takes scenario steps (set, click, passes, snapshot, note, wait, expect), name ID TEXT\n"
          "  and quit, one a line; closing the window or `quit` ends it.\n"
          "  Exit status: 0 ok, 2 a command-line error, 3 a malformed panel file, 4 a module missing or not a\n"
-         "  module at the start, 6 an expectation failed.\n"
+         "  module at the start, 6 an expectation failed, 7 Windows would not open the window.\n"
          "  --set ID=VALUE      a simulator variable's value to start with (any number of them)\n"
-         "  --rate N            update passes a second, 1 to 1000 (default 18)\n"
-         "  --scale N           each pixel drawn N x N, 1 to 16 (default 1)\n"
+         "  --rate N            update passes a second, 1 to 1000 (default " + number(live.passesPerSecond) + ")\n"
+         "  --scale N           each pixel drawn N x N, 1 to 16 (default " + number(live.scale) + ")\n"
          "  --modules DIR       where a panel file's modules are (default: its folder)\n",
          liveCommand},
         {"check",
@@ -53,10 +78,11 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  --list              name the checks and what each does\n"
          "  --strict            a warning fails the run as well\n"
          "  --verbose           every finding, not only those that decide a check\n"
-         "  --seed N            seed of the arbitrary values fed to the module (default 1)\n"
-         "  --repeat N          multiplies the cycle and pass counts (default 1)\n"
-         "  --call-timeout SECONDS  time one call into the module may take before it counts as hung (default 5)\n"
-         "  --timeout SECONDS   time a whole check may take before it is ended (default 120)\n"
+         "  --seed N            seed of the arbitrary values fed to the module (default " + std::to_string(check.seed) + ")\n"
+         "  --repeat N          multiplies the cycle and pass counts (default " + number(check.repeat) + ")\n"
+         "  --call-timeout SECONDS  time one call into the module may take before it counts as hung (default " +
+             number(check.callTimeoutSeconds) + ")\n"
+         "  --timeout SECONDS   time a whole check may take before it is ended (default " + number(check.timeoutSeconds) + ")\n"
          "  --real-sound        give the module this machine's DirectSound, not the checker's stand-in\n"
          "  --in-process        run every check in this process: faster, but a crash or hang ends the run\n",
          checkCommand},
@@ -68,10 +94,11 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  prints a table, one column per module.\n"
          "  Exit status: 0 every module timed, 1 one broke a host rule or crashed, 2 a command-line error,\n"
          "  4 a module missing or not a module.\n"
-         "  --samples N       timed samples of each figure (default 201)\n"
-         "  --batch N         update passes in one sample (default 100)\n"
+         "  --samples N       timed samples of each figure (default " + number(bench.samples) + ")\n"
+         "  --batch N         update passes in one sample (default " + number(bench.batch) + ")\n"
          "  --real-sound      this machine's DirectSound, not the checker's stand-in\n"
-         "  --host-x87 WORD   the x87 control word the passes run under, in hexadecimal (default 0x027F,\n"
+         "  --host-x87 WORD   the x87 control word the passes run under, in hexadecimal (default " +
+             controlWord(bench.hostX87ControlWord) + ",\n"
          "                    the word Windows starts a process with)\n"
          "  --floor FLOOR.gau the floor of a module: its records and frame with the callbacks cut down\n"
          "                    to their text writes; the first --floor goes with the first module, and so on\n",
@@ -82,13 +109,13 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
 
 int showUsage(const char* command) {
     for (const PanelhostCommand& known : panelhostCommands())
-        if (std::strcmp(known.name, command) == 0) std::fputs(known.usage, stdout);
+        if (std::strcmp(known.name, command) == 0) std::fputs(known.usage.c_str(), stdout);
     return exitOk;
 }
 
 int usageError(const char* command, const std::string& what) {
     for (const PanelhostCommand& known : panelhostCommands())
         if (std::strcmp(known.name, command) == 0)
-            std::fprintf(stderr, "panelhost %s: %s\n%s", command, what.c_str(), known.usage);
+            std::fprintf(stderr, "panelhost %s: %s\n%s", command, what.c_str(), known.usage.c_str());
     return exitUsage;
 }

@@ -7,7 +7,7 @@
 
 struct PanelhostCommand {
     const char* name;
-    const char* usage;  // one or more lines, each ending in a newline
+    std::string usage;  // one or more lines, each ending in a newline, the defaults taken from the options structs
     int (*run)(int argc, char** argv);  // given the arguments after the command's name
 };
 

@@ -20,8 +20,8 @@ int liveCommand(int argc, char** argv) {
     if (parsed.operands.empty()) return usageError("live", "name a module (.gau) or a panel file (.cfg)");
     options.target = parsed.operands[0];
     if (!readVariableAssignments(parsed, &options.variables, &error)) return usageError("live", error);
-    if (!readWholeNumberOption(parsed, "--rate", 1, 1000, 18, &options.passesPerSecond, &error) ||
-        !readWholeNumberOption(parsed, "--scale", 1, 16, 1, &options.scale, &error))
+    if (!readWholeNumberOption(parsed, "--rate", 1, 1000, &options.passesPerSecond, &error) ||
+        !readWholeNumberOption(parsed, "--scale", 1, 16, &options.scale, &error))
         return usageError("live", error);
     const std::string* modules = parsed.value("--modules");
     options.modulesFolder = modules ? *modules : folderOf(options.target);

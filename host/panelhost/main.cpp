@@ -20,7 +20,7 @@ int usage() {
     bool first = true;
     for (const PanelhostCommand& command : panelhostCommands()) {
         // The first line of each command's usage, lined up under the first.
-        const char* usage = command.usage + std::strlen("usage: ");
+        const char* usage = command.usage.c_str() + std::strlen("usage: ");
         const char* end = std::strchr(usage, '\n');
         std::fprintf(stderr, "%s%.*s\n", first ? "" : "       ", static_cast<int>(end - usage), usage);
         first = false;
@@ -31,7 +31,7 @@ int usage() {
 int runCommandLine(int argc, char** argv) {
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        for (const PanelhostCommand& command : panelhostCommands()) std::printf("%s\n", command.usage);
+        for (const PanelhostCommand& command : panelhostCommands()) std::printf("%s\n", command.usage.c_str());
         return exitOk;
     }
     for (const PanelhostCommand& command : panelhostCommands())

@@ -56,13 +56,10 @@ bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs,
     return true;
 }
 
-bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int fallback,
-                           int* value, std::string* error) {
+bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int* value,
+                           std::string* error) {
     const std::string* text = parsed.value(name);
-    if (!text) {
-        *value = fallback;
-        return true;
-    }
+    if (!text) return true;
     if (parseWholeNumber(*text, value) && *value >= low && *value <= high) return true;
     *error = std::string(name) + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
              ", got `" + *text + "`";

@@ -39,10 +39,11 @@ struct ParsedArguments {
 bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs, ParsedArguments* parsed,
                     std::string* error);
 
-// A whole number from `low` to `high` (decimal) given for `name`, or `fallback`
-// when the option is absent. False with the reason in *error.
-bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int fallback,
-                           int* value, std::string* error);
+// A whole number from `low` to `high` (decimal) given for `name`; *value, the
+// options struct's default, is left as it is when the option is absent. False
+// with the reason in *error.
+bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int* value,
+                           std::string* error);
 
 // Every `--set ID=VALUE` given (a variable number, then a number), in order.
 // False with the reason in *error for one that is not of that form.

@@ -23,10 +23,9 @@ int previewCommand(int argc, char** argv) {
     options.target = parsed.operands[0];
     if (const std::string* gauge = parsed.value("--gauge")) options.gauge = *gauge;
     if (!readVariableAssignments(parsed, &options.variables, &error)) return usageError("preview", error);
-    if (!readWholeNumberOption(parsed, "--passes", 0, 1000000, 1, &options.passes, &error) ||
-        !readWholeNumberOption(parsed, "--scale", 1, 16, 1, &options.scale, &error) ||
-        !readWholeNumberOption(parsed, "--timeout", 1, 3600, defaultRoutineTimeoutSeconds,
-                               &options.routineTimeoutSeconds, &error))
+    if (!readWholeNumberOption(parsed, "--passes", 0, 1000000, &options.passes, &error) ||
+        !readWholeNumberOption(parsed, "--scale", 1, 16, &options.scale, &error) ||
+        !readWholeNumberOption(parsed, "--timeout", 1, 3600, &options.routineTimeoutSeconds, &error))
         return usageError("preview", error);
     const std::string* modules = parsed.value("--modules");
     options.modulesFolder = modules ? *modules : folderOf(options.target);

@@ -21,8 +21,7 @@ int runCommand(int argc, char** argv) {
     const std::string* modules = parsed.value("--modules");
     options.modulesFolder = modules ? *modules : folderOf(options.scenario);
     options.unpaced = parsed.has("--unpaced");
-    if (!readWholeNumberOption(parsed, "--timeout", 1, 3600, defaultRoutineTimeoutSeconds,
-                               &options.routineTimeoutSeconds, &error))
+    if (!readWholeNumberOption(parsed, "--timeout", 1, 3600, &options.routineTimeoutSeconds, &error))
         return usageError("run", error);
     if (const std::string* out = parsed.value("--out"); out && !out->empty()) {
         options.out = *out;

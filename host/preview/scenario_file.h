@@ -67,11 +67,14 @@ struct ScenarioStep {
     Expectation expectation;
 };
 
+// The simulator runs its panels at about 18 update passes a second.
+constexpr int simulatorPassesPerSecond = 18;
+
 struct Scenario {
     std::string path;
     std::string title;
     PanelLayout layout;
-    double passesPerSecond = 18.0;
+    double passesPerSecond = simulatorPassesPerSecond;
     std::map<uint32_t, std::string> variableNames;
     std::vector<ScenarioStep> steps;
 };
