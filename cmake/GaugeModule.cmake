@@ -28,6 +28,8 @@ target_link_options(gauge_module_options INTERFACE
     -s)
 set_property(TARGET gauge_module_options APPEND PROPERTY
     INTERFACE_LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld)
+# A module includes the frame as every other part of the repository does: "frame/...".
+target_include_directories(gauge_module_options INTERFACE "${CMAKE_CURRENT_LIST_DIR}/..")
 
 # add_gauge_module(NAME [DEF file.def] RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...]
 #                  [OUTPUT_DIR folder])

@@ -2,9 +2,9 @@
 // four lamp windows, and a text element in each for its gear leg's light.
 #include "gear_lights.h"
 
-#include "../frame/gauge_module.h"
-#include "../frame/gauge_descriptor.h"
-#include "../frame/record_lists.h"
+#include "frame/gauge_module.h"
+#include "frame/gauge_descriptor.h"
+#include "frame/record_lists.h"
 
 void HOST_CALL moduleInit();
 void HOST_CALL moduleDeinit();

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "../frame/panel_records.h"
+#include "frame/panel_records.h"
 
 constexpr uint32_t gearHandleVariableId = 331;    // above 1.0: handle down
 constexpr uint32_t warningInputVariableId = 60;  // above 0.0 with the handle up: warn

@@ -2,9 +2,9 @@
 // three-character readout on it, and one mouse region that resets the trim.
 #include "trim_readout.h"
 
-#include "../frame/gauge_module.h"
-#include "../frame/gauge_descriptor.h"
-#include "../frame/record_lists.h"
+#include "frame/gauge_module.h"
+#include "frame/gauge_descriptor.h"
+#include "frame/record_lists.h"
 
 namespace {
 

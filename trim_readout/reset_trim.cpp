@@ -1,6 +1,6 @@
 #include "trim_readout.h"
 
-#include "../frame/import_table.h"
+#include "frame/import_table.h"
 
 // A click on the readout asks the simulator to centre the trim; the new value
 // reaches the readout the usual way, through the next refresh.

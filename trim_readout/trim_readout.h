@@ -1,7 +1,7 @@
 // The Tavrin trim readout: what its records and its two routines share.
 #pragma once
 
-#include "../frame/panel_records.h"
+#include "frame/panel_records.h"
 
 constexpr uint32_t trimPositionVariableId = 318;
 constexpr uint32_t trimResetEvent = 0x000100E6;

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "../frame/x87_arithmetic.h"
+#include "frame/x87_arithmetic.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // mouse region list closes every region it opens, nested ones included.
 #include <gtest/gtest.h>
 
-#include "../../frame/record_lists.h"
+#include "frame/record_lists.h"
 
 namespace {
 
