@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.20)
 # host/ in layers: the code of each folder includes headers of its own folder
 # and of the folders below it only, by folder name ("stand_in/..."), never by
-# a relative path out of its folder. Run as: cmake -DHOST=<host dir> -P host_layers.cmake
+# a relative path out of its folder; and each folder's library links only the
+# libraries of the folders below it. Run as: cmake -DHOST=<host dir> -P host_layers.cmake
 set(allowed_common     "")
 set(allowed_stand_in   "common;frame")
 set(allowed_harness    "stand_in;common;frame")
@@ -40,6 +41,42 @@ foreach(layer IN LISTS layers)
         endforeach()
     endforeach()
 endforeach()
+
+# The libraries: which folder makes each one (host_common is made beside the folders, for common/).
+set(layer_of_host_common common)
+set(host_targets host_common)
+foreach(layer IN LISTS layers)
+    if(NOT EXISTS ${HOST}/${layer}/CMakeLists.txt)
+        continue()
+    endif()
+    file(READ ${HOST}/${layer}/CMakeLists.txt build)
+    string(REGEX MATCHALL "add_(library|executable)\\([A-Za-z0-9_]+" made "${build}")
+    foreach(target IN LISTS made)
+        string(REGEX REPLACE "^add_(library|executable)\\(" "" target "${target}")
+        set(layer_of_${target} ${layer})
+        list(APPEND host_targets ${target})
+    endforeach()
+endforeach()
+# What each folder's libraries link: every host library named must lie in its own layer or one below.
+foreach(layer IN LISTS layers)
+    if(NOT EXISTS ${HOST}/${layer}/CMakeLists.txt)
+        continue()
+    endif()
+    file(READ ${HOST}/${layer}/CMakeLists.txt build)
+    string(REGEX MATCHALL "target_link_libraries\\([^)]*\\)" links "${build}")
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^target_link_libraries\\(|\\)$" "" link "${link}")
+        string(REGEX REPLACE "[ \t\r\n]+" ";" words "${link}")
+        list(POP_FRONT words target)
+        foreach(word IN LISTS words)
+            if(word IN_LIST host_targets AND NOT layer_of_${word} STREQUAL layer
+               AND NOT layer_of_${word} IN_LIST allowed_${layer})
+                string(APPEND faults "\n  host/${layer}/CMakeLists.txt: ${target} links ${word}, which is not below ${layer}/")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
 if(faults)
-    message(FATAL_ERROR "includes that cross the host's layers:${faults}")
+    message(FATAL_ERROR "includes and links that cross the host's layers:${faults}")
 endif()
