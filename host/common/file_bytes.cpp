@@ -42,13 +42,6 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::st
     return good;
 }
 
-bool readFileText(const std::string& path, std::string* text, std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!readFileBytes(path, &bytes, error)) return false;
-    text->assign(bytes.begin(), bytes.end());
-    return true;
-}
-
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

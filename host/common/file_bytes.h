@@ -12,7 +12,6 @@ std::string systemMessage(unsigned long errorCode);
 
 // False with the system's message in *error when the file cannot be read.
 bool readFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
-bool readFileText(const std::string& path, std::string* text, std::string* error);
 
 // Creates or replaces the file. False with the system's message in *error.
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);

@@ -8,6 +8,7 @@
 #include "common/wide_text.h"
 #include "guard.h"
 #include "stand_in/gauge_module_file.h"
+#include "stand_in/loaded_module.h"
 #include "stand_in/pe_image.h"
 
 namespace {
@@ -22,12 +23,10 @@ std::string lower(std::string text) {
 
 LONG WINAPI noteCrashInModule(EXCEPTION_POINTERS* exception) {
     if (crashSeen[0]) return EXCEPTION_CONTINUE_SEARCH;
-    HMODULE holder = nullptr;
-    wchar_t path[MAX_PATH] = L"";
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<const wchar_t*>(exception->ExceptionRecord->ExceptionAddress), &holder) &&
-        GetModuleFileNameW(holder, path, MAX_PATH) &&
-        lower(fileNameOf(utf8FromWide(path))) == lower(fileNameOf(watchedPath)))
+    char name[4 * MAX_PATH];
+    uintptr_t base = 0;
+    if (moduleNameAt(exception->ExceptionRecord->ExceptionAddress, name, sizeof name, &base) &&
+        lower(name) == lower(fileNameOf(watchedPath)))
         describeException(exception->ExceptionRecord, nullptr, crashSeen, sizeof crashSeen);
     return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -5,7 +5,9 @@
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/wide_text.h"
+#include "loaded_module.h"
 #include "pe_image.h"
+#include "record_walk.h"
 
 namespace {
 
@@ -81,9 +83,9 @@ void unloadGaugeModule(LoadedGaugeModule* loaded) {
 }
 
 GaugeDescriptor* findGauge(const LoadedGaugeModule& loaded, const char* name) {
-    for (GaugeDescriptor* const* descriptor = loaded.linkage->descriptors; *descriptor; ++descriptor)
-        if ((*descriptor)->name && std::strcmp((*descriptor)->name, name) == 0) return *descriptor;
-    return nullptr;
+    const ModuleImage image = imageOfLoadedModule(loaded.module);
+    const WalkedGauge* gauge = walkRecords(image, ModuleImage::word(loaded.linkage)).gauge(name);
+    return gauge ? reinterpret_cast<GaugeDescriptor*>(static_cast<uintptr_t>(gauge->address)) : nullptr;
 }
 
 std::string describeLoadFailure(unsigned long code, const std::string& path) {

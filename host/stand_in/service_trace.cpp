@@ -44,9 +44,3 @@ std::string describeCalls(const std::vector<ServiceCall>& calls) {
     for (const ServiceCall& call : calls) text += "  " + describeCall(call) + "\n";
     return text;
 }
-
-std::string describeCallsInLine(const std::vector<ServiceCall>& calls) {
-    std::string text;
-    for (const ServiceCall& call : calls) text += (text.empty() ? "" : ", ") + describeCall(call);
-    return text.empty() ? "no calls" : text;
-}

@@ -39,5 +39,3 @@ std::string describeCall(HostService service, const std::vector<uint32_t>& argum
                          const char* moreArguments = nullptr);
 // One call a line, indented.
 std::string describeCalls(const std::vector<ServiceCall>& calls);
-// On one line, comma-separated; "no calls" for none.
-std::string describeCallsInLine(const std::vector<ServiceCall>& calls);
