@@ -10,6 +10,8 @@
 //     and the exit code, steps and passes from the scenario file, sounds from
 //     the WAV, service calls from trace.txt;
 //   - a failed expectation is marked in the page;
+//   - every scenario line that made service calls (by trace.txt) is linked
+//     from its step, and each link lands on that line's rows of the trace;
 //   - no console error or uncaught exception;
 //   - lang, alt text, and text contrast of at least 4.5:1.
 //
@@ -216,7 +218,13 @@ const pageFacts = async () => {
     }
     const links = [...document.querySelectorAll('[href]')].map((element) => element.getAttribute('href'));
     const markedFailed = document.querySelectorAll('.expectations .failed').length;
-    return { images, hasAudio: !!audio, markedFailed, duration, counts, lowContrast, links,
+    // Each link from a step to its service calls, and the heading of the trace rows it lands on.
+    const traceLinks = [...document.querySelectorAll('section.step a[href^="#trace-line-"]')].map((link) => {
+        const target = document.getElementById(link.getAttribute('href').slice(1));
+        const heading = target && target.querySelector('th');
+        return { text: link.textContent, href: link.getAttribute('href'), lands: heading ? heading.textContent : null };
+    });
+    return { images, hasAudio: !!audio, markedFailed, duration, counts, lowContrast, links, traceLinks,
              lang: document.documentElement.getAttribute('lang'), html: document.documentElement.outerHTML,
              says: document.body.innerText };
 };
@@ -300,6 +308,26 @@ async function checkReport(browser, run, problems) {
     };
     for (const [key, value] of Object.entries(expected))
         if (facts.counts[key] !== value) fail('the summary says ' + key + ' ' + facts.counts[key] + ', the run ' + value);
+
+    // Every scenario line that made service calls (by trace.txt) is linked from
+    // its step, and each link lands on the trace rows of that line.
+    const tracedLines = new Set();
+    for (const line of fs.readFileSync(path.join(run.out, 'trace.txt'), 'utf8').split('\n')) {
+        const match = /^line (\d+), /.exec(line);
+        if (match) tracedLines.add(Number(match[1]));
+    }
+    const linkedLines = new Set();
+    for (const link of facts.traceLinks) {
+        const line = Number((/^line (\d+)$/.exec(link.text) || [])[1]);
+        if (!line || link.href !== '#trace-line-' + line) { fail('a trace link reads ' + link.text + ' but goes to ' + link.href); continue; }
+        linkedLines.add(line);
+        if (!link.lands || !link.lands.startsWith('line ' + line + ','))
+            fail('the link to line ' + line + ' lands on ' + JSON.stringify(link.lands));
+    }
+    for (const line of tracedLines)
+        if (!linkedLines.has(line)) fail('line ' + line + ' made service calls, but no step links to them');
+    for (const line of linkedLines)
+        if (!tracedLines.has(line)) fail('a step links to the calls of line ' + line + ', which made none');
 
     for (const error of consoleErrors) fail('console error: ' + error);
     if (facts.lang !== 'en') fail('no lang="en" on the page');
