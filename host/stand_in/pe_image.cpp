@@ -41,24 +41,6 @@ const uint8_t* PeImage::at(uint32_t rva, uint32_t count) const {
     return nullptr;
 }
 
-bool PeImage::readWord(uint32_t rva, uint32_t* value) const {
-    const uint8_t* bytes = at(rva, 4);
-    if (!bytes) return false;
-    *value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-    return true;
-}
-
-bool PeImage::readString(uint32_t rva, size_t limit, std::string* text) const {
-    text->clear();
-    for (size_t i = 0; i <= limit; ++i) {
-        const uint8_t* byte = at(rva + static_cast<uint32_t>(i), 1);
-        if (!byte) return false;
-        if (!*byte) return true;
-        *text += static_cast<char>(*byte);
-    }
-    return false;
-}
-
 bool PeImage::readFile(const std::vector<uint8_t>& bytes, std::string* error) {
     *this = PeImage{};
     data_ = bytes.data();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pe_format.h"
+#include "record_memory.h"
 
 struct PeSection {
     std::string name;
@@ -59,7 +60,8 @@ struct PeResource {
     uint32_t rva = 0, size = 0;  // of its data
 };
 
-class PeImage {
+// Addresses into it (RecordMemory's) are RVAs.
+class PeImage : public RecordMemory {
 public:
     // The file as it lies on disk. False with the reason in *error when it is
     // no 32-bit Windows module at all; what is damaged inside is in problems.
@@ -101,11 +103,7 @@ public:
     // section's raw data or the headers, for a file; the image, when mapped);
     // null otherwise. Zero bytes a section leaves to memory (its .bss) are
     // not held by a file.
-    const uint8_t* at(uint32_t rva, uint32_t count) const;
-    bool readWord(uint32_t rva, uint32_t* value) const;
-    // A zero-terminated string of at most `limit` characters; false when it is
-    // unterminated within them or runs out of the image.
-    bool readString(uint32_t rva, size_t limit, std::string* text) const;
+    const uint8_t* at(uint32_t rva, uint32_t count) const override;
 
 private:
     bool readHeaders(std::string* error);
