@@ -71,10 +71,6 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
     }
     if (run.timedOut) {
         report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
-    } else if (run.exitCode == exitUnofferedSlot) {
-        std::string slot = lastLines(run.errors, 1);
-        if (slot.compare(0, 16, "contract error: ") == 0) slot.erase(0, 16);
-        report.failFrom(slot, "the module called a host service the host does not offer: " + slot);
     } else if (!finished && report.failureCount() == 0) {
         report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
                     (run.errors.empty() ? "" : ": " + lastLines(run.errors, 2)));
@@ -120,6 +116,7 @@ int runChild(const CheckOptions& options) {
     for (const CheckDefinition& check : checkBattery()) {
         if (options.child != check.name) continue;
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport, options.timeoutSeconds);
+        reportUnofferedSlotsThrough(reportUnofferedSlot);
         refuseRoutines(options.hung);
         CheckReport report(true);
         check.run(options, report);
@@ -150,7 +147,10 @@ int runCheck(const CheckOptions& options) {
         std::fprintf(stderr, "panelhost check: no check is named or grouped as asked (see --list)\n");
         return exitUsage;
     }
-    if (options.inProcess) startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
+    if (options.inProcess) {
+        startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
+        reportUnofferedSlotsThrough(reportUnofferedSlot);
+    }
 
     const char* checks = chosen.size() == 1 ? "check" : "checks";
     std::printf("panelhost check %s: %zu %s\n", fileNameOf(options.modulePath).c_str(), chosen.size(), checks);

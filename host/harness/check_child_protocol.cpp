@@ -76,6 +76,8 @@ bool startsWithWord(const std::string& line, const char* word, std::string* rest
 
 const FaultReport childFaultReport = {reportCrash, reportHang, reportOverrun, reportSkipped};
 
+void reportUnofferedSlot(const char* what) { writeFinding(Outcome::failure, what, what); }
+
 void writeChildMessage(const ChildMessage& message) {
     switch (message.kind) {
         case ChildMessage::Kind::finding:

@@ -31,3 +31,5 @@ bool readChildMessage(const std::string& line, ChildMessage* message);
 // What the guard calls in a check child when the module crashes, hangs or
 // runs out of time: the findings that say so, written without the heap.
 extern const FaultReport childFaultReport;
+// And when the module calls a host service the host does not offer, just before the process ends.
+void reportUnofferedSlot(const char* what);

@@ -96,14 +96,21 @@ uint32_t HOST_CALL serveRefreshVariable(HostVariable* variable) {
     return serveVariable(HostService::refreshVariable, variable);
 }
 
+void (*unofferedSlotReport)(const char* what) = nullptr;
+
 // A slot the host does not offer. Its callee-pops convention means a wrong
 // guess at its arguments would wreck the caller's stack, so the only safe
 // answer is to stop the process and say which slot it was.
 template <int slot>
 uint32_t HOST_CALL unofferedSlot() {
-    std::fprintf(stderr, "contract error: the module called host service slot %d, which the host does not offer\n",
-                 slot);
-    std::fflush(stderr);
+    char what[100];
+    std::snprintf(what, sizeof what, "the module called host service slot %d, which the host does not offer", slot);
+    if (unofferedSlotReport) {
+        unofferedSlotReport(what);
+    } else {
+        std::fprintf(stderr, "contract error: %s\n", what);
+        std::fflush(stderr);
+    }
     ExitProcess(exitUnofferedSlot);
 }
 
@@ -116,6 +123,8 @@ void fillUnofferedSlots(HostServices* services, std::integer_sequence<int, slots
 }  // namespace
 
 StandInHost* activeHost() { return currentHost; }
+
+void reportUnofferedSlotsThrough(void (*report)(const char* what)) { unofferedSlotReport = report; }
 
 StandInHost::StandInHost() {
     fillUnofferedSlots(&services_, std::make_integer_sequence<int, hostServicesSlotCount>{});

@@ -167,6 +167,11 @@ private:
 // The active host, or null.
 StandInHost* activeHost();
 
+// A module that calls a slot the host does not offer ends the process; this
+// is how it is told first ("the module called host service slot 30, which
+// the host does not offer"). Without one, it goes to standard error.
+void reportUnofferedSlotsThrough(void (*report)(const char* what));
+
 // The x87 control word, read and set from the host's side.
 uint16_t hostX87ControlWord();
 void setHostX87ControlWord(uint16_t word);
