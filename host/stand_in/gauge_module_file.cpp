@@ -84,7 +84,8 @@ void unloadGaugeModule(LoadedGaugeModule* loaded) {
 
 GaugeDescriptor* findGauge(const LoadedGaugeModule& loaded, const char* name) {
     const ModuleImage image = imageOfLoadedModule(loaded.module);
-    const WalkedGauge* gauge = walkRecords(image, ModuleImage::word(loaded.linkage)).gauge(name);
+    const ModuleRecords records = walkRecords(image, ModuleImage::word(loaded.linkage));
+    const WalkedGauge* gauge = records.gauge(name);
     return gauge ? reinterpret_cast<GaugeDescriptor*>(static_cast<uintptr_t>(gauge->address)) : nullptr;
 }
 
