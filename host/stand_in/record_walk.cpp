@@ -181,7 +181,7 @@ const WalkedElement* WalkedGauge::firstElement() const {
     return nullptr;
 }
 
-const WalkedGauge* ModuleRecords::gauge(const std::string& name) const {
+const WalkedGauge* ModuleRecords::gauge(const std::string& name) const& {
     for (const WalkedGauge& gauge : gauges)
         if (gauge.nameReadable && gauge.name == name) return &gauge;
     return nullptr;

@@ -95,8 +95,9 @@ struct ModuleRecords {
     std::vector<WalkedGauge> gauges;     // those that lie in the image
     std::vector<RecordProblem> problems;  // in the order met
 
-    // The gauge of this name, or null.
-    const WalkedGauge* gauge(const std::string& name) const;
+    // The gauge of this name, or null; it lives as long as these records, so never of a temporary.
+    const WalkedGauge* gauge(const std::string& name) const&;
+    const WalkedGauge* gauge(const std::string& name) const&& = delete;
     // Words for everything the walk could not follow, joined; "" when it followed everything.
     std::string firstProblem() const { return problems.empty() ? std::string() : problems.front().words; }
 };
