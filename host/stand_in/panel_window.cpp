@@ -21,9 +21,34 @@ bool registerPanelWindowClass() {
     return RegisterClassA(&windowClass) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// Wine with its null graphics driver: a program no one can see the windows of.
+bool headlessWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return false;
+    char driver[32] = "";
+    DWORD size = sizeof driver;
+    return RegGetValueA(HKEY_CURRENT_USER, "Software\\Wine\\Drivers", "Graphics", RRF_RT_REG_SZ, nullptr, driver,
+                        &size) == ERROR_SUCCESS &&
+           lstrcmpiA(driver, "null") == 0;
+}
+
+// Moves the calling thread, before it has any window, onto a desktop of the
+// process's own; where it cannot, the thread stays where it is.
+void takeADesktopOfOwnWhenHeadless() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (!headlessWine()) return;
+    wchar_t name[64];
+    wsprintfW(name, L"panelhost-%lu", GetCurrentProcessId());
+    HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (desktop && !SetThreadDesktop(desktop)) CloseDesktop(desktop);
+}
+
 }  // namespace
 
 HWND createActivePanelWindow(int width, int height) {
+    takeADesktopOfOwnWhenHeadless();
     if (!registerPanelWindowClass()) return nullptr;
     HWND window = CreateWindowExA(0, panelWindowClass, "Panel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
                                   CW_USEDEFAULT, width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);

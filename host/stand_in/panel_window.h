@@ -1,6 +1,13 @@
 // The window the simulator's panel would be: real, visible and active, so a
 // gauge that asks Windows for the active window (to hand it to DirectSound)
 // gets one. Under Wine's null graphics driver it needs no display.
+//
+// Only one window of a desktop is the active one, and every Wine program of a
+// prefix shares its desktop, so programs started side by side (tests, a maker's
+// parallel builds) would take the activation from each other. Under the null
+// driver, where no one sees a window anyway, the panel window therefore lies on
+// a desktop of the process's own. On a real display (Windows, or Wine with a
+// display driver) it stays on the user's desktop.
 #pragma once
 
 #include <windows.h>
