@@ -12,17 +12,32 @@ const std::string& gaugeModulePath() { return modulePath; }
 void GaugeTest::SetUp() {
     window = createActivePanelWindow();
     ASSERT_NE(window, nullptr) << "no panel window";
+    load();
+}
+
+void GaugeTest::load() {
     std::string error;
     ASSERT_TRUE(loadGaugeModule(modulePath, host.services(), placement_, &module, &error))
         << modulePath << ": " << error;
-    gauge = findGauge(module, gaugeName_);
-    ASSERT_NE(gauge, nullptr) << modulePath << " holds no gauge named " << gaugeName_;
+    gauge = gaugeName_ ? findGauge(module, gaugeName_) : module.linkage->descriptors[0];
+    ASSERT_NE(gauge, nullptr) << modulePath << " holds no gauge named " << (gaugeName_ ? gaugeName_ : "at all");
 }
 
 void GaugeTest::TearDown() {
     EXPECT_NO_CONTRACT_ERRORS(host);
     unloadGaugeModule(&module);
     destroyPanelWindow(window);
+}
+
+std::unique_ptr<RecordSnapshot> GaugeTest::reloadAfterRecordSnapshot(TextElementChanges allowed) {
+    start();
+    const ServiceRecordPlaces places = serviceRecordPlaces(module, host);
+    gauge->onKill();
+    unloadGaugeModule(&module);
+    auto snapshot = std::make_unique<RecordSnapshot>(modulePath, places, allowed);
+    load();
+    EXPECT_EQ(module.module, snapshot->module()) << "the host's load is not the one the snapshot holds";
+    return snapshot;
 }
 
 void GaugeTest::start(uint32_t installParameter) {

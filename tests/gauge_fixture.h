@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "record_snapshot.h"
 #include "stand_in/gauge_module_file.h"
 #include "stand_in/panel_window.h"
 #include "stand_in/stand_in_host.h"
@@ -28,11 +30,21 @@ const std::string& gaugeModulePath();
 
 class GaugeTest : public testing::Test {
 protected:
+    // A null gaugeName takes the module's first gauge.
     explicit GaugeTest(const char* gaugeName, LoadPlacement placement = LoadPlacement::preferredBase)
         : gaugeName_(gaugeName), placement_(placement) {}
 
     void SetUp() override;
     void TearDown() override;
+
+    // Loads the module as the host does (the entry routine, the host's
+    // services written into ImportTable, moduleInit) and finds the gauge;
+    // SetUp does it, a test that has unloaded the module may do it again.
+    void load();
+    // Installs and initialises the gauge to learn where the records it hands
+    // the services lie, unloads it, takes the snapshot of its records in
+    // their load state and loads it again. The gauge is not yet installed.
+    std::unique_ptr<RecordSnapshot> reloadAfterRecordSnapshot(TextElementChanges allowed);
 
     // The host's normal start: install with a parameter, then initialise.
     void start(uint32_t installParameter = 0);

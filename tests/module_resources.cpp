@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 std::vector<uint8_t> resourceBytes(HMODULE module, const char* type, const char* name, WORD language) {
@@ -11,6 +13,56 @@ std::vector<uint8_t> resourceBytes(HMODULE module, const char* type, const char*
     const auto* bytes = static_cast<const uint8_t*>(loaded ? LockResource(loaded) : nullptr);
     if (!bytes) return {};
     return std::vector<uint8_t>(bytes, bytes + SizeofResource(module, found));
+}
+
+namespace {
+
+std::string resourceName(const char* name) {
+    return IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+}
+
+std::string resourceTypeName(const char* type) {
+    if (!IS_INTRESOURCE(type)) return type;
+    switch (reinterpret_cast<uintptr_t>(type)) {
+        case 1: return "RT_CURSOR";
+        case 2: return "RT_BITMAP";
+        case 3: return "RT_ICON";
+        case 4: return "RT_MENU";
+        case 5: return "RT_DIALOG";
+        case 6: return "RT_STRING";
+        case 10: return "RT_RCDATA";
+        case 14: return "RT_GROUP_ICON";
+        case 16: return "RT_VERSION";
+        case 24: return "RT_MANIFEST";
+        default: return "resource type " + resourceName(type);
+    }
+}
+
+BOOL CALLBACK listLanguage(HMODULE, const char* type, const char* name, WORD language, LONG_PTR list) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, ", language 0x%04X", language);
+    reinterpret_cast<std::vector<std::string>*>(list)->push_back(resourceTypeName(type) + " " + resourceName(name) +
+                                                                 entry);
+    return TRUE;
+}
+
+BOOL CALLBACK listName(HMODULE module, const char* type, char* name, LONG_PTR list) {
+    EnumResourceLanguagesA(module, type, name, listLanguage, list);
+    return TRUE;
+}
+
+BOOL CALLBACK listType(HMODULE module, char* type, LONG_PTR list) {
+    EnumResourceNamesA(module, type, listName, list);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::string> resourceList(HMODULE module) {
+    std::vector<std::string> list;
+    EnumResourceTypesA(module, listType, reinterpret_cast<LONG_PTR>(&list));
+    std::sort(list.begin(), list.end());
+    return list;
 }
 
 namespace {

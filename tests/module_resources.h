@@ -11,6 +11,11 @@
 // The resource's bytes, or empty when the module has none of that type, id and language.
 std::vector<uint8_t> resourceBytes(HMODULE module, const char* type, const char* name, WORD language);
 
+// Every resource the module carries, one entry for each type, name and
+// language, as "RT_BITMAP 255, language 0x0409" or "WAV GEAR_WARNING, language
+// 0x0409", sorted.
+std::vector<std::string> resourceList(HMODULE module);
+
 struct VersionBlock {
     bool present = false;
     VS_FIXEDFILEINFO fixed{};

@@ -99,4 +99,10 @@ TEST_F(BrenlowRecords, ResourcesAreAllUsEnglish) {
     EXPECT_EQ(resourceBytes(module.module, "WAV", "GEAR_WARNING", usEnglish).size(), 56872u);
 }
 
+TEST_F(BrenlowRecords, CarriesItsPanelSoundAndVersionBlockAndNothingElse) {
+    EXPECT_EQ(resourceList(module.module),
+              (std::vector<std::string>{"RT_BITMAP 255, language 0x0409", "RT_VERSION 1, language 0x0409",
+                                        "WAV GEAR_WARNING, language 0x0409"}));
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "gauge_fixture.h"
 
@@ -155,6 +157,48 @@ TEST_F(GearLights, ARetractionLeavesTheColourRed) {
     setHandleAndLegs(2.0, 0.0);
     update();
     for (int light : {nose, left, cent, right}) expectLight(light, labels[light], red, false);
+}
+
+// A host may give an element another buffer between passes: each label goes
+// into the buffer the element names at that call, never into one it named before.
+TEST_F(GearLights, EachLabelGoesIntoTheBufferTheElementNamesNow) {
+    const struct {
+        double handle, legs;
+        const char* texts[4];
+    } passes[] = {
+        {2.0, 20000.0, {"NOSE", "LEFT", "CENT", "RIGHT"}},
+        {0.0, 0.0, {"", "", "", ""}},
+        {0.0, 2000.0, {"", "LEFT", "CENT", "RIGHT"}},
+        {2.0, 5000.0, {"NOSE", "LEFT", "CENT", "RIGHT"}},
+    };
+    // Filled to the maximum length with `c`, as a buffer the callback has not written.
+    auto fill = [](char* buffer, uint32_t maximumLength, char c) {
+        std::memset(buffer, c, maximumLength);
+        buffer[maximumLength] = '\0';
+    };
+    // Like the host's: the maximum length and the zero, then its guard bytes.
+    std::vector<std::vector<char>> buffers;
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(testing::Message() << "handle " << pass.handle << ", legs " << pass.legs);
+        setHandleAndLegs(pass.handle, pass.legs);
+        const char* before[4];
+        for (int light : {nose, left, cent, right}) {
+            TextElement& element = *textElement(light);
+            fill(element.textBuffer, element.maximumTextLength, '~');
+            before[light] = element.textBuffer;
+            buffers.emplace_back(element.maximumTextLength + 1 + StandInHost::guardBytes,
+                                 static_cast<char>(StandInHost::guardByte));
+            fill(buffers.back().data(), element.maximumTextLength, '#');
+            element.textBuffer = buffers.back().data();
+        }
+        update();
+        for (int light : {nose, left, cent, right}) {
+            SCOPED_TRACE(labels[light]);
+            EXPECT_EQ(text(light), pass.texts[light]) << "in the buffer the element names now";
+            EXPECT_EQ(std::string(before[light]), std::string(textElement(light)->maximumTextLength, '~'))
+                << "in the buffer it named before";
+        }
+    }
 }
 
 TEST_F(GearLights, CallbacksSeeTheHandleOfThePreviousPass) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gauge_fixture.h"
+#include "module_import_swap.h"
+#include "relayed_services.h"
 #include "scripted_dsound.h"
 
 namespace {
@@ -201,6 +203,103 @@ TEST_F(GearWarning, FiftyKillsAndInitialisesLeaveOneDeviceAtMost) {
     unloadGaugeModule(&module);  // moduleDeinit, then unload
     EXPECT_EQ(sound->devicesAlive, devicesAliveBefore) << "moduleDeinit releases the device";
     EXPECT_EQ(sound->devicesReleasedWithLiveBuffers, 0u);
+}
+
+// onInitialise as one log of the host's services, the module's calls to Windows
+// and its DirectSound calls, each in the place it came.
+const char* const soundCallNames[scriptedCallKindCount] = {
+    "DirectSoundCreate", "IDirectSound::QueryInterface", "IDirectSound::AddRef", "IDirectSound::Release",
+    "CreateSoundBuffer", "SetCooperativeLevel", "SetSpeakerConfig", "another IDirectSound method",
+    "IDirectSoundBuffer::QueryInterface", "IDirectSoundBuffer::AddRef", "IDirectSoundBuffer::Release", "Lock",
+    "Unlock", "SetCurrentPosition", "Play", "another IDirectSoundBuffer method"};
+
+struct InitialiseLog {
+    ScriptedSound* sound;
+    uint32_t soundCallsLogged;
+    std::vector<std::string> entries;
+    HMODULE fileNameAskedFor;
+
+    void addSoundCalls() {
+        for (; soundCallsLogged < sound->callCount; ++soundCallsLogged)
+            entries.push_back(soundCallNames[sound->calls[soundCallsLogged].kind]);
+    }
+    // The DirectSound calls made since the last entry come before it.
+    void add(const std::string& entry) {
+        addSoundCalls();
+        entries.push_back(entry);
+    }
+} initialiseLog;
+
+HWND(WINAPI* systemGetActiveWindow)();
+DWORD(WINAPI* systemGetModuleFileNameA)(HMODULE, LPSTR, DWORD);
+HWND WINAPI logGetActiveWindow() {
+    initialiseLog.add("GetActiveWindow");
+    return systemGetActiveWindow();
+}
+DWORD WINAPI logGetModuleFileNameA(HMODULE module, LPSTR path, DWORD size) {
+    initialiseLog.add("GetModuleFileNameA");
+    initialiseLog.fileNameAskedFor = module;
+    return systemGetModuleFileNameA(module, path, size);
+}
+
+TEST_F(GearWarning, InitialiseIsOneSequenceFromTheElementsToTheVariables) {
+    gauge->onInstall(0);
+    initialiseLog = InitialiseLog{sound, 0, {}, nullptr};
+    RelayedServices relay(host);
+    relay.putInto(module.importTable);
+    relay.beforeCall = [](int, HostService service, const std::vector<uint32_t>& arguments) {
+        std::string entry = serviceName(service);
+        if (service == HostService::initialiseVariable)
+            entry += " " + std::to_string(reinterpret_cast<const HostVariable*>(arguments[0])->id);
+        initialiseLog.add(entry);
+    };
+    const ModuleImportSwap activeWindow(module.module, "USER32.dll", "GetActiveWindow",
+                                        reinterpret_cast<void*>(logGetActiveWindow));
+    const ModuleImportSwap fileName(module.module, "KERNEL32.dll", "GetModuleFileNameA",
+                                    reinterpret_cast<void*>(logGetModuleFileNameA));
+    ASSERT_TRUE(activeWindow.original() && fileName.original()) << "Brenlow.gau imports both by name";
+    systemGetActiveWindow = reinterpret_cast<decltype(systemGetActiveWindow)>(activeWindow.original());
+    systemGetModuleFileNameA = reinterpret_cast<decltype(systemGetModuleFileNameA)>(fileName.original());
+    resetScript(sound);
+
+    initialise();
+    initialiseLog.addSoundCalls();
+    const std::vector<std::string> expected = {
+        "initialiseElements", "GetActiveWindow", "GetModuleFileNameA",
+        "DirectSoundCreate", "SetCooperativeLevel", "CreateSoundBuffer", "Lock", "Unlock", "SetSpeakerConfig",
+        "initialiseVariable 331", "initialiseVariable 60"};
+    EXPECT_EQ(initialiseLog.entries, expected);
+    EXPECT_EQ(initialiseLog.fileNameAskedFor, module.module) << "the module's own file";
+}
+
+// The warning step runs inside the RIGHT light's callback, which the host runs
+// inside updateElements; onUpdate itself plays nothing.
+ScriptedSound* playWatchSound;
+TextCallback unwatchedLights[4];
+int playsInLight[4];
+
+template <int light>
+double HOST_CALL watchPlaysIn(double legValue) {
+    const uint32_t before = playWatchSound->callCount;
+    const double result = unwatchedLights[light](legValue);
+    for (uint32_t i = before; i < playWatchSound->callCount; ++i)
+        playsInLight[light] += playWatchSound->calls[i].kind == callPlay;
+    return result;
+}
+
+TEST_F(GearWarning, TheWarningPlaysFromInsideTheRightLightsCallback) {
+    playWatchSound = sound;
+    const TextCallback watchers[4] = {watchPlaysIn<0>, watchPlaysIn<1>, watchPlaysIn<2>, watchPlaysIn<3>};
+    for (int light = 0; light < 4; ++light) {
+        unwatchedLights[light] = textElement(light)->callback;
+        textElement(light)->callback = watchers[light];
+        playsInLight[light] = 0;
+    }
+    EXPECT_EQ(run(repeat(warning, 56)), (std::vector<int>{28, 56}));
+    for (int light = 0; light < 4; ++light) textElement(light)->callback = unwatchedLights[light];
+    EXPECT_EQ(count(callPlay), 2u);
+    EXPECT_EQ((std::vector<int>(std::begin(playsInLight), std::end(playsInLight))), (std::vector<int>{0, 0, 0, 2}))
+        << "plays inside the callbacks of NOSE, LEFT, CENT and RIGHT";
 }
 
 // A copy of the module at a path of exactly `length` characters, in folders

@@ -66,6 +66,11 @@ TEST_F(QuilletResources, FaceBitmapIsAPlainWarmGreyRectangle) {
     EXPECT_EQ(notFace, 0u) << "every pixel is palette index 179";
 }
 
+TEST_F(QuilletResources, CarriesItsFaceAndVersionBlockAndNothingElse) {
+    EXPECT_EQ(resourceList(module.module),
+              (std::vector<std::string>{"RT_BITMAP 4096, language 0x0407", "RT_VERSION 1, language 0x0407"}));
+}
+
 TEST_F(QuilletResources, VersionBlock) {
     expectGaugeVersionBlock(versionBlock(module.module, german),
                             {{"CompanyName", "Quillet Gauges"},

@@ -2,7 +2,10 @@
 // services each calls, in what order and with what arguments.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gauge_fixture.h"
+#include "relayed_services.h"
 
 namespace {
 
@@ -125,6 +128,53 @@ TEST_F(QuilletRoutines, ResetTrimIgnoresItsArgumentsAndTouchesNoReadout) {
             expectCalls({{HostService::sendEvent, {0x000100E6, 0}}});
         }
     EXPECT_EQ(text(0), "  1");
+}
+
+// Until the host first initialises it, trimVariable holds its load state's
+// 0.0 whatever the host's trim is, so a callback run before then shows "  0".
+TEST_F(QuilletRoutines, TheTrimReadsZeroUntilItsFirstInitialise) {
+    host.setVariable(trimVariableId, 16216);  // " 81" once read
+    std::vector<double> heldAtInitialise;
+    RelayedServices relay(host);
+    relay.putInto(module.importTable);
+    relay.beforeCall = [&](int, HostService service, const std::vector<uint32_t>& arguments) {
+        if (service == HostService::initialiseVariable)
+            heldAtInitialise.push_back(reinterpret_cast<const HostVariable*>(arguments[0])->value);
+    };
+    gauge->onInstall(0);
+    const double r = textElement(0)->callback(16216.0);
+    EXPECT_TRUE(sameBits(r, -0.0799999999999983)) << "returned " << r << ", the value of a trim of 0.0";
+    EXPECT_EQ(text(0), "  0");
+
+    initialise();
+    ASSERT_EQ(heldAtInitialise.size(), 1u);
+    EXPECT_TRUE(sameBits(heldAtInitialise[0], 0.0)) << "the record held " << heldAtInitialise[0];
+    update();
+    EXPECT_EQ(text(0), " 81") << "from the first initialiseVariable on, the host's trim";
+}
+
+// The gauge never hides or recolours its readout: over a whole life, with
+// every kind of trim and clicks, no byte of any record changes but those the host writes.
+TEST_F(QuilletRoutines, ALifeChangesNoRecordByteTheHostDidNotWrite) {
+    const auto atLoad = reloadAfterRecordSnapshot(TextElementChanges::none);
+
+    start();
+    for (double trim : {216.0, 16216.0, -16384.0, 2147483647.0, std::numeric_limits<double>::quiet_NaN()}) {
+        host.setVariable(trimVariableId, trim);
+        update(2);
+        host.click(5, 5);
+        gauge->onRender(0);
+        gauge->onDraw();
+        gauge->onQuery();
+    }
+    gauge->onKill();
+    initialise();
+    update();
+    gauge->onKill();
+    unloadGaugeModule(&module);
+    EXPECT_GT(atLoad->bytes(), 0u);
+    const std::string changes = atLoad->changes();
+    EXPECT_TRUE(changes.empty()) << "bytes that changed since the load:\n" << changes;
 }
 
 class QuilletMoved : public GaugeTest {
