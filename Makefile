@@ -110,7 +110,7 @@ bench: configure
 		--floor "$(FLOOR_DIR)/QuilletFloor.gau" --floor "$(FLOOR_DIR)/BrenlowFloor.gau" \
 		"$(DIST_DIR)/Quillet.gau" "$(DIST_DIR)/Brenlow.gau"
 
-# Only what the build made, in this folder: the build folder (when it is one,
+# Only what the build made: the build folder (when it is one,
 # with CMake's cache or make's options in it; another folder of that name
 # stops the clean) and the two modules, then dist/ if nothing else is in it.
 clean:
