@@ -7,10 +7,12 @@
 #   WORK/My/keep.txt                  the sibling
 #
 #   any_folder_test.sh build SOURCE_DIR WORK_DIR WINEPREFIX
-#       copies the files, then make gauges and make panelhost in the copy. Its
-#       build runs no Windows program, so it makes no Wine prefix; ./panelhost
-#       runs in WINEPREFIX (the main build's, named as the copy's
-#       GAUGE_WINEPREFIX), so the test makes none either.
+#       copies the files, then make gauges in the copy. Its build runs no
+#       Windows program, so it makes no Wine prefix; ./panelhost will run in
+#       WINEPREFIX (the main build's, named as the copy's GAUGE_WINEPREFIX), so
+#       the tests make none either. panelhost itself is built as a gauge
+#       maker's first make builds it, by tests/kit's make panelhost in a gauge
+#       made from the copy.
 #   any_folder_test.sh preview WORK_DIR
 #       ./panelhost preview and run in the copy, into folders with blanks;
 #   any_folder_test.sh clean WORK_DIR
@@ -63,15 +65,9 @@ build)
         [ -f "$copy/dist/$module.gau" ] || fail "make gauges built no dist/$module.gau in the copy"
     done
     no_wine_prefix
-
-    say "make panelhost (in the copy), to run in the main build's Wine prefix"
-    cmake "-DGAUGE_WINEPREFIX=$prefix" "$copy/build" >/dev/null
-    start=$(date +%s)
-    make -C "$copy" --no-print-directory panelhost JOBS="$JOBS" >"$work/panelhost.log" 2>&1 ||
-        { cat "$work/panelhost.log"; fail "make panelhost failed in $copy"; }
-    echo "built in $(($(date +%s) - start)) s"
     sibling_untouched
-    echo "the copy's build folder: $(du -sh "$copy/build" | cut -f1)"
+    # Where the copy's panelhost will run.
+    cmake "-DGAUGE_WINEPREFIX=$prefix" "$copy/build" >/dev/null
     ;;
 preview)
     work=$2

@@ -6,7 +6,9 @@
 #   WORK/my gauges/Orvane brenløw    beside WORK/my, which nothing may touch.
 #
 #   new_gauge_test.sh build WORK_DIR
-#       make new-gauge and what it refuses, then make in the new folder;
+#       make new-gauge and what it refuses, then make and make panelhost in the
+#       new folder (what make check builds first: the kit's panelhost, in the
+#       kit's build folder);
 #   new_gauge_test.sh check WORK_DIR
 #       make check (no check may even warn), make preview with two values,
 #       make run, a readout that divides 64-bit numbers, a face from a PNG
@@ -84,6 +86,12 @@ CASES
     cat "$work/make.log"
     [ -f "$gauge/dist/Orvane.gau" ] || fail "make built no dist/Orvane.gau"
     grep -q 'warning:' "$work/make.log" && fail "the new gauge builds with compiler warnings"
+
+    say "make panelhost (in the new folder): the kit's, built in the kit's build folder"
+    start=$(date +%s)
+    in_gauge panelhost >"$work/panelhost.log" 2>&1 || { cat "$work/panelhost.log"; fail "make panelhost failed"; }
+    echo "built in $(($(date +%s) - start)) s"
+    [ -f "$kit/build/host/panelhost.exe" ] || fail "make panelhost built no panelhost.exe in the kit's build folder"
     no_wine_prefix
     sibling_untouched
     ;;
