@@ -7,7 +7,9 @@
 # make fuzz   fuzzes the wave parser with libFuzzer for FUZZ_SECONDS (300)
 # make new-gauge NAME=Name DIR=path   starts a gauge of your own in DIR, built outside this repository
 # make panelhost   builds just panelhost (the gauges made with new-gauge use it)
+# make clean  removes what the build made: the build folder and the two modules
 #
+# Any folder works, whatever blanks or letters its path holds: every path is quoted.
 # Each target first installs any Debian package the build needs (as root), so
 # on a fresh machine these commands are the whole set-up.
 
@@ -15,9 +17,11 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 # ON turns every compiler warning into an error (.ci/run does).
 GAUGE_WERROR ?= OFF
+# The build folder as an absolute path; BUILD_DIR may be relative or absolute.
+BUILD_PATH := $(if $(filter /%,$(firstword $(BUILD_DIR))),$(BUILD_DIR),$(CURDIR)/$(BUILD_DIR))
 DIST_DIR := $(CURDIR)/dist
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-WINE_RUN := $(CURDIR)/cmake/run-under-wine.sh $(CURDIR)/$(BUILD_DIR)/wineprefix
+WINE_RUN := "$(CURDIR)/cmake/run-under-wine.sh" "$(BUILD_PATH)/wineprefix"
 
 .PHONY: all deps configure gauges build test demo clean
 
@@ -29,43 +33,45 @@ deps:
 # $(call cmake-configure,SOURCE,BUILD,OPTIONS): runs CMake on a new build folder,
 # and again whenever OPTIONS differ from those it was last run with (kept in
 # BUILD/make-options), so a changed option takes effect without `make clean`.
-# Changes to the CMake files themselves the build notices on its own.
+# Changes to the CMake files themselves the build notices on its own. OPTIONS
+# hold no path of this folder (CMake makes the relative ones absolute), so
+# they are the same wherever the folder is.
 define cmake-configure
-@mkdir -p $(2)
-@echo '$(3)' | cmp -s - $(2)/make-options && test -f $(2)/CMakeCache.txt || \
-	{ cmake -S $(1) -B $(2) $(3) && echo '$(3)' >$(2)/make-options; }
+@mkdir -p "$(2)"
+@echo '$(3)' | cmp -s - "$(2)/make-options" && test -f "$(2)/CMakeCache.txt" || \
+	{ cmake -S "$(1)" -B "$(2)" $(3) && echo '$(3)' >"$(2)/make-options"; }
 endef
 
-CONFIGURE_OPTIONS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/i686-w64-mingw32.cmake \
-	-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DGAUGE_OUTPUT_DIR=$(DIST_DIR) -DGAUGE_WERROR=$(GAUGE_WERROR)
+CONFIGURE_OPTIONS := -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
+	-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DGAUGE_OUTPUT_DIR=dist -DGAUGE_WERROR=$(GAUGE_WERROR)
 
 configure: deps
 	$(call cmake-configure,.,$(BUILD_DIR),$(CONFIGURE_OPTIONS))
 
 gauges: configure
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges
+	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges
 
 build: configure
-	cmake --build $(BUILD_DIR) -j$(JOBS)
+	cmake --build "$(BUILD_DIR)" -j$(JOBS)
 
 # The short fuzz run comes first so that CTest's summary closes the output.
 test: build fuzz-build
 	$(call fuzz-wave-parser,$(FUZZ_SMOKE_SECONDS))
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	cd "$(BUILD_DIR)" && ctest --output-on-failure -j$(JOBS)
 
 # panelhost through the launcher a user runs: under Wine in this build's
 # prefix, with the sound it plays captured to a file, so no sound card is
 # needed and `run` saves what DirectSound played as a WAV.
-PANELHOST := PANELHOST_BUILD=$(CURDIR)/$(BUILD_DIR) $(CURDIR)/panelhost
-DEMO_DIR := $(CURDIR)/$(BUILD_DIR)/demo
+PANELHOST := PANELHOST_BUILD="$(BUILD_PATH)" "$(CURDIR)/panelhost"
+DEMO_DIR := $(BUILD_PATH)/demo
 DEMO_SCENARIOS := gear_cycle trim_sweep both_gauges
 
 # Builds just the modules and panelhost, then runs the scenarios of scenarios/:
 # one line per snapshot here, a report with pictures and sound for each.
 demo: configure
-	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges panelhost
+	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges panelhost
 	@for scenario in $(DEMO_SCENARIOS); do \
-		echo; $(PANELHOST) run scenarios/$$scenario.txt --modules $(DIST_DIR) --out $(DEMO_DIR)/$$scenario \
+		echo; $(PANELHOST) run "scenarios/$$scenario.txt" --modules "$(DIST_DIR)" --out "$(DEMO_DIR)/$$scenario" \
 			|| exit $$?; \
 	done
 	@echo; echo "Open the reports in a browser:"; \
@@ -73,39 +79,46 @@ demo: configure
 
 # The README's pictures of the gauges, drawn by panelhost preview at three times their size.
 SCREENSHOT_DIR := $(CURDIR)/docs/screenshots
-SCREENSHOT := $(PANELHOST) preview --passes 2 --scale 3 --modules $(DIST_DIR)
+SCREENSHOT := $(PANELHOST) preview --passes 2 --scale 3 --modules "$(DIST_DIR)"
 .PHONY: screenshots
 screenshots: configure
-	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges panelhost
-	@mkdir -p $(SCREENSHOT_DIR)
-	$(SCREENSHOT) $(DIST_DIR)/Brenlow.gau --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
-		--out $(SCREENSHOT_DIR)/brenlow-extending.png
-	$(SCREENSHOT) $(DIST_DIR)/Brenlow.gau --set 331=0 --set 332=3000 --set 333=500 --set 334=800 \
-		--out $(SCREENSHOT_DIR)/brenlow-retracting.png
-	$(SCREENSHOT) $(DIST_DIR)/Quillet.gau --set 318=2816 --out $(SCREENSHOT_DIR)/quillet.png
+	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges panelhost
+	@mkdir -p "$(SCREENSHOT_DIR)"
+	$(SCREENSHOT) "$(DIST_DIR)/Brenlow.gau" --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
+		--out "$(SCREENSHOT_DIR)/brenlow-extending.png"
+	$(SCREENSHOT) "$(DIST_DIR)/Brenlow.gau" --set 331=0 --set 332=3000 --set 333=500 --set 334=800 \
+		--out "$(SCREENSHOT_DIR)/brenlow-retracting.png"
+	$(SCREENSHOT) "$(DIST_DIR)/Quillet.gau" --set 318=2816 --out "$(SCREENSHOT_DIR)/quillet.png"
 	$(SCREENSHOT) scenarios/both_gauges.cfg --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
-		--set 318=-4096 --out $(SCREENSHOT_DIR)/both-gauges.png
+		--set 318=-4096 --out "$(SCREENSHOT_DIR)/both-gauges.png"
 	@# The top of the gear cycle's report, as headless Chromium draws it.
-	$(PANELHOST) run scenarios/gear_cycle.txt --modules $(DIST_DIR) --out $(DEMO_DIR)/gear_cycle >/dev/null
+	$(PANELHOST) run scenarios/gear_cycle.txt --modules "$(DIST_DIR)" --out "$(DEMO_DIR)/gear_cycle" >/dev/null
 	@profile=$$(mktemp -d) && chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --mute-audio \
-		--user-data-dir=$$profile --window-size=1000,1100 --screenshot=$(SCREENSHOT_DIR)/report-top.png \
-		file://$(DEMO_DIR)/gear_cycle/report.html 2>/dev/null; status=$$?; rm -rf $$profile; exit $$status
-	sh host/live/shoot-live-window.sh cmake/run-under-wine.sh $(CURDIR)/$(BUILD_DIR)/wineprefix-x11 \
-		$(CURDIR)/$(BUILD_DIR)/host/panelhost.exe $(SCREENSHOT_DIR)/live-window.png scenarios/both_gauges.cfg \
-		--modules $(DIST_DIR) --scale 2 --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 --set 318=-4096
+		--user-data-dir="$$profile" --window-size=1000,1100 --screenshot="$(SCREENSHOT_DIR)/report-top.png" \
+		"file://$(DEMO_DIR)/gear_cycle/report.html" 2>/dev/null; status=$$?; rm -rf "$$profile"; exit $$status
+	sh host/live/shoot-live-window.sh cmake/run-under-wine.sh "$(BUILD_PATH)/wineprefix-x11" \
+		"$(BUILD_PATH)/host/panelhost.exe" "$(SCREENSHOT_DIR)/live-window.png" scenarios/both_gauges.cfg \
+		--modules "$(DIST_DIR)" --scale 2 --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 --set 318=-4096
 
 # Each module is weighed against its floor (build/floor/): the same records and
 # frame with the callbacks cut down to their text writes.
-FLOOR_DIR := $(CURDIR)/$(BUILD_DIR)/floor
+FLOOR_DIR := $(BUILD_PATH)/floor
 .PHONY: bench
 bench: configure
-	@cmake --build $(BUILD_DIR) -j$(JOBS) --target gauges floors panelhost
-	$(WINE_RUN) $(BUILD_DIR)/host/panelhost.exe bench \
-		--floor $(FLOOR_DIR)/QuilletFloor.gau --floor $(FLOOR_DIR)/BrenlowFloor.gau \
-		$(DIST_DIR)/Quillet.gau $(DIST_DIR)/Brenlow.gau
+	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges floors panelhost
+	$(WINE_RUN) "$(BUILD_PATH)/host/panelhost.exe" bench \
+		--floor "$(FLOOR_DIR)/QuilletFloor.gau" --floor "$(FLOOR_DIR)/BrenlowFloor.gau" \
+		"$(DIST_DIR)/Quillet.gau" "$(DIST_DIR)/Brenlow.gau"
 
+# Only what the build made: the build folder (when it is one,
+# with CMake's cache or make's options in it; another folder of that name
+# stops the clean) and the two modules, then dist/ if nothing else is in it.
 clean:
-	rm -rf $(BUILD_DIR) $(DIST_DIR)
+	@if [ -e "$(BUILD_DIR)" ] && [ ! -f "$(BUILD_DIR)/CMakeCache.txt" ] && [ ! -f "$(BUILD_DIR)/make-options" ]; then \
+		echo "make clean: $(BUILD_DIR) is not a build folder; nothing was removed" >&2; exit 1; fi
+	rm -rf -- "$(BUILD_DIR)"
+	rm -f -- "$(DIST_DIR)/Quillet.gau" "$(DIST_DIR)/Brenlow.gau"
+	@rmdir -- "$(DIST_DIR)" 2>/dev/null || true
 
 # A folder with a working gauge of one's own (kit/template): its own build on
 # this repository's frame and module rules, its own README and Makefile.
@@ -114,7 +127,7 @@ new-gauge:
 	@kit/new-gauge.sh "$(NAME)" "$(DIR)"
 
 panelhost: configure
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target panelhost
+	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target panelhost
 
 # The wave parser, fuzzed natively with clang's libFuzzer (tests/fuzz). The run
 # gathers what it finds in $(FUZZ_DIR)/corpus and leaves the committed seeds be;
@@ -128,18 +141,18 @@ FUZZ_SMOKE_SECONDS ?= 25
 fuzz-build: deps
 	$(call cmake-configure,tests/fuzz,$(FUZZ_DIR),-DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAUGE_WERROR=$(GAUGE_WERROR))
-	cmake --build $(FUZZ_DIR) -j$(JOBS)
+	cmake --build "$(FUZZ_DIR)" -j$(JOBS)
 
 fuzz: gauges fuzz-build
 	$(call fuzz-wave-parser,$(FUZZ_SECONDS))
 
 # $(call fuzz-wave-parser,SECONDS): seeded with the built warning sound as well.
 define fuzz-wave-parser
-mkdir -p $(FUZZ_DIR)/corpus
-cp $(BUILD_DIR)/gear_lights/gear_warning.wav $(FUZZ_DIR)/corpus/
+mkdir -p "$(FUZZ_DIR)/corpus"
+cp "$(BUILD_DIR)/gear_lights/gear_warning.wav" "$(FUZZ_DIR)/corpus/"
 @echo "Fuzzing the wave parser for $(1) s (log: $(FUZZ_DIR)/fuzz.log)"
-@$(FUZZ_DIR)/wave_parser_fuzz -dict=tests/fuzz/wave.dict -timeout=10 -max_total_time=$(1) -print_final_stats=1 \
-	-artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus tests/fuzz/corpus >$(FUZZ_DIR)/fuzz.log 2>&1 \
-	|| { tail -n 60 $(FUZZ_DIR)/fuzz.log; exit 1; }
-@grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_DIR)/fuzz.log
+@"$(FUZZ_DIR)/wave_parser_fuzz" -dict=tests/fuzz/wave.dict -timeout=10 -max_total_time=$(1) -print_final_stats=1 \
+	"-artifact_prefix=$(FUZZ_DIR)/" "$(FUZZ_DIR)/corpus" tests/fuzz/corpus >"$(FUZZ_DIR)/fuzz.log" 2>&1 \
+	|| { tail -n 60 "$(FUZZ_DIR)/fuzz.log"; exit 1; }
+@grep -E '^(Done|stat::number_of_executed_units)' "$(FUZZ_DIR)/fuzz.log"
 endef

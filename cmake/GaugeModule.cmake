@@ -22,12 +22,12 @@ target_link_options(gauge_module_options INTERFACE
     # least the format allows, and what Windows 95 and 98 load. Fewer, fuller
     # sections come from the layout in gauge_module.ld, which says why.
     -Wl,--file-alignment,512 -Wl,--section-alignment,4096
-    -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld
+    "-Wl,-T,${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld"
     # No link time in the headers, so a module rebuilds byte for byte.
     -Wl,--no-insert-timestamp
     -s)
 set_property(TARGET gauge_module_options APPEND PROPERTY
-    INTERFACE_LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld)
+    INTERFACE_LINK_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld")
 # A module includes the frame as every other part of the repository does: "frame/...".
 target_include_directories(gauge_module_options INTERFACE "${CMAKE_CURRENT_LIST_DIR}/..")
 
@@ -40,23 +40,25 @@ target_include_directories(gauge_module_options INTERFACE "${CMAKE_CURRENT_LIST_
 function(add_gauge_module name)
     cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "DEF;RC;OUTPUT_DIR" "SOURCES;LIBRARIES;RESOURCE_FILES")
     if(NOT MODULE_DEF)
-        set(MODULE_DEF ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gauge_module.def)
+        set(MODULE_DEF "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gauge_module.def")
     endif()
     if(NOT MODULE_OUTPUT_DIR)
-        set(MODULE_OUTPUT_DIR ${GAUGE_OUTPUT_DIR})
+        set(MODULE_OUTPUT_DIR "${GAUGE_OUTPUT_DIR}")
     endif()
     add_library(${name} SHARED ${MODULE_SOURCES} $<TARGET_OBJECTS:gauge_frame> ${MODULE_DEF} ${MODULE_RC})
-    target_link_libraries(${name} PRIVATE gauge_module_options ${MODULE_LIBRARIES} kernel32 user32)
-    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+    # libgcc last: the compiler's own helpers (64-bit division and the like),
+    # which need no C runtime; only those the module calls are linked in.
+    target_link_libraries(${name} PRIVATE gauge_module_options ${MODULE_LIBRARIES} kernel32 user32 gcc)
+    target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}")
     set_source_files_properties(${MODULE_RC} PROPERTIES OBJECT_DEPENDS "${MODULE_RESOURCE_FILES}")
     set_target_properties(${name} PROPERTIES
         PREFIX ""
         SUFFIX ".gau"
-        RUNTIME_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR}
-        LIBRARY_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR})
+        RUNTIME_OUTPUT_DIRECTORY "${MODULE_OUTPUT_DIR}"
+        LIBRARY_OUTPUT_DIRECTORY "${MODULE_OUTPUT_DIR}")
 endfunction()
 
 # The bench's floor modules: a module's records and frame with its callbacks cut
 # down to the text writes every gauge of its kind needs. `panelhost bench`
 # weighs each module against its floor; they are not for the simulator.
-set(GAUGE_FLOOR_DIR ${CMAKE_BINARY_DIR}/floor)
+set(GAUGE_FLOOR_DIR "${CMAKE_BINARY_DIR}/floor")

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "calling_convention.h"
+#include "text_format.h"
 
 static_assert(sizeof(void*) == 4, "gauge records hold 32-bit addresses");
 
@@ -205,12 +206,11 @@ static_assert(offsetof(TextElement, textFormatFlags) == 288);
 static_assert(offsetof(TextElement, maximumTextLength) == 292);
 static_assert(offsetof(TextElement, reserved296) == 296);
 
-// Values both gauges give their text elements. The flags are static bits the
-// host reads, with the hidden bit clear; only that bit ever changes.
+// Values both gauges give their text elements (their font weights and
+// alignments are named in text_format.h). The flags are static bits the host
+// reads, with the hidden bit clear; only that bit ever changes.
 constexpr uint32_t textElementFlags = 0x00000006;
-constexpr uint32_t fontWeightNormal = 400;      // FW_NORMAL
 constexpr uint32_t charsetDefault = 1;          // DEFAULT_CHARSET
-constexpr uint32_t textFormatCentred = 0x25;    // DT_CENTER | DT_VCENTER | DT_SINGLELINE
 
 // --- Mouse regions ----------------------------------------------------------
 

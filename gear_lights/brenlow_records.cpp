@@ -49,7 +49,7 @@ constexpr TextElement gearLightElement(int32_t x, int32_t y, int32_t width, uint
     for (uint32_t i = 0; i < sizeof face; ++i) element.fontFace[i] = face[i];
     element.fontWeight = fontWeightNormal;
     element.charset = charsetDefault;
-    element.textFormatFlags = textFormatCentred;
+    element.textFormatFlags = textAlignCentre | textAlignMiddle | textSingleLine;
     element.maximumTextLength = labelLength;
     return element;
 }

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing:
+# g++ builds the generators of tools/ for this machine, the mingw-w64 compiler the modules.
 # As root it installs them; otherwise it prints the line to run and stops.
 set -eu
 
-packages="cmake make
+packages="cmake make g++
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
 googletest
 wine wine32:i386

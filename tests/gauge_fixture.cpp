@@ -1,6 +1,10 @@
 #include "gauge_fixture.h"
 
+#include <windows.h>
+
 #include <cstring>
+
+#include "common/wide_text.h"
 
 namespace {
 std::string modulePath;
@@ -8,6 +12,16 @@ std::string modulePath;
 
 void setGaugeModulePath(const std::string& path) { modulePath = path; }
 const std::string& gaugeModulePath() { return modulePath; }
+
+std::string gaugeModulePathInCodePage() {
+    const std::wstring wide = wideFromUtf8(modulePath);
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string path(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &path[0], size, nullptr, nullptr);
+    path.resize(static_cast<size_t>(size) - 1);
+    return path;
+}
 
 void GaugeTest::SetUp() {
     window = createActivePanelWindow();

@@ -26,7 +26,11 @@ inline bool allZero(const void* bytes, size_t count) {
         if (p[i]) return false;
     return true;
 }
+// The module's path in UTF-8, as the stand-in host takes it.
 const std::string& gaugeModulePath();
+// The same path in the ANSI code page, as Windows' A functions and the module's
+// own sound player (GetModuleHandleA) take it.
+std::string gaugeModulePathInCodePage();
 
 class GaugeTest : public testing::Test {
 protected:

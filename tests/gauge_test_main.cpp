@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "gauge_fixture.h"
+#include "utf8_arguments.h"
 
 int main(int argc, char** argv) {
+    useUtf8Arguments(&argc, &argv);
     testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s MODULE.gau [gtest options]\n", argv[0]);

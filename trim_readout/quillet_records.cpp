@@ -75,7 +75,7 @@ TextElement readoutElement = {
     .fontFace = "Arial",
     .fontWeight = fontWeightNormal,
     .charset = charsetDefault,
-    .textFormatFlags = textFormatCentred,
+    .textFormatFlags = textAlignCentre | textAlignMiddle | textSingleLine,
     .maximumTextLength = readoutLength,
 };
 

@@ -77,9 +77,10 @@ TextElement readout = {
     .backgroundColour = faceColour,
     .highlightColour = faceColour,
     .fontFace = "Arial",
+    // Named in frame/text_format.h: fontWeightBold, textAlignRight, ...
     .fontWeight = fontWeightNormal,
     .charset = charsetDefault,
-    .textFormatFlags = textFormatCentred,
+    .textFormatFlags = textAlignCentre | textAlignMiddle | textSingleLine,
     .maximumTextLength = readoutLength,
 };
 

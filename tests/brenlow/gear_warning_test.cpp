@@ -335,7 +335,7 @@ private:
 // The longest path the system allows (MAX_PATH less the terminating zero) still finds the wave.
 TEST_F(GearWarning, PlaysFromAModuleWhosePathIs259CharactersLong) {
     unloadGaugeModule(&module);
-    const ModuleAtLongPath copy(gaugeModulePath(), MAX_PATH - 1);
+    const ModuleAtLongPath copy(gaugeModulePathInCodePage(), MAX_PATH - 1);
     ASSERT_FALSE(copy.path().empty()) << "could not copy the module to a long path";
     std::string error;
     ASSERT_TRUE(loadGaugeModule(copy.path(), host.services(), LoadPlacement::preferredBase, &module, &error)) << error;

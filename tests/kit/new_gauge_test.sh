@@ -1,19 +1,27 @@
 #!/bin/sh
-# What a new user does with the gauge kit, from a copy of the repository:
+# What a new gauge maker does with the kit, in folders whose paths hold blanks
+# and non-ASCII letters. The kit is the project's copy in
+#   WORK/My Gauges/brenløw quillet   (made and built by tests/any_folder)
+# and the gauge goes into
+#   WORK/my gauges/Orvane brenløw    beside WORK/my, which nothing may touch.
 #
-#   new_gauge_test.sh build SOURCE_DIR WORK_DIR
-#       copies the repository's tracked files into WORK_DIR/repository, runs
-#       make new-gauge NAME=Altwin DIR=WORK_DIR/Altwin there, then make and
-#       make panelhost in the new folder (what make check builds first);
+#   new_gauge_test.sh build WORK_DIR
+#       make new-gauge and what it refuses, then make and make panelhost in the
+#       new folder (what make check builds first: the kit's panelhost, in the
+#       kit's build folder);
 #   new_gauge_test.sh check WORK_DIR
-#       make check (no check may even warn) and make preview in the folder, then the face swapped for a
-#       PNG picture as its README says, rebuilt and drawn again.
+#       make check (no check may even warn), make preview with two values,
+#       make run, a readout that divides 64-bit numbers, a face from a PNG
+#       picture, then make clean, after which the folder holds its sources.
 #
 # Two steps, so that only the second holds the panel window that the tests
 # which open one take turns with.
 set -eu
 
 step=$1
+work=$2
+kit="$work/My Gauges/brenløw quillet"
+gauge="$work/my gauges/Orvane brenløw"
 # As from a fresh shell: nothing of the make that started the tests (its
 # options, variables given on its command line, its job server) reaches the
 # user's make.
@@ -23,87 +31,151 @@ export JOBS
 
 say() { printf '\n=== %s\n' "$*"; }
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
+in_gauge() { make -C "$gauge" --no-print-directory "$@"; }
 
-# Waits for the Wine servers of the test's two prefixes (the gauge build's,
-# where the face tool runs, and the copy's, where panelhost runs) to end: so
-# the test leaves nothing running, and so each run starts a server of its own
-# rather than meet the last one's while it shuts down.
-settle_wine() {
-    for prefix in "$1/Altwin/build/wineprefix" "$1/repository/build/wineprefix"; do
-        if [ -d "$prefix" ]; then WINEPREFIX=$prefix wineserver -w 2>/dev/null || true; fi
-    done
+sibling_untouched() {
+    [ "$(ls -A "$work/my")" = keep.txt ] && [ "$(cat "$work/my/keep.txt")" = "not the gauge's" ] ||
+        fail "the sibling folder $work/my was changed: $(ls -A "$work/my" | tr '\n' ' ')"
+    [ "$(ls -A "$work/my gauges")" = "Orvane brenløw" ] ||
+        fail "something was written beside the gauge: $(ls -A "$work/my gauges" | tr '\n' ' ')"
+}
+
+# A gauge's build runs no Windows program: no Wine prefix in its folder.
+no_wine_prefix() {
+    found=$(find "$gauge" \( -name 'wineprefix*' -o -name system.reg -o -name drive_c \) -print | head -n 5)
+    [ -z "$found" ] || fail "a Wine prefix was made in the gauge's folder: $found"
 }
 
 case "$step" in
 build)
-    source_dir=$2
-    work=$3
-    rm -rf "$work"
-    mkdir -p "$work/repository"
-    say "copying the repository's tracked files"
-    if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-        (cd "$source_dir" && git ls-files -z | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh \
-            | tar --null -T - -cf -) | tar -xf - -C "$work/repository"
-    else
-        tar -C "$source_dir" --exclude=./build --exclude=./dist -cf - . | tar -xf - -C "$work/repository"
-    fi
+    rm -rf "$work/my gauges" "$work/my"
+    mkdir -p "$work/my"
+    echo "not the gauge's" >"$work/my/keep.txt"
 
-    say "make new-gauge NAME=Altwin DIR=$work/Altwin"
-    make -C "$work/repository" --no-print-directory new-gauge NAME=Altwin DIR="$work/Altwin"
-    for file in Makefile CMakeLists.txt README.md gauge_records.cpp; do
-        [ -f "$work/Altwin/$file" ] || fail "new-gauge made no $file"
+    say "make new-gauge NAME=Orvane DIR=$gauge"
+    make -C "$kit" --no-print-directory new-gauge NAME=Orvane DIR="$gauge" >"$work/new-gauge.log" ||
+        fail "new-gauge failed"
+    cat "$work/new-gauge.log"
+    grep -qxF "  cd \"$gauge\"" "$work/new-gauge.log" || fail "new-gauge printed no quoted cd line"
+    for file in Makefile CMakeLists.txt README.md gauge_records.cpp scenario.txt; do
+        [ -f "$gauge/$file" ] || fail "new-gauge made no $file"
     done
-    grep -q '@NAME@\|@GAUGE_KIT_DIR@' "$work/Altwin"/* && fail "placeholders left in the new folder"
+    grep -q '@NAME@\|@GAUGE_KIT_DIR@' "$gauge"/* && fail "placeholders left in the new folder"
+    grep -qxF "GAUGE_KIT_DIR ?= $kit" "$gauge/Makefile" || fail "the Makefile does not name the kit as it is"
 
-    say "make new-gauge again into the same folder: refused, nothing overwritten"
-    echo "// the user's own work" >>"$work/Altwin/readout.cpp"
-    cp "$work/Altwin/readout.cpp" "$work/readout.kept"
-    if make -C "$work/repository" --no-print-directory new-gauge NAME=Other DIR="$work/Altwin"; then
-        fail "new-gauge wrote into a folder that holds a gauge"
-    fi
-    cmp -s "$work/Altwin/readout.cpp" "$work/readout.kept" || fail "new-gauge changed a file of the folder"
-    make -C "$work/repository" --no-print-directory new-gauge NAME=9lives DIR="$work/other" 2>/dev/null &&
-        fail "new-gauge took a NAME that starts with a digit"
-    [ ! -e "$work/other" ] || fail "new-gauge made a folder for a NAME it refused"
+    say "what make new-gauge refuses, writing nothing"
+    echo "// the user's own work" >>"$gauge/readout.cpp"
+    cp "$gauge/readout.cpp" "$work/readout.kept"
+    # NAME|DIR|what it is
+    while IFS='|' read -r name dir what; do
+        if make -C "$kit" --no-print-directory new-gauge NAME="$name" DIR="$dir" 2>>"$work/refused.log"; then
+            fail "new-gauge took $what"
+        fi
+        [ "$dir" = "$gauge" ] || [ ! -e "$dir" ] || fail "new-gauge made a folder for $what"
+    done <<CASES
+Other|$gauge|a folder that holds a gauge
+9lives|$work/my gauges/other|a NAME that starts with a digit
+gauge_tools|$work/my gauges/other|the name of one of the build's targets
+Other|$work/my gauges/semi;colon|a DIR with a character CMake keeps for itself
+CASES
+    cat "$work/refused.log"
+    cmp -s "$gauge/readout.cpp" "$work/readout.kept" || fail "new-gauge changed a file of the folder"
 
     say "make (in the new folder)"
-    make -C "$work/Altwin" --no-print-directory >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
+    in_gauge >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
     cat "$work/make.log"
-    [ -f "$work/Altwin/dist/Altwin.gau" ] || fail "make built no dist/Altwin.gau"
+    [ -f "$gauge/dist/Orvane.gau" ] || fail "make built no dist/Orvane.gau"
     grep -q 'warning:' "$work/make.log" && fail "the new gauge builds with compiler warnings"
-    say "make panelhost (in the new folder)"
-    make -C "$work/Altwin" --no-print-directory panelhost
-    settle_wine "$work"
+
+    say "make panelhost (in the new folder): the kit's, built in the kit's build folder"
+    start=$(date +%s)
+    in_gauge panelhost >"$work/panelhost.log" 2>&1 || { cat "$work/panelhost.log"; fail "make panelhost failed"; }
+    echo "built in $(($(date +%s) - start)) s"
+    [ -f "$kit/build/host/panelhost.exe" ] || fail "make panelhost built no panelhost.exe in the kit's build folder"
+    no_wine_prefix
+    sibling_untouched
     ;;
 check)
-    work=$2
-    trap 'settle_wine "$work"' EXIT
     say "make check (in the new folder)"
-    make -C "$work/Altwin" --no-print-directory check >"$work/check.log" 2>&1 ||
-        { cat "$work/check.log"; fail "Altwin.gau did not pass panelhost check"; }
+    in_gauge check >"$work/check.log" 2>&1 || { cat "$work/check.log"; fail "Orvane.gau did not pass panelhost check"; }
     cat "$work/check.log"
-    grep -q ' 0 with warnings, 0 failed' "$work/check.log" || fail "Altwin.gau passed panelhost check only with warnings"
-    settle_wine "$work"
+    grep -q ' 0 with warnings, 0 failed' "$work/check.log" || fail "Orvane.gau passed panelhost check only with warnings"
 
-    say "make preview PREVIEW_VALUE=-4321"
-    out=$(make -C "$work/Altwin" --no-print-directory preview PREVIEW_VALUE=-4321) || fail "make preview failed"
+    say "make preview PREVIEW_SET=\"318=-4321 290=845\""
+    out=$(in_gauge preview PREVIEW_SET="318=-4321 290=845") || fail "make preview failed"
     printf '%s\n' "$out"
     printf '%s\n' "$out" | grep -q 'preview.png: 360 x 120 after' || fail "the preview is not the 120 x 40 face at three times its size"
     printf '%s\n' "$out" | grep -q '"-4321"' || fail "the readout does not show -4321"
-    [ -s "$work/Altwin/build/preview.png" ] || fail "make preview wrote no build/preview.png"
-    settle_wine "$work"
+    [ -s "$gauge/build/preview.png" ] || fail "make preview wrote no build/preview.png"
+    # Each value is a --set of its own: panelhost names the one that is no number.
+    in_gauge preview PREVIEW_SET="318=1 290=oops" >/dev/null 2>"$work/oops.log" &&
+        fail "make preview took 290=oops"
+    grep -qF 'got `290=oops`' "$work/oops.log" || { cat "$work/oops.log"; fail "the second value did not reach panelhost on its own"; }
+
+    say "make run"
+    out=$(in_gauge run) || { printf '%s\n' "$out"; fail "make run failed"; }
+    printf '%s\n' "$out"
+    printf '%s\n' "$out" | grep -q 'expectations: 5 met, 0 failed' || fail "the starter scenario's expectations were not all met"
+    printf '%s\n' "$out" | grep -qF "report: $gauge/build/run/report.html" || fail "make run did not say where the report is"
+    [ -s "$gauge/build/run/report.html" ] || fail "make run wrote no report"
+    cp "$gauge/scenario.txt" "$work/scenario.kept"
+    echo 'expect Orvane 1 text "1235"' >>"$gauge/scenario.txt"
+    in_gauge run >/dev/null 2>&1 && fail "make run passed a scenario with a false expectation"
+    cp "$work/scenario.kept" "$gauge/scenario.txt"
+
+    say "a readout that divides 64-bit numbers, linked with the compiler's helpers"
+    cat >"$gauge/readout.cpp" <<'READOUT'
+// The readout: the value times 3000000000, divided by 10000000, in 64 bits.
+#include "gauge.h"
+
+#include <windows.h>
+
+#include "frame/x87_arithmetic.h"
+
+namespace {
+
+// volatile: the compiler cannot fold the division, so __divdi3 does it.
+volatile int64_t divisor = 10000000;
+
+}  // namespace
+
+double HOST_CALL readoutText(double shownValue) {
+    int64_t whole = 0;
+    if (truncateToInt64(shownValue, &whole) && whole >= -300 && whole <= 3000)
+        wsprintfA(readout.textBuffer, "%d", static_cast<int>(whole * 3000000000LL / divisor));
+    else
+        wsprintfA(readout.textBuffer, "------");
+    return shownValue;
+}
+READOUT
+    out=$(in_gauge preview PREVIEW_SET="318=1234" 2>&1) || { printf '%s\n' "$out"; fail "the 64-bit readout did not build and preview"; }
+    printf '%s\n' "$out" | grep -v '^gmake\|^\[' || true
+    i686-w64-mingw32-nm "$gauge/build/CMakeFiles/Orvane.dir/readout.cpp.obj" | grep -q ' U ___divdi3$' ||
+        fail "the readout does not call __divdi3, so it does not test the helpers"
+    printf '%s\n' "$out" | grep -q '"370200"' || fail "the 64-bit readout does not show 1234 x 3000000000 / 10000000"
 
     say "a face from a PNG picture (303 x 93), as the folder's README says"
-    cp "$work/repository/docs/screenshots/quillet.png" "$work/Altwin/face.png"
-    sed -i 's|^add_gauge_face(face.bmp SIZE .*|add_gauge_face(face.bmp PNG face.png)|' "$work/Altwin/CMakeLists.txt"
-    grep -q '^add_gauge_face(face.bmp PNG face.png)' "$work/Altwin/CMakeLists.txt" || fail "the face line was not found"
-    out=$(make -C "$work/Altwin" --no-print-directory preview) || fail "make preview with a PNG face failed"
+    cp "$kit/docs/screenshots/quillet.png" "$gauge/face.png"
+    sed -i 's|^add_gauge_face(face.bmp SIZE .*|add_gauge_face(face.bmp PNG face.png)|' "$gauge/CMakeLists.txt"
+    grep -q '^add_gauge_face(face.bmp PNG face.png)' "$gauge/CMakeLists.txt" || fail "the face line was not found"
+    out=$(in_gauge preview) || fail "make preview with a PNG face failed"
     printf '%s\n' "$out"
     printf '%s\n' "$out" | grep -q 'preview.png: 909 x 279 after' || fail "the preview does not have the picture's size"
+
+    no_wine_prefix
+    sibling_untouched
+    echo "after make, check, preview and run: build/ $(du -sh "$gauge/build" | cut -f1), the folder $(du -sh "$gauge" | cut -f1)"
+
+    say "make clean (in the new folder)"
+    in_gauge clean
+    sources=$(ls -A "$kit/kit/template" | sort | tr '\n' ' ')
+    left=$(ls -A "$gauge" | grep -vx face.png | sort | tr '\n' ' ')
+    [ "$left" = "$sources" ] || fail "after make clean the folder holds \"$left\", not its sources \"$sources\""
+    sibling_untouched
     say "the new gauge passes"
     ;;
 *)
-    echo "usage: new_gauge_test.sh build SOURCE_DIR WORK_DIR | check WORK_DIR" >&2
+    echo "usage: new_gauge_test.sh build WORK_DIR | check WORK_DIR" >&2
     exit 2
     ;;
 esac

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "common/wide_text.h"
 #include "tool_run.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::vector<std::string> bench(std::vector<std::string> more) {
 // the ratio row shows a number, and the host control word is named.
 TEST(BenchFloor, PrintsTheModuleOverItsFloorFromTheSameRun) {
     const std::string copy = freshFolder("bench-floor") + "/QuilletCopy.gau";
-    ASSERT_TRUE(CopyFileA(toolPaths().quillet.c_str(), copy.c_str(), FALSE)) << copy;
+    ASSERT_TRUE(CopyFileW(wideFromUtf8(toolPaths().quillet).c_str(), wideFromUtf8(copy).c_str(), FALSE)) << copy;
     const ToolRun run = runPanelhost(bench({"--floor", copy, toolPaths().quillet}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(std::regex_search(run.out, std::regex("\\nfloor module +QuilletCopy\\.gau"))) << run.out;

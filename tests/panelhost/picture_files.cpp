@@ -1,6 +1,7 @@
 #include "picture_files.h"
 
 #include "common/text_format.h"
+#include "common/wide_text.h"
 
 #include <windows.h>
 
@@ -8,6 +9,8 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+// File names are UTF-8, as panelhost writes them, wherever the build lies.
+#define STBI_WINDOWS_UTF8
 #include <stb_image.h>
 
 namespace {
@@ -39,7 +42,7 @@ bool loadPng(const std::string& path, Image* image, std::string* error) {
 
 std::vector<uint8_t> moduleResource(const std::string& modulePath, const char* type, const char* name) {
     std::vector<uint8_t> bytes;
-    HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE module = LoadLibraryExW(wideFromUtf8(modulePath).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) return bytes;
     if (HRSRC found = FindResourceA(module, name, type)) {
         const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/wide_text.h"
 #include "tool_run.h"
+#include "utf8_arguments.h"
 
 int main(int argc, char** argv) {
+    useUtf8Arguments(&argc, &argv);
     testing::InitGoogleTest(&argc, argv);
     if (argc < 12) {
         std::fprintf(stderr,
@@ -22,6 +25,6 @@ int main(int argc, char** argv) {
     setToolPaths(
         ToolPaths{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7], argv[8], argv[9], argv[10], argv[11]});
     std::error_code ignored;
-    std::filesystem::create_directories(argv[6], ignored);
+    std::filesystem::create_directories(pathFromUtf8(argv[6]), ignored);
     return RUN_ALL_TESTS();
 }

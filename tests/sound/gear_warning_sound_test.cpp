@@ -42,7 +42,7 @@ double hertz(int bin) { return double(bin) * sampleRate / sampleCount; }
 class GearWarning : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        HMODULE module = LoadLibraryA(gaugeModulePath().c_str());
+        HMODULE module = LoadLibraryA(gaugeModulePathInCodePage().c_str());
         if (!module) return;
         wave = resourceBytes(module, "WAV", "GEAR_WARNING", usEnglish);
         FreeLibrary(module);

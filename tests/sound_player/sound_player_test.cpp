@@ -69,7 +69,7 @@ std::string programPath() {
 
 class SoundPlayer : public testing::Test {
 protected:
-    static void SetUpTestSuite() { brenlow = LoadLibraryA(gaugeModulePath().c_str()); }
+    static void SetUpTestSuite() { brenlow = LoadLibraryA(gaugeModulePathInCodePage().c_str()); }
 
     void SetUp() override {
         sound = scriptedSound();
@@ -96,7 +96,7 @@ protected:
     }
 
     int32_t open(const char* resource) { return openSound(gaugeWindow, testWaves.c_str(), resource); }
-    int32_t openWarning() { return openSound(gaugeWindow, gaugeModulePath().c_str(), "GEAR_WARNING"); }
+    int32_t openWarning() { return openSound(gaugeWindow, gaugeModulePathInCodePage().c_str(), "GEAR_WARNING"); }
 
     uint32_t mark() const { return sound->callCount; }
     std::vector<ScriptedCall> callsFrom(uint32_t from) const {
@@ -142,7 +142,7 @@ TEST_F(SoundPlayer, OpensTheWarningIntoSlotOneWithTheTwentyByteDescription) {
     ASSERT_EQ(openWarning(), 1);
 
     EXPECT_EQ(callNamesFrom(0), names(fullOpen));
-    EXPECT_EQ(watch.lastModulePath(), gaugeModulePath()) << "the module is found by its path";
+    EXPECT_EQ(watch.lastModulePath(), gaugeModulePathInCodePage()) << "the module is found by its path";
     EXPECT_EQ(watch.calls().findResource, 1);
     EXPECT_EQ(watch.calls().loadResource, 1);
     EXPECT_EQ(watch.calls().lockResource, 1);

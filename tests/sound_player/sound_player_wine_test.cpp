@@ -85,7 +85,7 @@ protected:
         }
         probe->Release();
 
-        brenlow = LoadLibraryA(gaugeModulePath().c_str());
+        brenlow = LoadLibraryA(gaugeModulePathInCodePage().c_str());
         ASSERT_NE(brenlow, nullptr) << "could not load " << gaugeModulePath();
         warning = warningSamples(brenlow);
         ASSERT_FALSE(warning.empty()) << "Brenlow.gau has no readable GEAR_WARNING wave";
@@ -103,7 +103,7 @@ protected:
     // Plays the warning for `milliseconds`, then closes it and lets the device
     // go, which closes Wine's ALSA stream and completes the capture file.
     Samples playAndCapture(int32_t loop, DWORD milliseconds) {
-        const int32_t handle = openSound(GetDesktopWindow(), gaugeModulePath().c_str(), "GEAR_WARNING");
+        const int32_t handle = openSound(GetDesktopWindow(), gaugeModulePathInCodePage().c_str(), "GEAR_WARNING");
         EXPECT_EQ(handle, 1) << "Wine's DirectSound has a device, so the warning must open";
         EXPECT_EQ(playSound(handle, loop), 1);
         Sleep(milliseconds);
