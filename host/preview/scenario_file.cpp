@@ -17,7 +17,8 @@ const char anyKeyword[] =
 
 const char expectForms[] =
     "`expect GAUGE ELEMENT text \"TEXT\"`, `expect GAUGE ELEMENT colour red|green|#RRGGBB`, "
-    "`expect GAUGE ELEMENT hidden|shown`, `expect event EVENT [PARAMETER]` or `expect sound playing|quiet`";
+    "`expect GAUGE ELEMENT hidden|shown`, `expect event EVENT [PARAMETER]`, `expect no event` or "
+    "`expect sound playing|quiet`";
 
 // "red", "green" or "#RRGGBB" as 0x00BBGGRR.
 bool parseColour(const std::string& word, uint32_t* colour) {
@@ -49,6 +50,10 @@ bool parseExpectation(const std::vector<std::string>& words, Expectation* expect
         if (!parseWord32(words[2], &expectation->event)) return false;
         expectation->anyParameter = arguments == 2;
         return expectation->anyParameter || parseWord32(words[3], &expectation->parameter);
+    }
+    if (first == "no") {
+        expectation->kind = ExpectKind::noEvent;
+        return arguments == 2 && lowerCase(words[2]) == "event";
     }
     if (first == "sound") {
         const std::string state = lowerCase(words[2]);
@@ -113,9 +118,17 @@ bool readStepLine(const std::string& trimmed, ScenarioStep* step, std::string* e
     };
     if (keyword == "set") {
         step->kind = StepKind::set;
-        return expect(arguments == 2 && parseVariableId(words[1], &step->variableId) &&
-                          parseNumber(words[2], &step->value),
-                      "`set ID VALUE` with a variable number (1 or more) and a number");
+        // `set 318 8000`, or `set 318=8000` as --set writes it.
+        std::string id, value;
+        if (arguments == 2) {
+            id = words[1];
+            value = words[2];
+        } else if (arguments == 1 && words[1].find('=') != std::string::npos) {
+            id = words[1].substr(0, words[1].find('='));
+            value = words[1].substr(words[1].find('=') + 1);
+        }
+        return expect(parseVariableId(id, &step->variableId) && parseNumber(value, &step->value),
+                      "`set ID VALUE` or `set ID=VALUE` with a variable number (1 or more) and a number");
     }
     if (keyword == "passes") {
         step->kind = StepKind::passes;

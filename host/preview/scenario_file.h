@@ -10,10 +10,12 @@
 //   rate 18                     update passes per second of sound (default 18)
 //   name 331 "gear handle"      what to call a variable in the report
 //
-//   set 331 2.0                 set simulator variable 331 to 2.0
+//   set 331 2.0                 set simulator variable 331 to 2.0 (or: set 331=2.0,
+//                               as --set writes it)
 //   passes 20                   run 20 update passes
 //   click 50 15                 click at a point of the panel
-//   snapshot NAME [CAPTION]     draw a frame and keep it as NAME.png
+//   snapshot NAME [CAPTION]     draw a frame and keep it as NAME.png (NAME of
+//                               letters, digits, - and _)
 //   note TEXT                   a line of text for the report
 //   wait 1.5                    let 1.5 seconds of sound play
 //
@@ -24,6 +26,8 @@
 //                                   green or #RRGGBB), is hidden or shown
 //   expect event 0x000100E6 [0]     the gauges sent this event (with this
 //                                   parameter) since the previous `expect event`
+//                                   or `expect no event`
+//   expect no event                 they sent none since then
 //   expect sound playing            a sound is playing now (or: quiet)
 //
 // One of `gauge` or `panel`, and `title`, `rate` and `name`, come before the steps.
@@ -39,7 +43,7 @@
 
 enum class StepKind { set, passes, click, snapshot, note, wait, expect };
 
-enum class ExpectKind { text, colour, hidden, shown, event, soundPlaying, soundQuiet };
+enum class ExpectKind { text, colour, hidden, shown, event, noEvent, soundPlaying, soundQuiet };
 
 struct Expectation {
     ExpectKind kind = ExpectKind::text;

@@ -63,11 +63,14 @@ Judgement StepRunner::judge(const Expectation& expected) {
             }
             return result;
         }
-        case ExpectKind::event: {
+        case ExpectKind::event:
+        case ExpectKind::noEvent: {
             const std::vector<SentEvent>& sent = panel_.sentEvents();
             std::string seen;
+            result.met = expected.kind == ExpectKind::noEvent && eventsJudged_ == sent.size();
             for (size_t i = eventsJudged_; i < sent.size(); ++i) {
-                if (sent[i].event == expected.event && (expected.anyParameter || sent[i].parameter == expected.parameter))
+                if (expected.kind == ExpectKind::event && sent[i].event == expected.event &&
+                    (expected.anyParameter || sent[i].parameter == expected.parameter))
                     result.met = true;
                 seen += (seen.empty() ? "" : ", ") + hexWord(sent[i].event) + " " + std::to_string(sent[i].parameter) +
                         " from " + sent[i].gauge;

@@ -51,7 +51,7 @@ public:
 private:
     Panel& panel_;
     StepHost& host_;
-    size_t eventsJudged_ = 0;  // events before this were seen by an earlier `expect event`
+    size_t eventsJudged_ = 0;  // events before this were seen by an earlier `expect event` or `expect no event`
 };
 
 // What is wrong with an expectation's gauge and element on this panel ("a
