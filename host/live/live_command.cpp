@@ -82,6 +82,10 @@ public:
         if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
             failCommand(exitNoWindow, "Windows would not open a window");
         panel_.start(window_.handle());
+        for (const auto& [id, value] : options_.variables) {
+            const std::string unread = panel_.unreadVariableWarning(id);
+            if (!unread.empty()) complain("warning: --set: " + unread);
+        }
         reportEvents();
         reportFailures();
         drawFrame();
@@ -213,6 +217,14 @@ private:
         reportFailures();
         reportEvents();
         window_.setStatus(words);
+    }
+
+    // A line of standard input is named by its number, a value typed into the window by the window.
+    void warn(const ScenarioStep& step, const std::string& warning) override {
+        complain("warning: " +
+                 (step.source.empty() ? std::string("the window")
+                                      : "standard input:" + std::to_string(step.line) + ": `" + step.source + "`") +
+                 ": " + warning);
     }
 
     void passes(const ScenarioStep& step) override { passesHeld_ = step.count; }

@@ -8,6 +8,10 @@
 #include "gauge_painter.h"
 #include "stand_in/panel_window.h"
 
+const char panelLeavesUnchecked[] =
+    "Not checked here: calling convention, floating-point state, objects and handles left behind, hostile values; "
+    "run panelhost check.";
+
 struct Panel::PanelGauge {
     PanelGaugeEntry entry;
     CheckReport report;  // what the session finds while loading; its later problems carry their steps
@@ -286,6 +290,15 @@ std::vector<uint32_t> Panel::variablesRead() const {
     }
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+std::string Panel::unreadVariableWarning(uint32_t id) const {
+    const std::vector<uint32_t> read = variablesRead();
+    if (std::find(read.begin(), read.end(), id) != read.end()) return std::string();
+    std::string ids;
+    for (uint32_t each : read) ids += (ids.empty() ? "" : ", ") + std::to_string(each);
+    return "no gauge on the panel reads variable " + std::to_string(id) + " (they read " +
+           (ids.empty() ? std::string("none") : ids) + ")";
 }
 
 void Panel::setVariable(uint32_t id, double value) {

@@ -62,6 +62,10 @@ struct GaugeFailure {
     std::string message;  // "Fixture crashed in the text callback of Fixture 1, during onUpdate (line 12, pass 5): ..."
 };
 
+// What a panel does not hold its gauges to, and `panelhost check` does: the
+// line preview and run end with.
+extern const char panelLeavesUnchecked[];
+
 class Panel {
 public:
     // Loads every module of the layout and finds its gauge. Throws
@@ -94,6 +98,11 @@ public:
     // The variables the gauges on the panel read (their module variables and
     // their text elements' sources), by id.
     std::vector<uint32_t> variablesRead() const;
+    // "" when a gauge on the panel reads variable `id`; else a warning that
+    // names the variables they do read, e.g. "no gauge on the panel reads
+    // variable 2900 (they read 318)". A gauge names its module variables in
+    // onInitialise, so this is the whole answer only once start() has run.
+    std::string unreadVariableWarning(uint32_t id) const;
 
     void setVariable(uint32_t id, double value);
     const std::map<uint32_t, double>& variables() const { return variables_; }

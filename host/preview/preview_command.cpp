@@ -27,6 +27,11 @@ int preview(const PreviewOptions& options) {
                                    std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide));
     for (const auto& [id, value] : options.variables) panel.setVariable(id, value);
     panel.start();
+    // Once the gauges have named their module variables in onInitialise.
+    for (const auto& [id, value] : options.variables) {
+        const std::string unread = panel.unreadVariableWarning(id);
+        if (!unread.empty()) std::fprintf(stderr, "panelhost preview: warning: --set: %s\n", unread.c_str());
+    }
     for (int pass = 1; pass <= options.passes; ++pass) {
         TraceContext when;
         when.kind = TraceContext::Kind::pass;
@@ -48,6 +53,7 @@ int preview(const PreviewOptions& options) {
     for (const std::string& font : panel.describeFonts()) std::printf("  font %s\n", font.c_str());
     const std::vector<std::string> problems = panel.problems();
     for (const std::string& problem : problems) std::fprintf(stderr, "panelhost preview: %s\n", problem.c_str());
+    std::printf("%s\n", panelLeavesUnchecked);
     return problems.empty() ? exitOk : exitContractBroken;
 }
 
@@ -62,6 +68,7 @@ int runPreview(const PreviewOptions& options) {
         return error.exitCode;
     } catch (const GaugeFailure& failure) {
         std::fprintf(stderr, "panelhost preview: %s\n", failure.message.c_str());
+        std::printf("%s\n", panelLeavesUnchecked);
         return exitContractBroken;
     }
 }

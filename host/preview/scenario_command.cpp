@@ -185,6 +185,7 @@ public:
         const int failed = printExpectations();
         for (const std::string& problem : record_.problems) std::fprintf(stderr, "panelhost run: %s\n", problem.c_str());
         std::printf("  report: %s/report.html\n", options_.out.c_str());
+        std::printf("%s\n", panelLeavesUnchecked);
         if (!record_.problems.empty()) return exitContractBroken;
         return failed ? exitExpectationFailed : exitOk;
     }
@@ -220,6 +221,11 @@ private:
 
     void variableSet(const ScenarioStep& step) override {
         record_.changes.push_back(VariableChange{panel_.passesRun(), step.variableId, step.value});
+    }
+
+    void warn(const ScenarioStep& step, const std::string& warning) override {
+        std::fprintf(stderr, "panelhost run: warning: %s:%d: `%s`: %s\n", scenario_.path.c_str(), step.line,
+                     step.source.c_str(), warning.c_str());
     }
 
     void passes(const ScenarioStep& step) override {
@@ -438,6 +444,7 @@ int runScenario(const RunOptions& options) {
     } catch (const GaugeFailure& failure) {
         // While loading, before any step: nothing to report but this.
         std::fprintf(stderr, "panelhost run: %s\n", failure.message.c_str());
+        std::printf("%s\n", panelLeavesUnchecked);
         return exitContractBroken;
     }
 }

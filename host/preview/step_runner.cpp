@@ -9,10 +9,13 @@ void StepRunner::run(const ScenarioStep& step) {
     TraceContext when;
     when.line = host_.traceLine(step);
     switch (step.kind) {
-        case StepKind::set:
+        case StepKind::set: {
             panel_.setVariable(step.variableId, step.value);
             host_.variableSet(step);
+            const std::string unread = panel_.unreadVariableWarning(step.variableId);
+            if (!unread.empty()) host_.warn(step, unread);
             break;
+        }
         case StepKind::passes: host_.passes(step); break;
         case StepKind::click: {
             when.kind = TraceContext::Kind::click;

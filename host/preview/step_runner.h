@@ -31,6 +31,9 @@ public:
     virtual void snapshot(const ScenarioStep& step) = 0;
     virtual void note(const ScenarioStep& step) = 0;
     virtual void variableSet(const ScenarioStep&) {}
+    // A `set` of a variable no gauge on the panel reads, with the warning in
+    // words (Panel::unreadVariableWarning); the step still counts.
+    virtual void warn(const ScenarioStep& step, const std::string& warning) = 0;
     // A click's outcome, and in words (describeClick).
     virtual void clicked(const ScenarioStep& step, const ClickOutcome& outcome, const std::string& words) = 0;
     virtual void judged(const ScenarioStep& step, const Judgement& judgement) = 0;

@@ -2,7 +2,8 @@
 // 2 for the command line, 3 for a malformed scenario or panel file (with the
 // file, line and what was expected; an `expect` of a gauge or text element
 // the panel lacks too), 4 for a module that cannot serve, 5 for output that
-// cannot be written. An unknown variable is no error: it reads 0.
+// cannot be written. An unknown variable is no error: it reads 0, and a
+// warning names it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +89,35 @@ TEST(InputErrors, AnUnknownVariableReadsZero) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Tavrin: \"  0\" green"), std::string::npos) << run.out;
     EXPECT_TRUE(fileExists(out));
+}
+
+// A --set of a variable that no text element has as a source and no gauge
+// handed initialiseVariable (Brenlow's 331 and 60 are module variables only)
+// is named, and the preview goes on; its last line points to check.
+TEST(InputErrors, ASetOfAVariableNoGaugeReadsIsNamedAndPreviewEndsPointingToCheck) {
+    struct SetCase {
+        std::string module;
+        std::vector<std::string> sets;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {toolPaths().quillet, {"318=2816", "99999=5"}, {"variable 99999 (they read 318)"}},
+        {toolPaths().brenlow,
+         {"331=16383", "60=1", "332=16383", "1=0", "290=845", "3310=1"},
+         {"variable 290 (they read 1, 60, 331, 332, 333, 334)", "variable 3310 (they read 1, 60, 331, 332, 333, 334)"}},
+    };
+    for (const SetCase& setCase : cases) {
+        SCOPED_TRACE(setCase.module);
+        std::vector<std::string> arguments = {"preview", setCase.module, "--out", scratchPng("unread-variable")};
+        for (const std::string& set : setCase.sets) arguments.insert(arguments.end(), {"--set", set});
+        const ToolRun run = runPanelhost(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string err = withUnixLineEnds(run.err);
+        std::string warned;
+        for (const std::string& warning : setCase.warnings)
+            warned += "panelhost preview: warning: --set: no gauge on the panel reads " + warning + "\n";
+        EXPECT_EQ(err, warned);
+        EXPECT_EQ(lastLine(run.out), pointsToCheck) << run.out;
+    }
 }
 
 TEST(InputErrors, OutputThatCannotBeWrittenIsSaid) {

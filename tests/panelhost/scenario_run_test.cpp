@@ -240,6 +240,91 @@ TEST(ScenarioRun, ExpectationsOfTextColourAndVisibilityAndEvents) {
     EXPECT_TRUE(fileExists(out + "/report.html")) << "a false expectation does not stop the run";
 }
 
+// The same steps, as a scenario file's lines and as live's standard input:
+// `set` in both forms, `expect no event` judged since the previous step that
+// looked at events, and a set of a variable no gauge reads named with its line.
+TEST(ScenarioRun, BothSetFormsExpectNoEventAndUnreadVariablesAlikeInRunAndLive) {
+    struct Step {
+        std::string line;
+        bool judged;      // an expectation...
+        bool met;         // ...and its verdict
+        std::string got;  // what a false one got
+    };
+    auto act = [](const std::string& line) { return Step{line, false, false, ""}; };
+    auto holds = [](const std::string& line) { return Step{line, true, true, ""}; };
+    auto fails = [](const std::string& line, const std::string& got) { return Step{line, true, false, got}; };
+    const std::string clickEvent = "0x000100E6 0 from Tavrin";
+    const std::vector<Step> steps = {
+        act("set 318 -16384"),
+        act("passes 2"),
+        holds("expect Tavrin 1 text \"-82\""),
+        act("set 318=16300"),
+        act("passes 2"),
+        holds("expect Tavrin 1 text \" 81\""),  // (16300 - 16) / 200: the = form set it
+        holds("expect no event"),
+        act("click 50 15"),
+        fails("expect no event", clickEvent),
+        holds("expect no event"),  // the line before looked at the click's event
+        act("click 50 15"),
+        fails("expect no event", clickEvent),
+        fails("expect event 0x000100E6", "no event"),  // claimed by the line before
+        act("set 2900=845"),                           // read by no gauge: said, and run
+        act("passes 1"),
+        holds("expect Tavrin 1 text \" 81\""),
+    };
+    const size_t unreadSet = 13;
+    std::string file = "gauge Quillet Tavrin\n", input;
+    for (const Step& step : steps) {
+        file += step.line + "\n";
+        input += step.line + "\n";
+    }
+    const std::string scenario = writeTextFile(toolPaths().scratch + "/set-forms.txt", file);
+    const std::string unread = "no gauge on the panel reads variable 2900 (they read 318)";
+    const std::string modules = folderOf(toolPaths().quillet);
+
+    // run: each step's line is its index + 2, after the gauge line.
+    const std::string out = freshFolder("set-forms");
+    ToolRun run = runPanelhost({"run", scenario, "--modules", modules, "--out", out});
+    ASSERT_EQ(run.exitCode, expectationFailed) << run.out << run.err;
+    run.err = withUnixLineEnds(run.err);
+    std::vector<ExpectedVerdict> verdicts;
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].judged) verdicts.push_back({static_cast<int>(i) + 2, steps[i].met, steps[i].got});
+    expectVerdicts(run, scenario, readTextFile(out + "/report.html"), verdicts);
+    EXPECT_NE(run.err.find("panelhost run: warning: " + scenario + ":" + std::to_string(unreadSet + 2) +
+                           ": `set 2900=845`: " + unread + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("warning:"), run.err.rfind("warning:")) << "one warning only: " << run.err;
+    EXPECT_EQ(lastLine(run.out), pointsToCheck) << run.out;
+
+    // live, headless: each step's line is its index + 1 on standard input;
+    // --set is judged once the gauge has started.
+    ToolRun live = runPanelhost({"live", toolPaths().quillet, "--set", "318=1", "--set", "77=1"}, input + "quit\n");
+    ASSERT_EQ(live.exitCode, expectationFailed) << live.out << live.err;
+    live.out = withUnixLineEnds(live.out);
+    live.err = withUnixLineEnds(live.err);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i].judged) continue;
+        SCOPED_TRACE(steps[i].line);
+        const std::string failure = "expectation failed: standard input:" + std::to_string(i + 1) + ": expected ";
+        if (steps[i].met)
+            EXPECT_EQ(live.out.find(failure), std::string::npos) << live.out;
+        else
+            EXPECT_NE(live.out.find(failure + steps[i].line.substr(7) + ", got " + steps[i].got + "\n"),
+                      std::string::npos)
+                << live.out;
+    }
+    EXPECT_NE(live.err.find("panelhost live: warning: --set: no gauge on the panel reads variable 77 (they read 318)\n"),
+              std::string::npos)
+        << live.err;
+    EXPECT_NE(live.err.find("panelhost live: warning: standard input:" + std::to_string(unreadSet + 1) +
+                            ": `set 2900=845`: " + unread + "\n"),
+              std::string::npos)
+        << live.err;
+    EXPECT_EQ(live.err.find("variable 318"), std::string::npos) << live.err;
+}
+
 // The warning plays on pass 59 (see warning_scenario.txt) and lasts 1.3 s.
 // Paced by the captured sound the capture is judged; unpaced, the play calls.
 TEST(ScenarioRun, ExpectationsOfTheSoundByTheCaptureAndByThePlayCalls) {

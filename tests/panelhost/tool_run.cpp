@@ -15,10 +15,10 @@ ToolPaths paths;
 
 double lastSeconds = 0;
 
-HANDLE inheritableFile(const std::string& path) {
+HANDLE inheritableFile(const std::string& path, bool forReading = false) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    return CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(wideFromUtf8(path).c_str(), forReading ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ,
+                       &inherit, forReading ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ HANDLE inheritableFile(const std::string& path) {
 const ToolPaths& toolPaths() { return paths; }
 void setToolPaths(const ToolPaths& given) { paths = given; }
 
-ToolRun runPanelhost(const std::vector<std::string>& arguments) {
+ToolRun runPanelhost(const std::vector<std::string>& arguments, const std::string& input) {
     static int runs = 0;
     const std::string stem = paths.scratch + "/run" + std::to_string(++runs);
     std::vector<std::string> words = {paths.panelhost};
@@ -35,10 +35,11 @@ ToolRun runPanelhost(const std::vector<std::string>& arguments) {
 
     HANDLE out = inheritableFile(stem + ".out");
     HANDLE err = inheritableFile(stem + ".err");
+    HANDLE in = input.empty() ? nullptr : inheritableFile(writeTextFile(stem + ".in", input), true);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = in ? in : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
@@ -58,9 +59,24 @@ ToolRun runPanelhost(const std::vector<std::string>& arguments) {
     }
     CloseHandle(out);
     CloseHandle(err);
+    if (in) CloseHandle(in);
     run.out += readTextFile(stem + ".out");
     run.err += readTextFile(stem + ".err");
     return run;
+}
+
+std::string withUnixLineEnds(const std::string& printed) {
+    std::string text;
+    for (char c : printed)
+        if (c != '\r') text += c;
+    return text;
+}
+
+std::string lastLine(const std::string& printed) {
+    std::string text = withUnixLineEnds(printed);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t end = text.find_last_of('\n');
+    return end == std::string::npos ? text : text.substr(end + 1);
 }
 
 double lastRunSeconds() { return lastSeconds; }

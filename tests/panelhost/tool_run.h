@@ -28,8 +28,17 @@ struct ToolPaths {
 const ToolPaths& toolPaths();
 void setToolPaths(const ToolPaths& paths);
 
-// Runs panelhost with these arguments (UTF-8) and waits for it.
-ToolRun runPanelhost(const std::vector<std::string>& arguments);
+// Runs panelhost with these arguments (UTF-8) and waits for it; `input`,
+// when given, is its standard input (else it shares the test's).
+ToolRun runPanelhost(const std::vector<std::string>& arguments, const std::string& input = std::string());
+// What a Windows program printed, its line ends made "\n"; and its last line, without one.
+std::string withUnixLineEnds(const std::string& printed);
+std::string lastLine(const std::string& printed);
+// The line preview and run end with, pointing to the rules only check holds a gauge to.
+constexpr char pointsToCheck[] =
+    "Not checked here: calling convention, floating-point state, objects and handles left behind, hostile values; "
+    "run panelhost check.";
+
 // How long the last runPanelhost took, in seconds.
 double lastRunSeconds();
 
