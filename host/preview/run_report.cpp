@@ -23,6 +23,10 @@ std::string escapeHtml(const std::string& text) {
     return out;
 }
 
+// A text as a gauge showed it, or as an expectation gives or got it: every
+// blank kept, since "  0" and " 0" are different readouts.
+std::string exactText(const std::string& text) { return "<span class=exact>" + escapeHtml(text) + "</span>"; }
+
 std::string base64(const std::vector<uint8_t>& bytes) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -89,6 +93,7 @@ th { font-weight: normal; color: #4d4d4d; }
 .note { font-style: italic; }
 .problem { color: #a3001b; }
 code { overflow-wrap: anywhere; }
+.exact { white-space: pre-wrap; }
 svg { display: block; width: 100%; height: auto; max-width: 60em; }
 svg text { font-family: sans-serif; font-size: 11px; fill: #1a1a1a; }
 .trace td { font-family: monospace; font-size: 0.95em; }
@@ -143,10 +148,10 @@ std::string stateTable(const SnapshotRecord& snapshot) {
                     std::to_string(i + 1) + "</td><td>";
             if (text.hidden)
                 html += "nothing: " + std::string(hiddenWord) +
-                        (text.label.empty() ? std::string() : " (" + escapeHtml(text.label) + ")") +
+                        (text.label.empty() ? std::string() : " (" + exactText(text.label) + ")") +
                         "</td><td>not drawn</td></tr>";
             else
-                html += "<code>\"" + escapeHtml(text.text) + "\"</code></td><td><span class=swatch style=\"background:" +
+                html += "<code class=exact>\"" + escapeHtml(text.text) + "\"</code></td><td><span class=swatch style=\"background:" +
                         colourHex(text.colour) + "\"></span> " + escapeHtml(colourName(text.colour)) + "</td></tr>";
         }
     }
@@ -159,9 +164,9 @@ std::string expectationList(const RunRecord& run, const ReportEntry& entry) {
     for (int index : entry.expectations) {
         const ExpectationRecord& result = run.expectations[static_cast<size_t>(index)];
         html += "<li id=\"expect-line-" + std::to_string(result.line) + "\" class=" + (result.met ? "met" : "failed") +
-                ">" + (result.met ? "&#10003; met: " : "&#10007; FAILED: ") + "<code>expect " +
+                ">" + (result.met ? "&#10003; met: " : "&#10007; FAILED: ") + "<code class=exact>expect " +
                 escapeHtml(result.what) + "</code>" +
-                (result.met ? std::string() : ", got " + escapeHtml(result.got)) +
+                (result.met ? std::string() : ", got " + exactText(result.got)) +
                 " <span class=quiet>(line " + std::to_string(result.line) + ")</span></li>";
     }
     return html + "</ul>";

@@ -10,6 +10,10 @@
 //     and the exit code, steps and passes from the scenario file, sounds from
 //     the WAV, service calls from trace.txt;
 //   - a failed expectation is marked in the page;
+//   - every text keeps its blanks as the page renders it: each expectation
+//     reads as its scenario line, a false one's "got" as panelhost printed
+//     it, and each text a true `text` expectation names is what the text
+//     elements beside it show;
 //   - every scenario line that made service calls (by trace.txt) is linked
 //     from its step, and each link lands on that line's rows of the trace;
 //   - no console error or uncaught exception;
@@ -224,7 +228,24 @@ const pageFacts = async () => {
         const heading = target && target.querySelector('th');
         return { text: link.textContent, href: link.getAttribute('href'), lands: heading ? heading.textContent : null };
     });
-    return { images, hasAudio: !!audio, markedFailed, duration, counts, lowContrast, links, traceLinks,
+    // Each expectation as the page renders it, with the texts of the snapshot it stands beside, by element.
+    const expectations = [...document.querySelectorAll('.expectations li[id^="expect-line-"]')].map((item) => {
+        const section = item.closest('section');
+        const table = section && [...section.querySelectorAll('table')]
+            .find((candidate) => candidate.caption && candidate.caption.textContent === 'text elements');
+        const shown = {};
+        let gauge = '';
+        for (const row of table ? [...table.rows].slice(1) : []) {
+            if (row.cells[0].innerText) gauge = row.cells[0].innerText;
+            const text = row.cells[2].querySelector('code');
+            if (text) shown[gauge + ' ' + row.cells[1].innerText] = text.innerText;
+        }
+        const written = item.querySelector('code');
+        return { line: Number(item.id.slice('expect-line-'.length)), met: item.classList.contains('met'),
+                 written: written ? written.innerText : null, says: item.innerText,
+                 besideSnapshot: !!(section && section.querySelector('img')), hasTexts: !!table, shown };
+    });
+    return { images, hasAudio: !!audio, markedFailed, duration, counts, lowContrast, links, traceLinks, expectations,
              lang: document.documentElement.getAttribute('lang'), html: document.documentElement.outerHTML,
              says: document.body.innerText };
 };
@@ -329,6 +350,35 @@ async function checkReport(browser, run, problems) {
     for (const line of linkedLines)
         if (!tracedLines.has(line)) fail('a step links to the calls of line ' + line + ', which made none');
 
+    // Texts blank for blank: "  0" is not " 0", nor "TRIM    0%" "TRIM 0%".
+    const printed = run.stderr.replace(/\r/g, '').split('\n');
+    fs.readFileSync(run.file, 'utf8').split('\n').forEach((raw, index) => {
+        const line = index + 1, source = raw.trim();
+        if (!/^expect\s/i.test(source)) return;
+        const what = source.slice('expect'.length).trim();
+        const item = facts.expectations.find((candidate) => candidate.line === line);
+        if (!item) { fail('the expectation of line ' + line + ' is not in the page'); return; }
+        if (item.written !== 'expect ' + what)
+            fail('line ' + line + ' reads ' + JSON.stringify(item.written) + ', the scenario ' + JSON.stringify(source));
+        if (!item.met) {
+            const marker = ':' + line + ': expected ' + what + ', got ';
+            const said = printed.find((text) => text.includes(marker));
+            const got = said && said.slice(said.indexOf(marker) + marker.length);
+            if (!got) fail('panelhost did not print the false expectation of line ' + line);
+            else if (!item.says.includes(', got ' + got + ' (line ' + line + ')'))
+                fail('line ' + line + ' reads ' + JSON.stringify(item.says) + ', panelhost printed got ' + JSON.stringify(got));
+        }
+        const text = /^(\S+)\s+(\d+)\s+text\s+"(.*)"$/i.exec(what);
+        if (!item.met || !text || !item.besideSnapshot) return;
+        const element = text[1] + ' ' + text[2];
+        if (!item.hasTexts) fail('the snapshot beside line ' + line + ' lists no text elements');
+        else if (element in item.shown && item.shown[element] !== '"' + text[3] + '"')
+            fail(element + ' reads ' + JSON.stringify(item.shown[element]) + ' beside line ' + line + ', which holds for "' +
+                 text[3] + '"');
+        else if (!(element in item.shown) && text[3] !== '')
+            fail(element + ' is not among the text elements beside line ' + line);
+    });
+
     for (const error of consoleErrors) fail('console error: ' + error);
     if (facts.lang !== 'en') fail('no lang="en" on the page');
     for (const low of facts.lowContrast.slice(0, 5)) fail('text contrast below 4.5:1: ' + low);
@@ -354,7 +404,7 @@ async function main() {
                           result.stdout + result.stderr);
             continue;
         }
-        runs.push({ name, out, file: scenario.file, failed: scenario.failed });
+        runs.push({ name, out, file: scenario.file, failed: scenario.failed, stderr: result.stderr || '' });
     }
 
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'report-browser-'));
