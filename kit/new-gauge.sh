@@ -65,7 +65,7 @@ cat <<DONE
 Made the gauge $name in $dir.
   cd "$dir"
   make            # builds dist/$name.gau
-  make check      # runs panelhost check on it
+  make check      # runs panelhost check on the modules in dist/
   make preview    # draws it into build/preview.png
   make run        # runs scenario.txt and writes its report
   make live       # shows it in a window that reloads it at each make

@@ -11,7 +11,8 @@ wine wine32:i386
 clang libclang-rt-14-dev
 libstb-dev fonts-liberation
 xvfb xdotool imagemagick
-chromium nodejs"
+chromium nodejs
+python3-junitparser"
 
 missing=""
 for package in $packages; do

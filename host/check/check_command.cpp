@@ -1,15 +1,18 @@
 #include "check_command.h"
-#include "common/wide_text.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "checks.h"
 #include "common/exit_code.h"
-#include "common/file_paths.h"
+#include "common/file_bytes.h"
 #include "harness/child_process.h"
 #include "harness/check_child_protocol.h"
 #include "harness/guard.h"
+#include "junit_report.h"
+#include "module_list.h"
 
 namespace {
 
@@ -30,8 +33,9 @@ struct HungRoutine {
     std::string routine, check;
 };
 
+// notRun: why the check did not run, when it needed a routine that had hung.
 void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
-                std::vector<HungRoutine>& hung) {
+                std::vector<HungRoutine>& hung, std::string& notRun) {
     CheckOptions childOptions = options;
     for (const HungRoutine& known : hung) childOptions.hung.push_back(known.routine);
     // The child's own watchdogs report a hang with the routine it was in; this
@@ -58,7 +62,8 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
                 std::string where = "an earlier check";
                 for (const HungRoutine& known : hung)
                     if (known.routine == message.routine) where = known.check;
-                report.failFrom(message.routine + " hangs", "not run: it needs " + message.routine + ", which hung in " + where);
+                notRun = "not run: it needs " + message.routine + ", which hung in " + where;
+                report.failFrom(message.routine + " hangs", notRun);
                 break;
             }
             case ChildMessage::Kind::finding:
@@ -90,21 +95,44 @@ const Finding* causedFailure(const CheckReport& report) {
     return nullptr;
 }
 
-void printCheckLine(const CheckDefinition& check, const CheckReport& report, bool verbose, int causeNumber) {
-    const char* words[] = {"pass", "warning", "FAIL"};
+// The outcome and name columns that start a check's line.
+std::string checkColumns(const char* outcome, const char* name) {
+    char columns[128];
+    std::snprintf(columns, sizeof columns, "  %-8s %-30s ", outcome, name);
+    return columns;
+}
+
+// What a check's line says after its name.
+std::string checkReason(const CheckReport& report, bool verbose, int causeNumber) {
     const std::vector<const Finding*> telling = report.telling();
     std::string reason = telling.empty() ? "" : telling.front()->text;
     if (!telling.empty() && telling.front()->times > 1) reason += " (" + std::to_string(telling.front()->times) + " times)";
     if (!verbose && telling.size() > 1) reason += " (and " + std::to_string(telling.size() - 1) + " more)";
     if (causeNumber) reason += " [cause " + std::to_string(causeNumber) + "]";
-    std::printf("  %-8s %-30s %s\n", words[static_cast<int>(report.outcome())], check.name, reason.c_str());
+    return reason;
+}
+
+// The check's line, and with verbose a line for each of its other findings.
+std::string checkLines(const CheckDefinition& check, const CheckReport& report, bool verbose, int causeNumber) {
+    const char* words[] = {"pass", "warning", "FAIL"};
+    const std::vector<const Finding*> telling = report.telling();
+    std::string lines = checkColumns(words[static_cast<int>(report.outcome())], check.name) +
+                        checkReason(report, verbose, causeNumber) + "\n";
     if (verbose)
         for (const Finding& finding : report.findings()) {
             if (!telling.empty() && &finding == telling.front()) continue;
-            std::printf("  %-8s %-30s   %s: %s%s\n", "", "", outcomeWord(finding.outcome), finding.text.c_str(),
-                        finding.times > 1 ? (" (" + std::to_string(finding.times) + " times)").c_str() : "");
+            lines += checkColumns("", "") + "  " + outcomeWord(finding.outcome) + ": " + finding.text +
+                     (finding.times > 1 ? " (" + std::to_string(finding.times) + " times)" : "") + "\n";
         }
-    std::fflush(stdout);
+    return lines;
+}
+
+std::string causeLine(size_t index, const Cause& cause) {
+    std::string explained;
+    for (const std::string& name : cause.checks) explained += (explained.empty() ? "" : ", ") + name;
+    const size_t count = cause.checks.size();
+    return "cause " + std::to_string(index + 1) + ": " + cause.text + "; explains " + std::to_string(count) +
+           (count == 1 ? " check: " : " checks: ") + explained + "\n";
 }
 
 int listChecks() {
@@ -128,43 +156,59 @@ int runChild(const CheckOptions& options) {
     return exitUsage;
 }
 
-}  // namespace
+// What one check came to.
+struct JudgedCheck {
+    const CheckDefinition* check = nullptr;
+    CheckReport report;
+    int causeNumber = 0;
+    std::string notRun;  // why it did not run, when a routine it needs had hung
+    double seconds = 0;
+};
 
-int runCheck(const CheckOptions& options) {
-    if (options.list) return listChecks();
-    if (!options.child.empty()) return runChild(options);
+// What one module came to: each check in order, and the faults behind them.
+struct ModuleVerdict {
+    std::string startedAt;  // local time, as the JUnit file gives it
+    double seconds = 0;
+    std::vector<JudgedCheck> checks;
+    std::vector<Cause> causes;
+    bool failed = false;  // a check failed, or with --strict warned
+};
 
-    std::FILE* file = _wfopen(wideFromUtf8(options.modulePath).c_str(), L"rb");
-    if (!file) {
-        std::fprintf(stderr, "panelhost check: cannot open %s\n", options.modulePath.c_str());
-        return exitUsage;
-    }
-    std::fclose(file);
-    std::vector<const CheckDefinition*> chosen;
-    for (const CheckDefinition& check : checkBattery())
-        if (checkChosen(check, options.only)) chosen.push_back(&check);
-    if (chosen.empty()) {
-        std::fprintf(stderr, "panelhost check: no check is named or grouped as asked (see --list)\n");
-        return exitUsage;
-    }
-    if (options.inProcess) {
-        startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
-        reportUnofferedSlotsThrough(reportUnofferedSlot);
-    }
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
+std::string localTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    char text[32] = "";
+    if (const std::tm* local = std::localtime(&now)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", local);
+    return text;
+}
+
+// The battery on one module, a line per check as it finishes, then the causes
+// and the module's summary.
+ModuleVerdict judgeModule(const CheckOptions& options, const std::vector<const CheckDefinition*>& chosen) {
+    ModuleVerdict verdict;
+    verdict.startedAt = localTimestamp();
+    const auto moduleStarted = std::chrono::steady_clock::now();
     const char* checks = chosen.size() == 1 ? "check" : "checks";
-    std::printf("panelhost check %s: %zu %s\n", fileNameOf(options.modulePath).c_str(), chosen.size(), checks);
+    std::printf("panelhost check %s: %zu %s\n", options.modulePath.c_str(), chosen.size(), checks);
     std::fflush(stdout);
     int passed = 0, warned = 0, failed = 0;
     std::vector<HungRoutine> hung;
-    std::vector<Cause> causes;
+    std::vector<Cause>& causes = verdict.causes;
     int ownFaults = 0;  // failing checks with a fault of their own, not one of the causes
     for (const CheckDefinition* check : chosen) {
-        CheckReport report;
+        verdict.checks.emplace_back();
+        JudgedCheck& judged = verdict.checks.back();
+        judged.check = check;
+        CheckReport& report = judged.report;
+        const auto checkStarted = std::chrono::steady_clock::now();
         if (check->runsModuleCode && !options.inProcess)
-            runInChild(options, *check, report, hung);
+            runInChild(options, *check, report, hung, judged.notRun);
         else
             check->run(options, report);
+        judged.seconds = secondsSince(checkStarted);
         if (report.findings().empty()) report.pass("nothing to check");
         int causeNumber = 0;
         if (const Finding* caused = causedFailure(report)) {
@@ -176,27 +220,125 @@ int runCheck(const CheckOptions& options) {
             }
             causes[static_cast<size_t>(causeNumber) - 1].checks.push_back(check->name);
         }
+        judged.causeNumber = causeNumber;
         bool ownFault = false;
         for (const Finding& finding : report.findings())
             ownFault = ownFault || (finding.outcome == Outcome::failure && finding.cause.empty());
         ownFaults += ownFault;
-        printCheckLine(*check, report, options.verbose, causeNumber);
+        std::fputs(checkLines(*check, report, options.verbose, causeNumber).c_str(), stdout);
+        std::fflush(stdout);
         switch (report.outcome()) {
             case Outcome::pass: ++passed; break;
             case Outcome::warning: ++warned; break;
             case Outcome::failure: ++failed; break;
         }
     }
-    for (size_t i = 0; i < causes.size(); ++i) {
-        std::string explained;
-        for (const std::string& name : causes[i].checks) explained += (explained.empty() ? "" : ", ") + name;
-        const size_t count = causes[i].checks.size();
-        std::printf("cause %zu: %s; explains %zu %s: %s\n", i + 1, causes[i].text.c_str(), count,
-                    count == 1 ? "check" : "checks", explained.c_str());
-    }
+    for (size_t i = 0; i < causes.size(); ++i) std::fputs(causeLine(i, causes[i]).c_str(), stdout);
     const int faults = static_cast<int>(causes.size()) + ownFaults;
     std::printf("%zu %s: %d passed, %d with warnings, %d failed", chosen.size(), checks, passed, warned, failed);
     if (failed) std::printf(", from %d %s", faults, faults == 1 ? "cause" : "causes");
     std::printf("\n");
-    return failed || (options.strict && warned) ? exitContractBroken : exitOk;
+    std::fflush(stdout);
+    verdict.failed = failed || (options.strict && warned);
+    verdict.seconds = secondsSince(moduleStarted);
+    return verdict;
+}
+
+// A check that stopped at a routine that had hung, and found nothing wrong
+// before it, was not run: a skip, not one more failure of the same fault.
+bool onlyNotRun(const JudgedCheck& judged) {
+    if (judged.notRun.empty()) return false;
+    for (const Finding& finding : judged.report.findings())
+        if (finding.outcome == Outcome::failure && finding.text != judged.notRun) return false;
+    return true;
+}
+
+// The module as a test suite: each check a case, a failing one with every
+// line of the check and the line of its cause.
+JUnitSuite junitSuiteOf(const std::string& path, const ModuleVerdict& verdict, bool strict) {
+    JUnitSuite suite;
+    suite.name = path;
+    suite.timestamp = verdict.startedAt;
+    suite.seconds = verdict.seconds;
+    for (const JudgedCheck& judged : verdict.checks) {
+        JUnitCase test;
+        test.name = judged.check->name;
+        test.seconds = judged.seconds;
+        std::string lines = checkLines(*judged.check, judged.report, true, judged.causeNumber);
+        if (judged.causeNumber) {
+            const size_t index = static_cast<size_t>(judged.causeNumber) - 1;
+            lines += causeLine(index, verdict.causes[index]);
+        }
+        const Outcome outcome = judged.report.outcome();
+        if (onlyNotRun(judged)) {
+            test.result = JUnitCase::Result::skipped;
+            test.message = judged.notRun;
+        } else if (outcome == Outcome::failure || (strict && outcome == Outcome::warning)) {
+            test.result = JUnitCase::Result::failed;
+            test.failureType = outcome == Outcome::failure ? "failure" : "warning";
+            test.message = checkReason(judged.report, false, judged.causeNumber);
+            test.details = lines;
+        } else if (outcome == Outcome::warning) {
+            test.output = lines;
+        }
+        suite.cases.push_back(test);
+    }
+    return suite;
+}
+
+bool writeJUnit(const std::string& path, const std::vector<JUnitSuite>& suites) {
+    const std::string xml = junitDocument(suites);
+    std::string error;
+    if (writeFileBytes(path, std::vector<uint8_t>(xml.begin(), xml.end()), &error)) return true;
+    std::fprintf(stderr, "panelhost check: cannot write %s: %s\n", path.c_str(), error.c_str());
+    return false;
+}
+
+}  // namespace
+
+int runCheck(const CheckOptions& options) {
+    if (options.list) return listChecks();
+    if (!options.child.empty()) return runChild(options);
+
+    std::vector<std::string> modules;
+    std::string error;
+    if (!listModules(options.paths, &modules, &error)) {
+        std::fprintf(stderr, "panelhost check: %s\n", error.c_str());
+        return exitUsage;
+    }
+    std::vector<const CheckDefinition*> chosen;
+    for (const CheckDefinition& check : checkBattery())
+        if (checkChosen(check, options.only)) chosen.push_back(&check);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "panelhost check: no check is named or grouped as asked (see --list)\n");
+        return exitUsage;
+    }
+    // The file is written before the first check, so a path that cannot take
+    // it ends the run before it costs anything, and again after each module,
+    // so it holds every module judged even if the run is cut short.
+    std::vector<JUnitSuite> suites;
+    const bool junit = !options.junitPath.empty();
+    if (junit && !writeJUnit(options.junitPath, suites)) return exitCannotWrite;
+    if (options.inProcess) {
+        startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
+        reportUnofferedSlotsThrough(reportUnofferedSlot);
+    }
+
+    int passed = 0, failed = 0;
+    bool written = true;
+    for (size_t i = 0; i < modules.size(); ++i) {
+        if (i) std::printf("\n");
+        CheckOptions moduleOptions = options;
+        moduleOptions.modulePath = modules[i];
+        const ModuleVerdict verdict = judgeModule(moduleOptions, chosen);
+        ++(verdict.failed ? failed : passed);
+        if (junit) {
+            suites.push_back(junitSuiteOf(modules[i], verdict, options.strict));
+            written = writeJUnit(options.junitPath, suites);
+        }
+    }
+    // The modules, in the words CI tools read at the end of a test run.
+    std::printf("\n%d passed, %d failed\n", passed, failed);
+    if (!written) return exitCannotWrite;
+    return failed ? exitContractBroken : exitOk;
 }

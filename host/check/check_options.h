@@ -11,6 +11,8 @@
 // session of a check has the instruments on.
 struct CheckOptions : SessionOptions {
     CheckOptions() { instruments = true; }
+    std::vector<std::string> paths;  // the modules and folders of modules to judge, as given
+    std::string junitPath;           // where the JUnit XML goes; "" for none
     std::vector<std::string> only;  // check names or groups ("lifecycle"); empty: every check
     bool list = false;              // name the checks and stop
     bool strict = false;            // a warning fails the run too

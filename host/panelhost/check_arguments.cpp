@@ -9,7 +9,8 @@ int checkCommand(int argc, char** argv) {
         {"--only", OptionKind::repeated}, {"--list", OptionKind::flag},     {"--strict", OptionKind::flag},
         {"--verbose", OptionKind::flag},  {"--seed", OptionKind::value},    {"--repeat", OptionKind::value},
         {"--timeout", OptionKind::value}, {"--real-sound", OptionKind::flag}, {"--in-process", OptionKind::flag},
-        {"--child", OptionKind::value}, {"--call-timeout", OptionKind::value}, {"--hung", OptionKind::repeated}};
+        {"--child", OptionKind::value}, {"--call-timeout", OptionKind::value}, {"--hung", OptionKind::repeated},
+        {"--junit", OptionKind::value}};
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("check", error);
@@ -33,9 +34,12 @@ int checkCommand(int argc, char** argv) {
         !readWholeNumberOption(parsed, "--call-timeout", 1, 3600, &options.callTimeoutSeconds, &error))
         return usageError("check", error);
     options.seed = static_cast<uint32_t>(seed);
-    if (parsed.operands.size() > 1)
-        return usageError("check", "one module at a time (got " + parsed.operands[0] + " and " + parsed.operands[1] + ")");
+    if (const std::string* junit = parsed.value("--junit")) options.junitPath = *junit;
     if (parsed.operands.empty() && !options.list) return usageError("check", "no module named");
+    // A child judges the one module its parent names.
+    if (!options.child.empty() && parsed.operands.size() != 1)
+        return usageError("check", "a check child takes one module");
+    options.paths = parsed.operands;
     if (!parsed.operands.empty()) options.modulePath = parsed.operands[0];
     return runCheck(options);
 }

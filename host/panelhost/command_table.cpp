@@ -71,13 +71,16 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  --modules DIR       where a panel file's modules are (default: its folder)\n",
          liveCommand},
         {"check",
-         "usage: panelhost check [options] MODULE.gau\n"
-         "  Runs every check on a gauge module and prints one line per check.\n"
-         "  Exit status: 0 when no check failed, 1 when one did, 2 when the checks could not run.\n"
+         "usage: panelhost check [options] MODULE.gau|FOLDER ...\n"
+         "  Runs every check on each gauge module (a folder: every .gau in it, in name order), prints\n"
+         "  one line per check and a summary per module, and ends with \"N passed, M failed\" of the modules.\n"
+         "  Exit status: 0 when no module failed, 1 when one did, 2 when the checks could not run\n"
+         "  (a path that names no module among them), 5 when the JUnit file could not be written.\n"
          "  --only NAME[,NAME]  only these checks, or groups of them (file, records, lifecycle, ...)\n"
          "  --list              name the checks and what each does\n"
          "  --strict            a warning fails the run as well\n"
          "  --verbose           every finding, not only those that decide a check\n"
+         "  --junit FILE        also write the results as JUnit XML: a test suite per module, a test case per check\n"
          "  --seed N            seed of the arbitrary values fed to the module (default " + std::to_string(check.seed) + ")\n"
          "  --repeat N          multiplies the cycle and pass counts (default " + number(check.repeat) + ")\n"
          "  --call-timeout SECONDS  time one call into the module may take before it counts as hung (default " +
