@@ -14,7 +14,7 @@
 #include "common/text_fields.h"
 #include "input_lines.h"
 #include "live_window.h"
-#include "module_copies.h"
+#include "preview/module_copies.h"
 #include "module_watcher.h"
 #include "preview/command_error.h"
 #include "preview/panel.h"
@@ -353,7 +353,7 @@ private:
 
 int runLive(const LiveOptions& options) {
     startGuard(FaultPolicy::recover, defaultRoutineTimeoutSeconds);
-    ModuleCopies copies;
+    ModuleCopies copies("live");
     try {
         LiveRun run(options, layoutOf(options), &copies);
         return run.run();
