@@ -5,6 +5,7 @@
 #include "check/check_options.h"
 #include "commands.h"
 #include "common/exit_code.h"
+#include "diff/diff_command.h"
 #include "live/live_command.h"
 #include "preview/preview_command.h"
 #include "preview/scenario_command.h"
@@ -25,6 +26,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
     const PreviewOptions preview;
     const RunOptions run;
     const LiveOptions live;
+    const DiffOptions diff;
     const CheckOptions check;
     const BenchOptions bench;
     static const std::vector<PanelhostCommand> commands = {
@@ -70,6 +72,27 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  --scale N           each pixel drawn N x N, 1 to 16 (default " + number(live.scale) + ")\n"
          "  --modules DIR       where a panel file's modules are (default: its folder)\n",
          liveCommand},
+        {"diff",
+         "usage: panelhost diff OLD NEW [--vary ID=FROM..TO[/STEP] ...] [--set ID=VALUE ...] [--passes N]\n"
+         "                      [--out DIR] [--timeout SECONDS]\n"
+         "  OLD and NEW are two builds of the same gauges: two modules (.gau) or two panel files (.cfg).\n"
+         "  Runs both side by side through every combination of the varied values, the same passes for\n"
+         "  each, and compares what every text element shows (text, colour, hidden), the events a click\n"
+         "  on each mouse region sends and the sounds that start. Prints one line for each run of\n"
+         "  neighbouring inputs that differ the same way, then \"N of M inputs differ\".\n"
+         "  Exit status: 0 nothing differs, 1 a gauge broke a host rule, crashed or hung, 2 a command-line\n"
+         "  error (or more than " + std::to_string(mostDiffInputs) + " combinations), 3 a malformed panel file, "
+             "4 a module missing or not a\n"
+         "  module, 5 the report could not be written, 6 an input differs.\n"
+         "  --vary ID=FROM..TO[/STEP]  a variable taken through FROM, FROM + STEP, ... TO (STEP 1 unless\n"
+         "                      given); several are nested, the first outermost\n"
+         "  --set ID=VALUE      a variable's value throughout (a variable neither varied nor set reads 0)\n"
+         "  --passes N          update passes for each input, 1 to 1000 (default " + number(diff.passes) + ")\n"
+         "  --out DIR           a report.html there: each text element against each varied variable in\n"
+         "                      both builds, and the two pictures at the first differences\n"
+         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default " +
+             number(diff.routineTimeoutSeconds) + ")\n",
+         diffCommand},
         {"check",
          "usage: panelhost check [options] MODULE.gau\n"
          "  Runs every check on a gauge module and prints one line per check.\n"
