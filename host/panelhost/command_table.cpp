@@ -60,17 +60,22 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          runCommand},
         {"live",
          "usage: panelhost live MODULE.gau|PANEL.cfg [--set ID=VALUE ...] [--rate N] [--scale N] [--modules DIR]\n"
+         "                      [--record SCENARIO.txt]\n"
          "  Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
              "), and reloads a module\n"
          "  when its file is replaced. Clicks go to the gauges; each variable they read can be edited.\n"
          "  Standard input takes scenario steps (set, click, passes, snapshot, note, wait, expect), name ID TEXT\n"
          "  and quit, one a line; closing the window or `quit` ends it.\n"
          "  Exit status: 0 ok, 2 a command-line error, 3 a malformed panel file, 4 a module missing or not a\n"
-         "  module at the start, 6 an expectation failed, 7 Windows would not open the window.\n"
+         "  module at the start, 5 the recording could not be written, 6 an expectation failed, 7 Windows\n"
+         "  would not open the window.\n"
          "  --set ID=VALUE      a simulator variable's value to start with (any number of them)\n"
          "  --rate N            update passes a second, 1 to 1000 (default " + number(live.passesPerSecond) + ")\n"
          "  --scale N           each pixel drawn N x N, 1 to 16 (default " + number(live.scale) + ")\n"
-         "  --modules DIR       where a panel file's modules are (default: its folder)\n",
+         "  --modules DIR       where a panel file's modules are (default: its folder)\n"
+         "  --record SCENARIO.txt  write the session as a scenario: every step, the passes between them,\n"
+         "                      the events sent, and at each snapshot and the end what the panel showed;\n"
+         "                      panelhost run replays it\n",
          liveCommand},
         {"diff",
          "usage: panelhost diff OLD NEW [--vary ID=FROM..TO[/STEP] ...] [--set ID=VALUE ...] [--passes N]\n"
