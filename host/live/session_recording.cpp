@@ -195,8 +195,10 @@ void SessionRecording::block(const std::string& when) {
         }
     }
     lines_.push_back(Line{std::string(), panel_.passesRun()});
-    if (eventsAtBlock_ == panel_.sentEvents().size()) add("# No event was sent since the block before.");
+    if (eventsAtBlock_ == panel_.sentEvents().size())
+        add(blocks_ == 0 ? "# No event was sent since the start." : "# No event was sent since the block before.");
     eventsAtBlock_ = panel_.sentEvents().size();
+    ++blocks_;
 }
 
 std::string SessionRecording::soundExpectation(int passes) const {

@@ -76,5 +76,6 @@ private:
     int passesWritten_ = 0;
     size_t eventsExpected_ = 0;   // the panel's events before this have an `expect event` or were sent at the start
     size_t eventsAtBlock_ = 0;    // and before this, before the latest block
+    int blocks_ = 0;
     std::vector<std::string> snapshotNames_;
 };
