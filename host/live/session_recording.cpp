@@ -22,7 +22,8 @@ constexpr double captureLookAhead = 0.25;
 constexpr double pacingSlack = 0.1;
 
 // `path` as a scenario in `scenarioFolder` names it: as given when absolute,
-// else relative to that folder where it can be, with forward slashes.
+// else relative to that folder when it lies at most two folders up from it
+// (a gauge's dist/ beside its tests/), else absolute; with forward slashes.
 std::string pathFromFolder(const std::string& scenarioFolder, const std::string& path) {
     if (isAbsolutePath(path)) return path;
     std::error_code error;
@@ -32,7 +33,9 @@ std::string pathFromFolder(const std::string& scenarioFolder, const std::string&
         std::filesystem::absolute(pathFromUtf8(scenarioFolder.empty() ? "." : scenarioFolder), error);
     if (error) return utf8FromPath(target.generic_wstring());
     const std::filesystem::path relative = target.lexically_normal().lexically_relative(folder.lexically_normal());
-    return utf8FromPath((relative.empty() ? target : relative).generic_wstring());
+    int up = 0;
+    for (const std::filesystem::path& part : relative) up += part == ".." ? 1 : 0;
+    return utf8FromPath((relative.empty() || up > 2 ? target.lexically_normal() : relative).generic_wstring());
 }
 
 // A folder as one place, however it was written ("dir", "dir/", "./dir").

@@ -56,6 +56,8 @@ for leg in 332 333 334; do
 done
 diff_ends 0 "$brenlow" "$brenlow" --vary 331=-20000..20000 --set 60=1 --set 332=8000
 counted "0 of 40001 inputs differ"
+diff_ends 0 "$brenlow" "$brenlow" --vary 60=-20000..20000
+counted "0 of 40001 inputs differ"
 
 # The lamp's threshold moved from 400 to 403: at 400 the old build comes on
 # (and chimes) and the new does not, up to 402; at 403 the new one chimes.
