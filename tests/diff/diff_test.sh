@@ -95,6 +95,9 @@ counted "8 of 12 inputs differ"
 diff_ends 2 "$quillet" "$quillet" --vary 318=-20000..20000 --vary 332=-20000..20000
 grep -q "^panelhost diff: the varied values make 1600080001 combinations, more than the 1000000 one diff runs" \
     "$scratch/err" || fail "too many combinations are not named"
+# 0.3 / 0.1 is 2.9999999999999996 in doubles, yet 0, 0.1, 0.2 and 0.3 are four values.
+diff_ends 0 "$quillet" "$quillet" --vary 318=0..0.3/0.1
+counted "0 of 4 inputs differ"
 diff_ends 4 "$quillet" "$scratch/no-such.gau"
 grep -q "no-such.gau" "$scratch/err" || fail "the missing module is not named"
 echo "diff: full sweeps alike, the moved threshold's 4 inputs, two panels, the report and the refusals as expected"

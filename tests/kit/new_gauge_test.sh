@@ -127,7 +127,8 @@ check)
     say "make diff OLD=\"…/Orvane before.gau\": the build against a copy of itself"
     cp "$gauge/dist/Orvane.gau" "$work/Orvane before.gau"
     out=$(in_gauge diff OLD="$work/Orvane before.gau") || { printf '%s\n' "$out"; fail "make diff found a copy different"; }
-    printf '%s\n' "$out" | grep -qx '0 of 40001 inputs differ' || { printf '%s\n' "$out"; fail "make diff did not sweep 318 from -20000 to 20000"; }
+    printf '%s\n' "$out" | tr -d '\r' | grep -qx '0 of 40001 inputs differ' ||
+        { printf '%s\n' "$out"; fail "make diff did not sweep 318 from -20000 to 20000"; }
     [ -s "$gauge/build/diff/report.html" ] || fail "make diff wrote no build/diff/report.html"
 
     say "a readout that divides 64-bit numbers, linked with the compiler's helpers"
@@ -163,7 +164,7 @@ READOUT
     # It shows 300 times the value: make diff names each value but 0, and fails.
     in_gauge diff OLD="$work/Orvane before.gau" DIFF_VARY="318=-2..2" >"$work/diff.log" 2>&1 &&
         fail "make diff passed a readout that changed"
-    grep -e '^318=' -e ' inputs differ$' "$work/diff.log" >"$work/diff.lines" || true
+    tr -d '\r' <"$work/diff.log" | grep -e '^318=' -e ' inputs differ$' >"$work/diff.lines" || true
     printf '%s\n' '318=-2: Orvane 1 text "-2" → "-600"' '318=-1: Orvane 1 text "-1" → "-300"' \
         '318=1: Orvane 1 text "1" → "300"' '318=2: Orvane 1 text "2" → "600"' '4 of 5 inputs differ' |
         diff -u - "$work/diff.lines" || fail "make diff did not name exactly the four values that changed"
