@@ -66,8 +66,8 @@ bool SessionRecording::write(std::string* error) const {
     text += "title " + fileNameOf(start_.target) + ", recorded in panelhost live\n";
     text += std::string(panelFile ? "panel " : "gauge ") + word(pathFromFolder(folder, start_.target)) + "\n";
     if (panelFile && placeOf(start_.modulesFolder) != placeOf(folder))
-        text += "# Its modules are not beside this file: panelhost run " + word(fileNameOf(start_.file)) +
-                " --modules " + word(pathFromFolder(std::string(), start_.modulesFolder)) + "\n";
+        text += "# Its modules are not beside this file; in this file's folder: panelhost run " +
+                word(fileNameOf(start_.file)) + " --modules " + word(pathFromFolder(folder, start_.modulesFolder)) + "\n";
     text += "rate " + numberWord(start_.passesPerSecond) + "\n";
     for (const auto& [id, name] : names_) text += "name " + std::to_string(id) + " " + name + "\n";
     for (const Line& line : lines_) {
