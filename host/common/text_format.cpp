@@ -1,6 +1,8 @@
 #include "text_format.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 std::string hexNumber(uint32_t value) {
     char text[16];
@@ -32,4 +34,19 @@ std::string colourName(uint32_t colour) {
     case 0x0000FF00: return "green";
     default: return colourHex(colour);
     }
+}
+
+std::string numberWord(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char text[40];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        std::snprintf(text, sizeof text, "%.0f", value);
+        return text;
+    }
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
 }

@@ -12,3 +12,7 @@ std::string rgbHex(unsigned red, unsigned green, unsigned blue);  // "#1FA0C0", 
 // "red" and "green", the two a gauge of this frame shows, by name; any other as "#RRGGBB".
 std::string colourName(uint32_t colour);
 std::string colourHex(uint32_t colour);  // "#RRGGBB", always
+// A number as short as it reads back as the same double: "-183", "0.5",
+// "1e+300", "nan", "inf" (whole numbers without an exponent up to 10^15), so
+// that what one command writes another reads to the same value.
+std::string numberWord(double value);

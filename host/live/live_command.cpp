@@ -14,13 +14,14 @@
 #include "common/text_fields.h"
 #include "input_lines.h"
 #include "live_window.h"
-#include "module_copies.h"
+#include "preview/module_copies.h"
 #include "module_watcher.h"
 #include "preview/command_error.h"
 #include "preview/panel.h"
 #include "preview/png_file.h"
 #include "preview/scenario_file.h"
 #include "preview/step_runner.h"
+#include "session_recording.h"
 
 namespace {
 
@@ -73,11 +74,19 @@ class LiveRun : private StepHost {
 public:
     LiveRun(const LiveOptions& options, const PanelLayout& layout, ModuleCopies* copies)
         : options_(options), copies_(*copies), modulePaths_(modulePathsOf(layout)),
-          panel_(withCopies(layout, copies)), steps_(panel_, *this), watcher_(modulePaths_) {}
+          panel_(withCopies(layout, copies)), steps_(panel_, *this), watcher_(modulePaths_) {
+        if (!options.record.empty())
+            recording_ = std::make_unique<SessionRecording>(
+                RecordingStart{options.record, options.target, options.modulesFolder,
+                               static_cast<double>(options.passesPerSecond), options.variables},
+                panel_);
+    }
 
     int run() {
         started_ = secondsNow();
         panel_.goOnAfterFaults();
+        // A file that cannot be written is said before the window opens, not after the session.
+        if (recording_) writeRecording(true);
         for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
         if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
             failCommand(exitNoWindow, "Windows would not open a window");
@@ -130,8 +139,16 @@ public:
                 MsgWaitForMultipleObjects(arrived ? 1 : 0, &arrived, FALSE, static_cast<DWORD>(until * 1000.0) + 1,
                                           QS_ALLINPUT);
         }
+        // What the panel shows at the end, read before the gauges stop.
+        bool recorded = true;
+        if (recording_) {
+            recording_->finish();
+            recorded = writeRecording(false);
+        }
         panel_.stop();
         for (const std::string& problem : panel_.problems()) complain(copies_.withOriginalPaths(problem));
+        if (!recorded) return exitCannotWrite;
+        if (recording_) say("recorded: " + options_.record);
         return expectationFailed_ ? exitExpectationFailed : exitOk;
     }
 
@@ -146,6 +163,18 @@ private:
         reportEvents();
         reportFailures();
         drawFrame();
+        if (recording_) recording_->passRan();
+    }
+
+    // The recording as it stands; false, said, when it cannot be written
+    // (at the start that ends the run).
+    bool writeRecording(bool atStart) {
+        std::string error;
+        if (recording_->write(&error)) return true;
+        const std::string message = "cannot write " + options_.record + ": " + error;
+        if (atStart) failCommand(exitCannotWrite, message);
+        complain(message);
+        return false;
     }
 
     void drawFrame() {
@@ -202,6 +231,7 @@ private:
             const std::string message = copies_.withOriginalPaths(failure.message);
             say("gauge failed: " + message);
             window_.setStatus(message);
+            if (recording_) recording_->comment("Here " + message + "; it was off the panel from then on.");
             for (size_t gauge = 0; gauge < names.size(); ++gauge)
                 if (names[gauge] == failure.gauge) offPanel_[gauge] = message;
         }
@@ -213,10 +243,15 @@ private:
     // status line and standard output.
     int traceLine(const ScenarioStep&) override { return 0; }
 
-    void clicked(const ScenarioStep&, const ClickOutcome&, const std::string& words) override {
+    void clicked(const ScenarioStep& step, const ClickOutcome& outcome, const std::string& words) override {
         reportFailures();
         reportEvents();
         window_.setStatus(words);
+        if (recording_) recording_->clicked(step, outcome);
+    }
+
+    void variableSet(const ScenarioStep& step) override {
+        if (recording_) recording_->set(step);
     }
 
     // A line of standard input is named by its number, a value typed into the window by the window.
@@ -229,7 +264,10 @@ private:
 
     void passes(const ScenarioStep& step) override { passesHeld_ = step.count; }
     void wait(const ScenarioStep& step) override { heldUntil_ = secondsNow() + step.value; }
-    void note(const ScenarioStep& step) override { window_.setStatus(step.text); }
+    void note(const ScenarioStep& step) override {
+        window_.setStatus(step.text);
+        if (recording_) recording_->note(step);
+    }
     double now() override { return runTime(); }
     // The sounds are stamped with their times as they are reported.
     const std::vector<double>& soundEventSeconds() override {
@@ -238,6 +276,7 @@ private:
     }
 
     void judged(const ScenarioStep& step, const Judgement& judged) override {
+        if (recording_) recording_->expectation(step, judged);
         const Expectation& expected = step.expectation;
         if (!judged.targetProblem.empty()) {
             badLine(judged.targetProblem, step.source);
@@ -263,6 +302,9 @@ private:
         for (const GaugeFailure& failure : panel_.takeNewFailures())
             if (copies_.withOriginalPaths(failure.message) != error)
                 say("gauge failed: " + copies_.withOriginalPaths(failure.message));
+        if (recording_)
+            recording_->comment(name + (reloaded ? " was replaced here by a new build" : " was replaced here by a file that did not load") +
+                                ": a replay runs the file there is then, from the start.");
         if (reloaded) {
             say("reloaded " + name);
             window_.setStatus("Reloaded " + name + ".");
@@ -308,6 +350,7 @@ private:
             std::string name;
             for (size_t i = 2; i < words.size(); ++i) name += (i > 2 ? " " : "") + words[i];
             names_[id] = name;
+            if (recording_) recording_->name(id, name);
             return true;
         }
         static const char* const steps[] = {"set", "passes", "click", "snapshot", "note", "wait", "expect"};
@@ -340,6 +383,10 @@ private:
             complain("cannot write " + file + ": " + error);
         else
             say("snapshot written: " + file);
+        if (recording_) {
+            recording_->snapshot(step);
+            writeRecording(false);
+        }
     }
 
     const LiveOptions& options_;
@@ -350,6 +397,7 @@ private:
     ModuleWatcher watcher_;
     LiveWindow window_;
     InputLines input_;
+    std::unique_ptr<SessionRecording> recording_;  // with --record
     std::map<uint32_t, std::string> names_;
     std::map<size_t, std::string> offPanel_;  // by gauge: why it is off the panel
     double started_ = 0;
@@ -365,7 +413,7 @@ private:
 
 int runLive(const LiveOptions& options) {
     startGuard(FaultPolicy::recover, defaultRoutineTimeoutSeconds);
-    ModuleCopies copies;
+    ModuleCopies copies("live");
     try {
         LiveRun run(options, layoutOf(options), &copies);
         return run.run();

@@ -15,9 +15,11 @@
 //   reload failed: ...                            a new file that cannot serve
 //   snapshot written: NAME.png                    a snapshot step
 //   expectation failed: standard input:N: expected ..., got ...
+//   recorded: FILE                                --record's scenario, at the end
 //
 // End of input leaves the window open; closing it, or `quit`, ends the run:
-// exit code 0, or exitExpectationFailed when an expectation did not hold.
+// exit code 0, or exitExpectationFailed when an expectation did not hold
+// (exitCannotWrite when --record's file could not be written).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@ struct LiveOptions {
     int passesPerSecond = simulatorPassesPerSecond;
     int scale = 1;
     std::string modulesFolder;  // where a panel file's modules are
+    std::string record;         // --record FILE: the session written as a scenario, "" for none
 };
 
 // The exit code; what went wrong is printed as "panelhost live: ...".

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/text_fields.h"
+#include "common/text_format.h"
 #include "common/wide_text.h"
 
 namespace {
@@ -16,17 +17,6 @@ constexpr int lineHeight = 22;
 constexpr int labelWidth = 220;
 constexpr int editWidth = 130;
 constexpr int leastWidth = labelWidth + editWidth + 3 * margin;
-
-// The shortest text that reads back as the same number.
-std::string numberText(double value) {
-    char text[40];
-    for (int digits = 6; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        double back = 0;
-        if (parseNumber(text, &back) && (back == value || value != value)) break;
-    }
-    return text;
-}
 
 std::string windowText(HWND window) {
     char text[128] = {};
@@ -106,7 +96,7 @@ void LiveWindow::showVariables(const std::vector<VariableRow>& rows) {
             Row fresh = {wanted.id, "", nullptr, nullptr, wanted.value};
             fresh.label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
                                           0, 0, 10, 10, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
-            fresh.edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", numberText(wanted.value).c_str(),
+            fresh.edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", numberWord(wanted.value).c_str(),
                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, window_,
                                          nullptr, GetModuleHandleA(nullptr), nullptr);
             for (HWND control : {fresh.label, fresh.edit})
@@ -126,7 +116,7 @@ void LiveWindow::showVariables(const std::vector<VariableRow>& rows) {
         const bool same = row->shown == wanted.value || (row->shown != row->shown && wanted.value != wanted.value);
         if (!same && GetFocus() != row->edit) {
             row->shown = wanted.value;
-            SetWindowTextA(row->edit, numberText(wanted.value).c_str());
+            SetWindowTextA(row->edit, numberWord(wanted.value).c_str());
         }
     }
     if (added) layOut();
@@ -176,7 +166,7 @@ void LiveWindow::applyEdit(Row& row, double step) {
     double value = 0;
     const std::string text = trim(windowText(row.edit));
     if (!parseNumber(text, &value)) {
-        SetWindowTextA(row.edit, numberText(row.shown).c_str());
+        SetWindowTextA(row.edit, numberWord(row.shown).c_str());
         return;
     }
     value += step;
@@ -187,7 +177,7 @@ void LiveWindow::applyEdit(Row& row, double step) {
         input_.push_back(input);
         row.shown = value;
     }
-    SetWindowTextA(row.edit, numberText(value).c_str());
+    SetWindowTextA(row.edit, numberWord(value).c_str());
     SendMessageA(row.edit, EM_SETSEL, 0, -1);
 }
 

@@ -5,6 +5,7 @@
 #include "check/check_options.h"
 #include "commands.h"
 #include "common/exit_code.h"
+#include "diff/diff_command.h"
 #include "live/live_command.h"
 #include "preview/preview_command.h"
 #include "preview/scenario_command.h"
@@ -25,6 +26,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
     const PreviewOptions preview;
     const RunOptions run;
     const LiveOptions live;
+    const DiffOptions diff;
     const CheckOptions check;
     const BenchOptions bench;
     static const std::vector<PanelhostCommand> commands = {
@@ -58,18 +60,44 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          runCommand},
         {"live",
          "usage: panelhost live MODULE.gau|PANEL.cfg [--set ID=VALUE ...] [--rate N] [--scale N] [--modules DIR]\n"
+         "                      [--record SCENARIO.txt]\n"
          "  Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
              "), and reloads a module\n"
          "  when its file is replaced. Clicks go to the gauges; each variable they read can be edited.\n"
          "  Standard input takes scenario steps (set, click, passes, snapshot, note, wait, expect), name ID TEXT\n"
          "  and quit, one a line; closing the window or `quit` ends it.\n"
          "  Exit status: 0 ok, 2 a command-line error, 3 a malformed panel file, 4 a module missing or not a\n"
-         "  module at the start, 6 an expectation failed, 7 Windows would not open the window.\n"
+         "  module at the start, 5 the recording could not be written, 6 an expectation failed, 7 Windows\n"
+         "  would not open the window.\n"
          "  --set ID=VALUE      a simulator variable's value to start with (any number of them)\n"
          "  --rate N            update passes a second, 1 to 1000 (default " + number(live.passesPerSecond) + ")\n"
          "  --scale N           each pixel drawn N x N, 1 to 16 (default " + number(live.scale) + ")\n"
-         "  --modules DIR       where a panel file's modules are (default: its folder)\n",
+         "  --modules DIR       where a panel file's modules are (default: its folder)\n"
+         "  --record SCENARIO.txt  write the session as a scenario: every step, the passes between them,\n"
+         "                      the events sent, and at each snapshot and the end what the panel showed;\n"
+         "                      panelhost run replays it\n",
          liveCommand},
+        {"diff",
+         "usage: panelhost diff OLD NEW [--vary ID=FROM..TO[/STEP] ...] [--set ID=VALUE ...] [--passes N]\n"
+         "                      [--out DIR] [--timeout SECONDS]\n"
+         "  OLD and NEW are two builds of the same gauges: two modules (.gau) or two panel files (.cfg).\n"
+         "  Runs both side by side through every combination of the varied values, the same passes for\n"
+         "  each, and compares what every text element shows (text, colour, hidden), the events a click\n"
+         "  on each mouse region sends and the sounds that start. Prints one line for each run of\n"
+         "  neighbouring inputs that differ the same way, then \"N of M inputs differ\".\n"
+         "  Exit status: 0 nothing differs, 1 a gauge broke a host rule, crashed or hung, 2 a command-line\n"
+         "  error (or more than " + std::to_string(mostDiffInputs) + " combinations), 3 a malformed panel file, "
+             "4 a module missing or not a\n"
+         "  module, 5 the report could not be written, 6 an input differs.\n"
+         "  --vary ID=FROM..TO[/STEP]  a variable taken through FROM, FROM + STEP, ... TO (STEP 1 unless\n"
+         "                      given); several are nested, the first outermost\n"
+         "  --set ID=VALUE      a variable's value throughout (a variable neither varied nor set reads 0)\n"
+         "  --passes N          update passes for each input, 1 to 1000 (default " + number(diff.passes) + ")\n"
+         "  --out DIR           a report.html there: each text element against each varied variable in\n"
+         "                      both builds, and the two pictures at the first differences\n"
+         "  --timeout SECONDS   time one routine of a gauge may take before it counts as hung (default " +
+             number(diff.routineTimeoutSeconds) + ")\n",
+         diffCommand},
         {"check",
          "usage: panelhost check [options] MODULE.gau|FOLDER ...\n"
          "  Runs every check on each gauge module (a folder: every .gau in it, in name order), prints\n"

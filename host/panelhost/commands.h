@@ -17,6 +17,7 @@ const std::vector<PanelhostCommand>& panelhostCommands();
 int previewCommand(int argc, char** argv);
 int runCommand(int argc, char** argv);
 int liveCommand(int argc, char** argv);
+int diffCommand(int argc, char** argv);
 int checkCommand(int argc, char** argv);
 int benchCommand(int argc, char** argv);
 

@@ -8,7 +8,8 @@ int liveCommand(int argc, char** argv) {
     static const std::vector<OptionSpec> specs = {{"--set", OptionKind::repeated},
                                                   {"--rate", OptionKind::value},
                                                   {"--scale", OptionKind::value},
-                                                  {"--modules", OptionKind::value}};
+                                                  {"--modules", OptionKind::value},
+                                                  {"--record", OptionKind::value}};
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("live", error);
@@ -25,5 +26,9 @@ int liveCommand(int argc, char** argv) {
         return usageError("live", error);
     const std::string* modules = parsed.value("--modules");
     options.modulesFolder = modules ? *modules : folderOf(options.target);
+    if (const std::string* record = parsed.value("--record")) {
+        if (record->empty()) return usageError("live", "--record names the scenario file to write");
+        options.record = *record;
+    }
     return runLive(options);
 }

@@ -1,6 +1,7 @@
 #include "panel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "command_error.h"
@@ -56,6 +57,7 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     loading.kind = TraceContext::Kind::load;
     loading.name = fileNameOf(entry.modulePath);
     setContext(loading);
+    skipOtherPanelsSounds();
     gauge.session = std::make_unique<GaugeSession>(options, gauge.report);
     GaugeSession& session = *gauge.session;
     session.setContext(loading);
@@ -157,6 +159,7 @@ void Panel::unloadGauge(PanelGauge& gauge) {
     // A gauge that faulted stays loaded, untouched, until the process ends.
     if (gauge.faulted || !gauge.session) return;
     if (started_ && gauge.gauge) call(gauge, GaugeRoutineId::kill);
+    skipOtherPanelsSounds();
     gauge.session->unload();
     collect(gauge);
     gauge.gauge = nullptr;
@@ -184,6 +187,7 @@ std::vector<GaugeFailure> Panel::takeNewFailures() {
 }
 
 void Panel::call(PanelGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
+    skipOtherPanelsSounds();
     afterCall(gauge, gauge.session->call(*gauge.gauge, routine, parameter));
 }
 
@@ -207,6 +211,8 @@ void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
     failure_ = failure.message;
     throw failure;
 }
+
+void Panel::skipOtherPanelsSounds() { soundCallsSeen_ = soundCalls().size(); }
 
 void Panel::collect(PanelGauge& gauge) {
     if (!gauge.session) return;
@@ -321,7 +327,10 @@ ClickOutcome Panel::click(int x, int y) {
         const int gy = y - g.entry.y;
         if (gx < 0 || gy < 0 || gx >= g.extent.cx || gy >= g.extent.cy) continue;
         outcome.gauge = g.name;
+        outcome.gaugeX = gx;
+        outcome.gaugeY = gy;
         bool handled = false;
+        skipOtherPanelsSounds();
         const CallOutcome called = g.session->click(*g.gauge, gx, gy, &handled);
         try {
             afterCall(g, called);
@@ -334,6 +343,22 @@ ClickOutcome Panel::click(int x, int y) {
         break;
     }
     return outcome;
+}
+
+std::vector<HandlerRegion> Panel::handlerRegions() const {
+    std::vector<HandlerRegion> regions;
+    for (const auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        for (const MouseRegion* region : gauge->session->handlerRegions(*gauge->gauge)) {
+            // A module's numbers, so in 64 bits: any region of 32-bit fields has a centre.
+            const int64_t x = int64_t{gauge->entry.x} + region->x + region->width / 2;
+            const int64_t y = int64_t{gauge->entry.y} + region->y + region->height / 2;
+            regions.push_back(HandlerRegion{gauge->name, static_cast<int>(region - gauge->gauge->mouseRegions) + 1,
+                                            static_cast<int>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+                                            static_cast<int>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))});
+        }
+    }
+    return regions;
 }
 
 Picture Panel::drawFrame() {

@@ -49,8 +49,19 @@ struct SoundEvent {
 
 struct ClickOutcome {
     std::string gauge;  // the gauge under the point, "" when none
+    int gaugeX = 0;     // the point in that gauge, from its top-left corner
+    int gaugeY = 0;
     bool handled = false;
     uint32_t result = 0;  // the handler's result, when handled
+};
+
+// A mouse region with a handler, and the point of the panel a click on it
+// goes to: its centre.
+struct HandlerRegion {
+    std::string gauge;
+    int record = 0;  // in the gauge's mouse region list, from 1
+    int x = 0;       // on the panel
+    int y = 0;
 };
 
 // Thrown when a gauge crashed or hung in one of its routines. Every call into
@@ -116,6 +127,9 @@ public:
 
     // A click at a point of the panel reaches the topmost gauge there.
     ClickOutcome click(int x, int y);
+    // Every mouse region with a handler of the gauges on the panel (once
+    // started), in panel order and list order.
+    std::vector<HandlerRegion> handlerRegions() const;
 
     // One frame: onRender and onDraw of every gauge, then the panel as the
     // host paints it.
@@ -165,6 +179,9 @@ private:
     void call(PanelGauge& gauge, GaugeRoutineId routine, uint32_t parameter = 0);
     [[noreturn]] void failGauge(PanelGauge& gauge, const CallOutcome& outcome);
     void collect(PanelGauge& gauge);
+    // Before a call into a gauge: the sound calls seen so far are another
+    // panel's (diff runs two), since this one took its own after its last call.
+    void skipOtherPanelsSounds();
 
     std::vector<std::unique_ptr<PanelGauge>> gauges_;
     std::map<uint32_t, double> variables_;

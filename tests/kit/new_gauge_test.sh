@@ -11,8 +11,9 @@
 #       kit's build folder);
 #   new_gauge_test.sh check WORK_DIR
 #       make check (no check may even warn), make preview with two values,
-#       make run, a readout that divides 64-bit numbers, a face from a PNG
-#       picture, then make clean, after which the folder holds its sources.
+#       make run, make diff against a copy of the build, a readout that divides
+#       64-bit numbers (and make diff against the build before it), a face from
+#       a PNG picture, then make clean, after which the folder holds its sources.
 #
 # Two steps, so that only the second holds the panel window that the tests
 # which open one take turns with.
@@ -134,6 +135,13 @@ check)
     in_gauge run >/dev/null 2>&1 && fail "make run passed a scenario with a false expectation"
     cp "$work/scenario.kept" "$gauge/scenario.txt"
 
+    say "make diff OLD=\"…/Orvane before.gau\": the build against a copy of itself"
+    cp "$gauge/dist/Orvane.gau" "$work/Orvane before.gau"
+    out=$(in_gauge diff OLD="$work/Orvane before.gau") || { printf '%s\n' "$out"; fail "make diff found a copy different"; }
+    printf '%s\n' "$out" | tr -d '\r' | grep -qx '0 of 40001 inputs differ' ||
+        { printf '%s\n' "$out"; fail "make diff did not sweep 318 from -20000 to 20000"; }
+    [ -s "$gauge/build/diff/report.html" ] || fail "make diff wrote no build/diff/report.html"
+
     say "a readout that divides 64-bit numbers, linked with the compiler's helpers"
     cat >"$gauge/readout.cpp" <<'READOUT'
 // The readout: the value times 3000000000, divided by 10000000, in 64 bits.
@@ -164,6 +172,13 @@ READOUT
     i686-w64-mingw32-nm "$gauge/build/CMakeFiles/Orvane.dir/readout.cpp.obj" | grep -q ' U ___divdi3$' ||
         fail "the readout does not call __divdi3, so it does not test the helpers"
     printf '%s\n' "$out" | grep -q '"370200"' || fail "the 64-bit readout does not show 1234 x 3000000000 / 10000000"
+    # It shows 300 times the value: make diff names each value but 0, and fails.
+    in_gauge diff OLD="$work/Orvane before.gau" DIFF_VARY="318=-2..2" >"$work/diff.log" 2>&1 &&
+        fail "make diff passed a readout that changed"
+    tr -d '\r' <"$work/diff.log" | grep -e '^318=' -e ' inputs differ$' >"$work/diff.lines" || true
+    printf '%s\n' '318=-2: Orvane 1 text "-2" → "-600"' '318=-1: Orvane 1 text "-1" → "-300"' \
+        '318=1: Orvane 1 text "1" → "300"' '318=2: Orvane 1 text "2" → "600"' '4 of 5 inputs differ' |
+        diff -u - "$work/diff.lines" || fail "make diff did not name exactly the four values that changed"
 
     say "a face from a PNG picture (303 x 93), as the folder's README says"
     cp "$kit/docs/screenshots/quillet.png" "$gauge/face.png"

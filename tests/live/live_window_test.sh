@@ -1,16 +1,17 @@
 #!/bin/sh
 # panelhost live on a display of its own: the window's pixels against
 # preview's frames, a real pointer click, values, expectations and reloads
-# from standard input, sound, the end by `quit` and by closing the window.
+# from standard input, sound, the end by `quit` and by closing the window,
+# and a session recorded with --record that panelhost run then replays.
 #
 #   live_window_test.sh RUN_UNDER_WINE BUILD_PREFIX X11_PREFIX PANELHOST QUILLET REBUILT_QUILLET NOT_A_GAUGE SCRATCH
-#                       BRENLOW CRASHING_CALLBACK HANGING_CALLBACK WELL_BEHAVED
+#                       BRENLOW CRASHING_CALLBACK HANGING_CALLBACK WELL_BEHAVED QUILLET_FLOOR
 #
 # It starts Xvfb and, in the X11 prefix, Wine; both are stopped at the end,
 # pass or fail, and so is every program of that prefix.
 set -eu
 run_under_wine=$1 build_prefix=$2 x11_prefix=$3 panelhost=$4 quillet=$5 rebuilt=$6 not_a_gauge=$7 scratch=$8
-brenlow=$9 crashing=${10} hanging=${11} well_behaved=${12}
+brenlow=$9 crashing=${10} hanging=${11} well_behaved=${12} quillet_floor=${13}
 sound_capture=$(dirname "$0")/../../host/preview/with-sound-capture.sh
 
 xvfb_pid="" live_pid=""
@@ -170,8 +171,9 @@ step quit
 [ "$(printed | grep -c "^expectation failed")" = 1 ] || fail "not exactly the one expectation failed"
 ends_with 6
 
-# Scale 2; a value typed into the window; the window closed as a user closes it.
-start_live live-2 "$quillet" --set 318=-8192 --scale 2
+# Scale 2; a value typed into the window, a real click and a value on
+# standard input, recorded; the window closed as a user closes it.
+start_live live-2 "$quillet" --set 318=-8192 --scale 2 --record "$scratch/recorded.txt"
 [ "${geometry%%+*}" = 202x62 ] || fail "at scale 2 the panel is not 202 x 62: $geometry"
 step "passes 2" "snapshot down-2"
 wait_for 1 "^snapshot written: down-2.png$"
@@ -187,19 +189,53 @@ sleep 0.5
 step "passes 2" "snapshot typed"
 wait_for 1 "^snapshot written: typed.png$"
 shows window-typed up-2
+xdotool mousemove $((x + 100)) $((y + 30)) click 1
+wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"
+step "set 318 -300" "passes 2" "snapshot after-click"
+wait_for 1 "^snapshot written: after-click.png$"
 # Lines it cannot read are said and passed over.
 step "passes two" "jump 3" "snapshot after-mistakes"
 wait_for 1 "^snapshot written: after-mistakes.png$"
-grep -q "^panelhost live: standard input:5: expected \`passes N\` with N a whole number" "$scratch/live-2.err" ||
-    fail "the mistaken line 5 was not reported"
-grep -q "^panelhost live: standard input:6: expected a step (set, .*, expect), \`name ID TEXT\` or \`quit\`, got \`jump 3\`" \
-    "$scratch/live-2.err" || fail "the unknown step on line 6 was not reported"
+grep -q "^panelhost live: standard input:8: expected \`passes N\` with N a whole number" "$scratch/live-2.err" ||
+    fail "the mistaken line 8 was not reported"
+grep -q "^panelhost live: standard input:9: expected a step (set, .*, expect), \`name ID TEXT\` or \`quit\`, got \`jump 3\`" \
+    "$scratch/live-2.err" || fail "the unknown step on line 9 was not reported"
 exec 7>&-  # the end of input leaves the window open
 sleep 1
 kill -0 "$live_pid" 2>/dev/null || fail "panelhost live ended at the end of its input"
 window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
 xdotool windowfocus --sync "$window" key --window "$window" alt+F4
 ends_with 0
+printed | grep -qx "recorded: $scratch/recorded.txt" || fail "the run does not say where it recorded"
+
+# The recording: the value typed into the box, the click and the value from
+# standard input as steps, the click's event after it, and at each snapshot
+# what the window showed, in order.
+in_order() {  # LINE...: the recording holds these lines, in this order
+    printf '%s\n' "$@" >"$scratch/wanted"
+    missing=$(awk 'NR == FNR { wanted[++n] = $0; next }
+                   { sub(/\r$/, "") } i < n && $0 == wanted[i + 1] { ++i }
+                   END { if (i < n) print wanted[i + 1] }' "$scratch/wanted" "$scratch/recorded.txt")
+    [ -z "$missing" ] || fail "the recording lacks, or has out of order, the line: $missing"
+}
+in_order "gauge $quillet" "set 318 -8192" "snapshot down-2" 'expect Tavrin 1 text "-41"' "set 318 8192" \
+    "snapshot typed" 'expect Tavrin 1 text " 40"' "expect Tavrin 1 colour green" "expect Tavrin 1 shown" \
+    "expect sound quiet" "click 50 15" "expect event 0x000100E6 0" "set 318 -300" "snapshot after-click" \
+    'expect Tavrin 1 text " -1"'
+# panelhost run replays it against the same build, every expectation met ...
+replay() {  # SCENARIO STATUS
+    status=0
+    "$run_under_wine" "$build_prefix" "$panelhost" run "$1" --unpaced --out "$scratch/replay" \
+        >"$scratch/replay.out" 2>"$scratch/replay.err" || status=$?
+    [ "$status" = "$2" ] || { cat "$scratch/replay.out" "$scratch/replay.err" >&2; fail "replaying $1 ended with $status, not $2"; }
+}
+replay "$scratch/recorded.txt" 0
+tr -d '\r' <"$scratch/replay.out" | grep -q "expectations: [0-9]* met, 0 failed" || fail "the replay met not every expectation"
+# ... and fails against a build whose readout shows something else (the bench's floor, "  0" throughout).
+tr -d '\r' <"$scratch/recorded.txt" | sed "s|^gauge .*|gauge $quillet_floor|" >"$scratch/recorded-floor.txt"
+replay "$scratch/recorded-floor.txt" 6
+tr -d '\r' <"$scratch/replay.err" | grep -q 'expected Tavrin 1 text " 40", got "  0"' ||
+    fail "the replay against the floor does not name the readout it missed"
 
 # A gauge that crashes and one that hangs, beside the readout: each is said
 # and taken off the panel, and the readout goes on.

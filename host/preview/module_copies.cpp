@@ -20,7 +20,7 @@ std::string ModuleCopies::copyOf(const std::string& path, std::string* error) {
             return std::string();
         }
         const std::string folder =
-            utf8FromWide(temporary) + "panelhost-live-" + std::to_string(GetCurrentProcessId());
+            utf8FromWide(temporary) + "panelhost-" + command_ + "-" + std::to_string(GetCurrentProcessId());
         if (!CreateDirectoryW(wideFromUtf8(folder).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
             *error = "cannot make the folder " + folder;
             return std::string();

@@ -1,8 +1,10 @@
-// The copies of the module files that live loads, each in a folder of its
-// own under a temporary folder of the run. Loading a copy leaves the file
-// itself free: Windows lets no one replace a module file while it is loaded,
-// so a rebuild could not write it, and a gauge that crashed stays loaded (it
-// is never unloaded) while its rebuilt file is loaded beside it.
+// The copies of the module files that live and diff load, each in a folder
+// of its own under a temporary folder of the run. Loading a copy leaves the
+// file itself free: Windows lets no one replace a module file while it is
+// loaded, so a rebuild could not write it, and a gauge that crashed stays
+// loaded (it is never unloaded) while its rebuilt file is loaded beside it.
+// And two loads of one file would be one module, whose static records two
+// hosts would share: diff compares a module with itself through two copies.
 #pragma once
 
 #include <string>
@@ -11,7 +13,8 @@
 
 class ModuleCopies {
 public:
-    ModuleCopies() = default;
+    // The temporary folder is named for the command: panelhost-live-PID.
+    explicit ModuleCopies(const char* command) : command_(command) {}
     // Removes every copy Windows lets go of.
     ~ModuleCopies();
     ModuleCopies(const ModuleCopies&) = delete;
@@ -24,6 +27,7 @@ public:
     std::string withOriginalPaths(std::string message) const;
 
 private:
+    const char* command_;
     std::string folder_;  // "" until the first copy
     int made_ = 0;
     std::vector<std::pair<std::string, std::string>> copies_;  // copy, original

@@ -1,0 +1,54 @@
+// The page `panelhost diff --out DIR` writes, report.html: the summary, for
+// each varied variable what every text element shows against its value in
+// both builds (the others varied at their first value), the two builds'
+// pictures side by side at the first differences, and every run of inputs
+// that differ. Self-contained: the pictures are in the page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/gauge_session.h"
+
+// What one text element showed along one varied variable, in each build.
+struct TransferCurve {
+    std::string element;                          // "Tavrin 1"
+    std::vector<ElementShow> before, after;       // beside the values; empty where a build lacks the element
+};
+
+struct VariableTransfer {
+    uint32_t id = 0;
+    std::vector<double> values;
+    std::vector<TransferCurve> curves;
+    std::vector<bool> differs;  // beside the values: the input differs in anything
+};
+
+struct DifferencePicture {
+    std::string inputs;  // "318=-183"
+    std::string words;   // the differences there
+    std::vector<uint8_t> beforePng, afterPng;
+    int width = 0, height = 0;  // of each picture, as drawn in the page
+};
+
+struct DifferenceRun {
+    std::string inputs;
+    std::string words;
+};
+
+struct DiffRecord {
+    std::string before, after;  // the two builds' files, as given
+    std::string varied;         // "318 from -20000 to 20000 (40001 values)", or "nothing"
+    std::string set;            // "331=16383", or "nothing"
+    int passes = 0;
+    size_t inputs = 0;
+    size_t differing = 0;
+    double seconds = 0;
+    std::vector<VariableTransfer> transfers;
+    std::vector<DifferencePicture> pictures;
+    std::vector<DifferenceRun> runs;
+    std::vector<std::string> problems;
+};
+
+std::string diffReportHtml(const DiffRecord& record);
