@@ -3,59 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/html_text.h"
 #include "common/text_format.h"
 #include "stand_in/record_names.h"
 #include "state_summary.h"
 
 namespace {
 
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // A text as a gauge showed it, or as an expectation gives or got it: every
 // blank kept, since "  0" and " 0" are different readouts.
 std::string exactText(const std::string& text) { return "<span class=exact>" + escapeHtml(text) + "</span>"; }
-
-std::string base64(const std::vector<uint8_t>& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t group = (uint32_t{bytes[i]} << 16) | (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
-                               (i + 2 < bytes.size() ? uint32_t{bytes[i + 2]} : 0);
-        out += digits[(group >> 18) & 63];
-        out += digits[(group >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? digits[group & 63] : '=';
-    }
-    return out;
-}
-
-// The shortest form that reads back as the same double, whole numbers without an exponent.
-std::string number(double value) {
-    char text[40];
-    if (value == static_cast<double>(static_cast<long long>(value)) && value > -1e15 && value < 1e15) {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-        return text;
-    }
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        double back = 0;
-        if (std::sscanf(text, "%lf", &back) == 1 && back == value) return text;
-    }
-    return text;  // not a number, or infinite
-}
 
 std::string fixed(double value, int decimals) {
     char text[40];
@@ -132,7 +89,7 @@ std::string variableTable(const SnapshotRecord& snapshot, const std::map<uint32_
         auto name = names.find(id);
         html += "<tr><td>" + std::to_string(id) +
                 (name == names.end() ? std::string() : " (" + escapeHtml(name->second) + ")") + "</td><td>" +
-                escapeHtml(number(value)) + "</td></tr>";
+                escapeHtml(numberWord(value)) + "</td></tr>";
     }
     return html + "</table>";
 }
@@ -280,7 +237,7 @@ std::string soundTimeline(const RunRecord& run) {
     const double step = seconds > 20 ? 5 : seconds > 8 ? 2 : seconds > 3 ? 1 : 0.5;
     for (double at = 0; at <= seconds + 1e-9; at += step)
         svg += "<text x=\"" + svgNumber(xOf(at)) + "\" y=\"" + svgNumber(top + height + 14) +
-               "\" text-anchor=\"middle\">" + number(at) + "</text>";
+               "\" text-anchor=\"middle\">" + numberWord(at) + "</text>";
     svg += "<text x=\"4\" y=\"" + svgNumber(top + height + 14) + "\">" + (run.paced ? "s" : "s, unpaced") +
            "</text><text x=\"4\" y=\"" + svgNumber(top + height + 30) + "\">step</text>";
     for (const PlayRecord& play : run.plays) {
@@ -330,12 +287,12 @@ std::string variablePlot(const RunRecord& run, uint32_t id, const std::string& n
     auto yOf = [&](double value) { return top + (high - value) / (high - low) * height; };
     const std::string title = std::to_string(id) + " (" + name + ")";
     std::string svg = "<svg viewBox=\"0 0 " + svgNumber(svgWidth) + " 64\" role=img aria-label=\"" +
-                      escapeHtml("Variable " + title + " against the pass, from " + number(low) + " to " +
-                                 number(high)) +
+                      escapeHtml("Variable " + title + " against the pass, from " + numberWord(low) + " to " +
+                                 numberWord(high)) +
                       "\"><text x=\"" + svgNumber(plotLeft - 4) + "\" y=\"" + svgNumber(top + 4) +
-                      "\" text-anchor=\"end\">" + escapeHtml(number(high)) + "</text><text x=\"" +
+                      "\" text-anchor=\"end\">" + escapeHtml(numberWord(high)) + "</text><text x=\"" +
                       svgNumber(plotLeft - 4) + "\" y=\"" + svgNumber(top + height) + "\" text-anchor=\"end\">" +
-                      escapeHtml(number(low)) + "</text>";
+                      escapeHtml(numberWord(low)) + "</text>";
     svg += "<rect x=\"" + svgNumber(plotLeft) + "\" y=\"" + svgNumber(top) + "\" width=\"" + svgNumber(plotWidth) +
            "\" height=\"" + svgNumber(height) + "\" fill=\"#f2f2f2\" stroke=\"#999\"/>";
     std::string path = "M" + svgNumber(xOf(0)) + " " + svgNumber(yOf(points[0].second));
@@ -447,7 +404,7 @@ std::string summaryHtml(const RunRecord& run) {
             count("service-calls", "service calls", run.trace.size()) + "</dl>";
     html += "<p class=quiet>Run on " + escapeHtml(run.date) + " by " + escapeHtml(run.version) + " from " +
             escapeHtml(run.scenarioFile) + ": " + std::to_string(run.passes) + " update passes at " +
-            number(run.passesPerSecond) + " a second, " + escapeHtml(run.pacing) + ". Files beside this report: " +
+            numberWord(run.passesPerSecond) + " a second, " + escapeHtml(run.pacing) + ". Files beside this report: " +
             "<a href=\"trace.txt\">trace.txt</a>" +
             (run.soundFile.empty() ? std::string() : ", <a href=\"" + escapeHtml(run.soundFile) + "\">" +
                                                         escapeHtml(run.soundFile) + "</a>") +
