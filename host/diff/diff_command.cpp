@@ -12,6 +12,7 @@
 #include "common/text_format.h"
 #include "common/wide_text.h"
 #include "diff_report.h"
+#include "preview/output_folder.h"
 #include "preview/command_error.h"
 #include "preview/png_file.h"
 
@@ -222,15 +223,6 @@ private:
     DiffRecord record_;
 };
 
-void makeFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(pathFromUtf8(folder), error);
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(pathFromUtf8(folder), ignored))
-        failCommand(exitCannotWrite, "cannot make the folder " + folder + ": " +
-                                         (error ? error.message() : std::string("a file is in the way")));
-}
-
 }  // namespace
 
 int runDiff(const DiffOptions& options) {
@@ -245,7 +237,7 @@ int runDiff(const DiffOptions& options) {
     startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
     ModuleCopies copies("diff");
     try {
-        if (!options.out.empty()) makeFolder(options.out);
+        if (!options.out.empty()) makeOutputFolder(options.out);
         DiffRun run(options, copies);
         return run.run();
     } catch (const CommandError& error) {

@@ -17,6 +17,7 @@
 #include "common/file_paths.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
+#include "output_folder.h"
 #include "panel.h"
 #include "pass_clock.h"
 #include "png_file.h"
@@ -34,15 +35,6 @@ namespace {
 constexpr double quietTail = 0.25;
 constexpr double tailLimit = 10.0;
 constexpr int quietLevel = 64;
-
-void makeFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(pathFromUtf8(folder), error);
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(pathFromUtf8(folder), ignored))
-        failCommand(exitCannotWrite, "cannot make the folder " + folder + ": " +
-                                         (error ? error.message() : std::string("a file is in the way")));
-}
 
 // What an earlier run left in a reused folder: its snapshots (NN-NAME.png),
 // trace, sound and report. Nothing else there is touched.
@@ -132,7 +124,7 @@ public:
     }
 
     int run() {
-        makeFolder(options_.out);
+        makeOutputFolder(options_.out);
         clearEarlierOutputs(options_.out);
 
         record_.title = scenario_.title;
