@@ -10,7 +10,11 @@
 // The module path and the DirectSound choice are the session's own; every
 // session of a check has the instruments on.
 struct CheckOptions : SessionOptions {
-    CheckOptions() { instruments = true; }
+    CheckOptions() {
+        instruments = true;
+        // What only the checks meet, they name themselves, in the records checks.
+        judgement = DamageRefused::whatLoadingMeets;
+    }
     std::vector<std::string> only;  // check names or groups ("lifecycle"); empty: every check
     bool list = false;              // name the checks and stop
     bool strict = false;            // a warning fails the run too

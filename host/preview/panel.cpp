@@ -396,7 +396,7 @@ std::vector<std::string> Panel::describeFonts() const {
             const TextElement& element = *g.textElements[i];
             const std::string asked(element.fontFace, strnlen(element.fontFace, fontFaceBytes));
             const std::string words = asked + ", weight " + std::to_string(element.fontWeight) + ", " +
-                                      std::to_string(fontHeightFor(element, bufferText(&element))) +
+                                      std::to_string(fontHeightFor(element, bufferText(&element), gauge->extent.cy)) +
                                       " px cell (drawn with " + faceDrawnFor(element) + ")";
             auto same = std::find_if(fonts.begin(), fonts.end(),
                                      [&](const Font& known) { return known.gauge == gauge.get() && known.words == words; });

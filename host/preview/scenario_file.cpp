@@ -1,11 +1,10 @@
 #include "scenario_file.h"
 
-#include <fstream>
-
 #include "command_error.h"
 #include "common/file_paths.h"
+#include "common/input_in_use.h"
 #include "common/text_fields.h"
-#include "common/wide_text.h"
+#include "input_text.h"
 
 namespace {
 
@@ -160,15 +159,21 @@ bool readStepLine(const std::string& trimmed, ScenarioStep* step, std::string* e
 }
 
 Scenario readScenarioFile(const std::string& path, const std::string& modulesFolder) {
-    std::ifstream in(pathFromUtf8(path));
-    if (!in) failCommand(exitBadInputFile, "cannot read the scenario file " + path);
+    InputInUse reading("the scenario file " + path);
+    return readScenarioLines(readInputLines(path, scenarioFileLimit, "the scenario file"), path, modulesFolder);
+}
+
+Scenario readScenarioLines(const std::vector<std::string>& lines, const std::string& path,
+                           const std::string& modulesFolder) {
     Scenario scenario;
     scenario.path = path;
     const std::string folder = folderOf(path);
     bool haveGauges = false;
     std::vector<std::string> snapshotNames;
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line) {
+    for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
+        const std::string& text = lines[line - 1];
+        // A word of it may become a path or a name, which a NUL would cut short.
+        if (text.find('\0') != std::string::npos) failAtLine(path, line, "a line without NUL bytes", text);
         const std::string trimmed = trim(text);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         bool unclosedQuote = false;

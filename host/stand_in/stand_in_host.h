@@ -137,8 +137,13 @@ private:
     const RecordMemory& memoryOf(const void* record);
     std::vector<WalkedElement> walkTree(ElementCommon* first);
     void installElement(const WalkedElement& walked);
-    void runTextCallback(TextElement* element, const std::string& name);
-    void checkTextBuffer(TextElement* element, const std::string& name, const char* when);
+    // The buffer the host gave a text element, and its size with the terminating zero.
+    struct TextRoom {
+        uint8_t* buffer;
+        size_t bytes;
+    };
+    void runTextCallback(TextElement* element, const std::string& name, const TextRoom& room);
+    void checkTextBuffer(TextElement* element, const std::string& name, const char* when, const TextRoom& room);
 
     HostServices services_;
     std::map<uint32_t, double> variables_;
@@ -156,6 +161,7 @@ private:
     std::vector<WalkedElement> tree_;  // the tree installElements was handed, as the walk read it
     std::vector<TextElement*> textElements_;
     std::vector<std::string> textNames_;  // beside textElements_
+    std::vector<TextRoom> textRooms_;     // beside textElements_
     std::vector<BitmapElement*> bitmapElements_;
 
     std::vector<HostVariable*> moduleVariables_;
