@@ -4,6 +4,7 @@
 
 #include "common/input_limits.h"
 #include "common/text_format.h"
+#include "common/text_lines.h"
 #include "module_image.h"
 #include "record_names.h"
 #include "record_walk.h"
@@ -137,7 +138,8 @@ public:
     }
 
 private:
-    void damage(DamageFoundIn where, std::string words) { judgement_.damages.push_back({where, std::move(words)}); }
+    // Names in the words come from the file, and may hold any byte: what cannot be seen is shown.
+    void damage(DamageFoundIn where, const std::string& words) { judgement_.damages.push_back({where, visibleText(words)}); }
 
     void importTable(uint32_t table) {
         const ImportTableWalk walk = walkImportTable(image_, table);
