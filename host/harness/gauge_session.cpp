@@ -364,8 +364,7 @@ std::vector<ElementShow> GaugeSession::show(const SessionGauge& gauge) const {
     std::vector<ElementShow> shown;
     for (const TextElement* element : gauge.textElements) {
         ElementShow one;
-        if (element->textBuffer)
-            one.text.assign(element->textBuffer, strnlen(element->textBuffer, element->maximumTextLength + 1));
+        one.text = host_->installedText(element);
         one.colour = element->foregroundColour;
         one.hidden = element->common.flags & elementHiddenBit;
         shown.push_back(one);

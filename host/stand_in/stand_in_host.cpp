@@ -281,6 +281,15 @@ void StandInHost::runTextCallback(TextElement* element, const std::string& name,
     callbackRuns_.push_back(CallbackRun{element, argument, result, std::string(text, strnlen(text, room.bytes))});
 }
 
+std::string StandInHost::installedText(const TextElement* element) const {
+    for (size_t i = 0; i < textElements_.size(); ++i)
+        if (textElements_[i] == element) {
+            const char* text = reinterpret_cast<const char*>(textRooms_[i].buffer);
+            return std::string(text, strnlen(text, textRooms_[i].bytes - 1));
+        }
+    return std::string();
+}
+
 void StandInHost::checkTextBuffer(TextElement* element, const std::string& name, const char* when,
                                   const TextRoom& textRoom) {
     const size_t room = textRoom.bytes;

@@ -104,6 +104,10 @@ public:
     // The text elements installed, in tree order, and what the walk read of them.
     const std::vector<TextElement*>& textElements() const { return textElements_; }
     const std::vector<WalkedElement>& installedTree() const { return tree_; }
+    // The text in the buffer the host gave an installed text element, read
+    // within the room it gave, whatever the module has done to its record
+    // since; "" for an element it gave none.
+    std::string installedText(const TextElement* element) const;
     // The name every tool gives an installed element ("Tavrin 1"), or its address in words.
     std::string elementName(const void* element) const;
 
