@@ -227,10 +227,14 @@ void checkRecordsElements(const CheckOptions& options, CheckReport& report) {
     const ModuleRecords& records = module.records();
     int bitmaps = 0, texts = 0;
     std::set<uint32_t> failureLists;
-    // What the host's text buffers and the painter would meet, judged from the file.
-    for (const ModuleDamage& damage : judgeModuleFile(options.modulePath).damages)
-        if (damage.foundIn == DamageFoundIn::textBuffers || damage.foundIn == DamageFoundIn::drawing)
-            report.failFrom(damage.words, damage.words);
+    // What the host's text buffers and the painter would meet, judged from the
+    // file; the first keeps the checks that load the module from loading it.
+    const ModuleJudgement judgement = judgeModuleFile(options.modulePath);
+    for (const ModuleDamage& damage : judgement.damages) {
+        if (damage.foundIn == DamageFoundIn::drawing) report.failFrom(damage.words, damage.words);
+        if (damage.foundIn == DamageFoundIn::textBuffers)
+            report.failFrom("the module cannot be loaded: " + judgement.refusal(options.judgement), damage.words);
+    }
     for (const WalkedGauge& gauge : records.gauges) {
         // What the walk could not follow: lists that do not end, elements outside the module, loops.
         for (const RecordProblem& problem : records.problems) {

@@ -36,9 +36,13 @@ bool splitTextLines(const std::string& bytes, std::vector<std::string>* lines, s
 
 std::string visibleText(const std::string& text) {
     std::string shown;
-    for (const char c : text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == 0) {
+        if (text.compare(at, 3, "\xEF\xBB\xBF") == 0) {
+            shown += "\\uFEFF";  // a byte-order mark inside the text, which shows as nothing
+            at += 2;
+        } else if (byte == 0) {
             shown += "\\0";
         } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
             char escaped[8];

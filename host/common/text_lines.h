@@ -11,5 +11,6 @@
 bool splitTextLines(const std::string& bytes, std::vector<std::string>* lines, std::string* error);
 
 // A line as a message shows it: a NUL as \0, the other control characters
-// (but tab) as \xNN, so what cannot be seen is said, and nothing cuts the message short.
+// (but tab) as \xNN and a byte-order mark as \uFEFF, so what cannot be seen
+// is said, and nothing cuts the message short.
 std::string visibleText(const std::string& text);

@@ -282,6 +282,8 @@ TEST(DamagedInputs, OddTextInPanelsAndScenariosIsReadOrNamed) {
     const std::string nulScenario = writeTextFile(folder + "/with-zero.txt", withNul("gauge Quil\0let\npasses 1\n"));
     const std::string bomPanel = writeTextFile(folder + "/bom.cfg", "\xEF\xBB\xBF[Window00]\ngauge00=Quillet!Tavrin, 0, 0\n");
     const std::string bomScenario = writeTextFile(folder + "/bom.txt", "\xEF\xBB\xBFgauge Quillet\npasses 1\nbogus 1\n");
+    // As where two files were joined.
+    const std::string innerBom = writeTextFile(folder + "/inner-bom.txt", "gauge Quillet\n\xEF\xBB\xBFpasses 1\n");
     const std::string utf16 = writeTextFile(folder + "/utf16.cfg", withNul("\xFF\xFE[\0W\0"));
     const std::string crOnly = writeTextFile(folder + "/cr.txt", "gauge Quillet\rpasses 1\rbogus 1\r");
     const std::string crPanel = writeTextFile(folder + "/cr.cfg", "[Window00]\rgauge00=Quillet!Tavrin, 0, 0\r");
@@ -297,6 +299,8 @@ TEST(DamagedInputs, OddTextInPanelsAndScenariosIsReadOrNamed) {
         {"a byte-order mark before a panel's first line", preview(bomPanel, folder), ok, "Tavrin: \"  0\" green"},
         {"a byte-order mark before a scenario's first line", runIt(bomScenario), badInputFile,
          bomScenario + ":3: " + anyStep},
+        {"a byte-order mark inside a scenario", runIt(innerBom), badInputFile,
+         innerBom + ":2: " + anyStep + " (title, gauge, panel, rate, name), got `\\uFEFFpasses 1`"},
         {"UTF-16 text", preview(utf16, folder), badInputFile,
          "cannot read the panel file " + utf16 + ": it is UTF-16 text; panelhost reads UTF-8 (or ASCII): save it as UTF-8"},
         {"lines ended by CR alone, in a scenario", runIt(crOnly), badInputFile, crOnly + ":3: " + anyStep},
