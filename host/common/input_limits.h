@@ -31,3 +31,7 @@ constexpr FileLimit moduleFileLimit{64u << 20, "a gauge module"};
 constexpr FileLimit panelFileLimit{1u << 20, "a panel file"};
 // A scenario of a hundred thousand steps; the demo's are a few dozen lines.
 constexpr FileLimit scenarioFileLimit{1u << 20, "a scenario"};
+// The update passes of a whole scenario, whose every service call `run`
+// keeps for its trace and report: fifteen hours of the simulator at 18 a
+// second, where the demo's scenarios run a few hundred.
+constexpr int mostScenarioPasses = 1000000;

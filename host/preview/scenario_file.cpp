@@ -169,6 +169,7 @@ Scenario readScenarioLines(const std::vector<std::string>& lines, const std::str
     scenario.path = path;
     const std::string folder = folderOf(path);
     bool haveGauges = false;
+    int passesInAll = 0;
     std::vector<std::string> snapshotNames;
     for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
         const std::string& text = lines[line - 1];
@@ -221,6 +222,10 @@ Scenario readScenarioLines(const std::vector<std::string>& lines, const std::str
             std::string expected;
             if (!readStepLine(trimmed, &step, &expected)) failAtLine(path, line, expected, trimmed);
             step.line = line;
+            // The trace of every pass is kept, so their sum is bounded, not just each step.
+            if (step.kind == StepKind::passes && (passesInAll += step.count) > mostScenarioPasses)
+                failAtLine(path, line,
+                           "passes that add up to at most " + std::to_string(mostScenarioPasses) + " in a scenario", trimmed);
             if (step.kind == StepKind::snapshot) {
                 for (const std::string& earlier : snapshotNames)
                     if (lowerCase(earlier) == lowerCase(step.name))

@@ -123,6 +123,10 @@ TEST(DamagedInputs, TextLengthsPastTheHostsLimitAreRefusedNotAllocated) {
 TEST(DamagedInputs, FilesPastTheirSizeLimitOrFoldersAreNamedAsSuch) {
     const std::string folder = freshFolder("sizes");
     const std::string panelOfZeros = writeTextFile(folder + "/zeros.txt", "panel /dev/zero\n");
+    ModuleBytes copy(quillet);
+    const std::string module = copy.write(folder + "/Quillet.gau");
+    const std::string endless =
+        writeTextFile(folder + "/endless.txt", "gauge \"" + module + "\"\npasses 1000000\npasses 1\n");
     const std::string moduleFolder = folder + "/Folder.gau", panelFolder = folder + "/Folder.cfg",
                       scenarioFolder = folder + "/Folder.txt";
     for (const std::string& made : {moduleFolder, panelFolder, scenarioFolder})
@@ -132,6 +136,8 @@ TEST(DamagedInputs, FilesPastTheirSizeLimitOrFoldersAreNamedAsSuch) {
          "cannot open /dev/zero: it is larger than 64 MiB, the most panelhost reads as a gauge module"},
         {"/dev/zero as a panel", {"run", panelOfZeros, "--unpaced", "--out", folder + "/run"}, badInputFile,
          "cannot read the panel file /dev/zero: it is larger than 1 MiB, the most panelhost reads as a panel file"},
+        {"more passes in all than a scenario's trace may hold", {"run", endless, "--unpaced", "--out", folder + "/run"},
+         badInputFile, endless + ":3: expected passes that add up to at most 1000000 in a scenario, got `passes 1`"},
         {"a folder as a module", preview(moduleFolder, folder), badModule, moduleFolder + ": it is a folder, not a file"},
         {"a folder as a panel", preview(panelFolder, folder), badInputFile,
          "cannot read the panel file " + panelFolder + ": it is a folder, not a file"},
