@@ -29,9 +29,15 @@ struct FileLimit {
 constexpr FileLimit moduleFileLimit{64u << 20, "a gauge module"};
 // A panel.cfg of a whole aircraft, every window and gauge, is some kilobytes.
 constexpr FileLimit panelFileLimit{1u << 20, "a panel file"};
+// The gauges of one panel, each a module loaded: a window of the simulator
+// shows a few dozen.
+constexpr int mostPanelGauges = 256;
 // A scenario of a hundred thousand steps; the demo's are a few dozen lines.
 constexpr FileLimit scenarioFileLimit{1u << 20, "a scenario"};
 // The update passes of a whole scenario, whose every service call `run`
 // keeps for its trace and report: fifteen hours of the simulator at 18 a
 // second, where the demo's scenarios run a few hundred.
 constexpr int mostScenarioPasses = 1000000;
+// The snapshots of a scenario, each a picture kept for its report: the demo's
+// take a handful.
+constexpr int mostScenarioSnapshots = 1000;

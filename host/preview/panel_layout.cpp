@@ -3,6 +3,7 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "common/input_in_use.h"
+#include "common/input_limits.h"
 #include "common/text_fields.h"
 #include "input_text.h"
 #include "picture.h"
@@ -69,6 +70,8 @@ PanelLayout readPanelLines(const std::vector<std::string>& lines, const std::str
         if (section != "window00") continue;
         const std::string key = trim(trimmed.substr(0, equals));
         if (!isGaugeKey(key)) continue;
+        if (static_cast<int>(layout.gauges.size()) == mostPanelGauges)
+            failAtLine(path, line, "at most " + std::to_string(mostPanelGauges) + " gauges on a panel", trimmed);
         PanelGaugeEntry entry = parseGaugeValue(trimmed.substr(equals + 1), path, line, modulesFolder, trimmed);
         // A module's records are static: loaded once, it can show only one gauge.
         for (const PanelGaugeEntry& earlier : layout.gauges)

@@ -3,6 +3,7 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "common/input_in_use.h"
+#include "common/input_limits.h"
 #include "common/text_fields.h"
 #include "input_text.h"
 
@@ -227,6 +228,9 @@ Scenario readScenarioLines(const std::vector<std::string>& lines, const std::str
                 failAtLine(path, line,
                            "passes that add up to at most " + std::to_string(mostScenarioPasses) + " in a scenario", trimmed);
             if (step.kind == StepKind::snapshot) {
+                if (static_cast<int>(snapshotNames.size()) == mostScenarioSnapshots)
+                    failAtLine(path, line, "at most " + std::to_string(mostScenarioSnapshots) + " snapshots in a scenario",
+                               trimmed);
                 for (const std::string& earlier : snapshotNames)
                     if (lowerCase(earlier) == lowerCase(step.name))
                         failAtLine(path, line, "a snapshot name not used before", trimmed);

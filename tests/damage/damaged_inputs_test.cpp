@@ -127,6 +127,11 @@ TEST(DamagedInputs, FilesPastTheirSizeLimitOrFoldersAreNamedAsSuch) {
     const std::string module = copy.write(folder + "/Quillet.gau");
     const std::string endless =
         writeTextFile(folder + "/endless.txt", "gauge \"" + module + "\"\npasses 1000000\npasses 1\n");
+    std::string manyGauges = "[Window00]\n", manySnapshots = "gauge \"" + module + "\"\n";
+    for (int i = 1; i <= 257; ++i) manyGauges += "gauge" + std::to_string(i) + "=G" + std::to_string(i) + "!G, 0, 0\n";
+    for (int i = 1; i <= 1001; ++i) manySnapshots += "snapshot s" + std::to_string(i) + "\n";
+    const std::string crowded = writeTextFile(folder + "/crowded.cfg", manyGauges);
+    const std::string pictures = writeTextFile(folder + "/pictures.txt", manySnapshots);
     const std::string moduleFolder = folder + "/Folder.gau", panelFolder = folder + "/Folder.cfg",
                       scenarioFolder = folder + "/Folder.txt";
     for (const std::string& made : {moduleFolder, panelFolder, scenarioFolder})
@@ -138,6 +143,10 @@ TEST(DamagedInputs, FilesPastTheirSizeLimitOrFoldersAreNamedAsSuch) {
          "cannot read the panel file /dev/zero: it is larger than 1 MiB, the most panelhost reads as a panel file"},
         {"more passes in all than a scenario's trace may hold", {"run", endless, "--unpaced", "--out", folder + "/run"},
          badInputFile, endless + ":3: expected passes that add up to at most 1000000 in a scenario, got `passes 1`"},
+        {"more gauges than a panel holds", preview(crowded, folder), badInputFile,
+         crowded + ":258: expected at most 256 gauges on a panel, got `gauge257=G257!G, 0, 0`"},
+        {"more snapshots than a report holds", {"run", pictures, "--unpaced", "--out", folder + "/run"}, badInputFile,
+         pictures + ":1002: expected at most 1000 snapshots in a scenario, got `snapshot s1001`"},
         {"a folder as a module", preview(moduleFolder, folder), badModule, moduleFolder + ": it is a folder, not a file"},
         {"a folder as a panel", preview(panelFolder, folder), badInputFile,
          "cannot read the panel file " + panelFolder + ": it is a folder, not a file"},
