@@ -113,7 +113,7 @@ void checkFileSections(const CheckOptions& options, CheckReport& report) {
     for (const ModuleDamage& damage : judgeModuleFile(options.modulePath).damages) {
         bool said = false;
         for (const Finding& finding : report.findings()) said = said || damage.words.rfind(finding.text, 0) == 0;
-        if (damage.foundIn == DamageFoundIn::loader && !said) report.failFrom(damage.words, damage.words);
+        if (damage.foundIn == DamageFoundIn::loader && !said) report.fail(damage.words);
     }
 
     const uint32_t resources = layout.resourceSectionBytes();

@@ -231,7 +231,7 @@ void checkRecordsElements(const CheckOptions& options, CheckReport& report) {
     // file; the first keeps the checks that load the module from loading it.
     const ModuleJudgement judgement = judgeModuleFile(options.modulePath);
     for (const ModuleDamage& damage : judgement.damages) {
-        if (damage.foundIn == DamageFoundIn::drawing) report.failFrom(damage.words, damage.words);
+        if (damage.foundIn == DamageFoundIn::drawing) report.fail(damage.words);
         if (damage.foundIn == DamageFoundIn::textBuffers)
             report.failFrom("the module cannot be loaded: " + judgement.refusal(options.judgement), damage.words);
     }
