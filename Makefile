@@ -56,7 +56,7 @@ build: configure
 
 # The short fuzz run comes first so that CTest's summary closes the output.
 test: build fuzz-build
-	$(call run-fuzzers,$(FUZZ_SMOKE_LANES))
+	$(call run-fuzzers,--short,$(FUZZ_SMOKE_LANES))
 	cd "$(BUILD_DIR)" && ctest --output-on-failure -j$(JOBS)
 
 # panelhost through the launcher a user runs: under Wine in this build's
@@ -138,7 +138,7 @@ panelhost: configure
 FUZZ_DIR := $(BUILD_DIR)/fuzz
 FUZZ_SECONDS ?= 300
 FUZZERS := wave_parser module_image scenario_file face_png panel_file
-# make test's short run: two lanes side by side (CI has two cores), 20 s each.
+# make test's short run, from the seeds alone: two lanes side by side (CI has two cores), 20 s each.
 FUZZ_SMOKE_LANES ?= "wave_parser=20" "module_image=10 scenario_file=4 face_png=4 panel_file=2"
 
 .PHONY: fuzz fuzz-build
@@ -151,9 +151,9 @@ fuzz-build: deps
 # Every fuzzer at once, one a core. The modules' fixtures seed the module
 # fuzzer too when a full build has made them.
 fuzz: gauges fuzz-build
-	$(call run-fuzzers,$(foreach fuzzer,$(FUZZERS),"$(fuzzer)=$(FUZZ_SECONDS)"))
+	$(call run-fuzzers,,$(foreach fuzzer,$(FUZZERS),"$(fuzzer)=$(FUZZ_SECONDS)"))
 
-# $(call run-fuzzers,LANES): tests/fuzz/run_fuzzers.sh with this build's folders.
+# $(call run-fuzzers,[--short],LANES): tests/fuzz/run_fuzzers.sh with this build's folders.
 define run-fuzzers
-@sh "$(CURDIR)/tests/fuzz/run_fuzzers.sh" "$(CURDIR)" "$(BUILD_PATH)" "$(BUILD_PATH)/fuzz" $(1)
+@sh "$(CURDIR)/tests/fuzz/run_fuzzers.sh" $(1) "$(CURDIR)" "$(BUILD_PATH)" "$(BUILD_PATH)/fuzz" $(2)
 endef

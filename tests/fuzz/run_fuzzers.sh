@@ -2,14 +2,19 @@
 # Runs the input fuzzers (tests/fuzz) side by side, each on a corpus seeded
 # with the repository's own files, and says how each went.
 #
-#   run_fuzzers.sh ROOT BUILD FUZZ_DIR LANE [LANE ...]
+#   run_fuzzers.sh [--short] ROOT BUILD FUZZ_DIR LANE [LANE ...]
 #
 # Each LANE runs its fuzzers one after another, as NAME=SECONDS words
 # ("module_image=10 scenario_file=4"); the lanes run at the same time, one a
 # core. What a fuzzer finds is kept in FUZZ_DIR/corpus-NAME (the wave
 # parser's in FUZZ_DIR/corpus), the committed seeds stay as they are, and a
-# crash is saved in FUZZ_DIR and fails the run.
+# crash is saved in FUZZ_DIR and fails the run. --short (make test's run)
+# starts each from its seeds alone, in a folder of its own emptied first:
+# libFuzzer reads its whole corpus before the clock starts, and what longer
+# runs gathered would make a short one long.
 set -u
+short=no
+[ "$1" = --short ] && short=yes && shift
 root=$1 build=$2 fuzz_dir=$3
 shift 3
 
@@ -52,6 +57,10 @@ fuzz() {
         scenario_file) set -- "-dict=$root/tests/fuzz/scenario.dict" ;;
         face_png) set -- -max_len=16384 ;;
     esac
+    if [ $short = yes ]; then
+        corpus=$fuzz_dir/short-$name
+        rm -rf "$corpus"
+    fi
     mkdir -p "$corpus"
     seed_dir=$(seeds "$name")
     "$fuzz_dir/${name}_fuzz" -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
