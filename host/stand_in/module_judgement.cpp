@@ -259,6 +259,12 @@ private:
                                                number(bits) + " bits a pixel, which a bitmap resource is not");
             return;
         }
+        if (compressed && (!imageSize || height < 0)) {
+            damage(DamageFoundIn::drawing, name + " is run-length compressed but " +
+                                               (imageSize ? "stored top-down, which compressed bitmaps are not"
+                                                          : "gives no size for its compressed pixels"));
+            return;
+        }
         if (bits <= 8 && coloursUsed > (1u << bits)) {
             damage(DamageFoundIn::drawing, name + " claims " + number(coloursUsed) + " palette colours, more than " +
                                                number(bits) + " bits a pixel choose from");
