@@ -4,7 +4,7 @@
 # make bench  times both modules in the stand-in host and prints a table
 # make screenshots   redraws the pictures in docs/screenshots/ with panelhost preview (and the
 #                    top of a report with headless Chromium)
-# make fuzz   fuzzes the wave parser with libFuzzer for FUZZ_SECONDS (300)
+# make fuzz   fuzzes panelhost's input readers and the wave parser with libFuzzer, FUZZ_SECONDS (300) each
 # make new-gauge NAME=Name DIR=path   starts a gauge of your own in DIR, built outside this repository
 # make panelhost   builds just panelhost (the gauges made with new-gauge use it)
 # make clean  removes what the build made: the build folder and the two modules
@@ -56,7 +56,7 @@ build: configure
 
 # The short fuzz run comes first so that CTest's summary closes the output.
 test: build fuzz-build
-	$(call fuzz-wave-parser,$(FUZZ_SMOKE_SECONDS))
+	$(call run-fuzzers,--short,$(FUZZ_SMOKE_LANES))
 	cd "$(BUILD_DIR)" && ctest --output-on-failure -j$(JOBS)
 
 # panelhost through the launcher a user runs: under Wine in this build's
@@ -129,12 +129,17 @@ new-gauge:
 panelhost: configure
 	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target panelhost
 
-# The wave parser, fuzzed natively with clang's libFuzzer (tests/fuzz). The run
-# gathers what it finds in $(FUZZ_DIR)/corpus and leaves the committed seeds be;
-# a crash is saved in $(FUZZ_DIR) and fails the target.
+# The readers of panelhost's inputs (a module's image and records with the
+# judgement every command makes of it, panel files, scenarios, the face
+# tool's PNG pictures) and Brenlow's wave parser, fuzzed natively with clang's
+# libFuzzer (tests/fuzz), each seeded with the repository's own files. A run
+# gathers what it finds in $(FUZZ_DIR)/corpus-NAME and leaves the committed
+# seeds be; a crash is saved in $(FUZZ_DIR) and fails the target.
 FUZZ_DIR := $(BUILD_DIR)/fuzz
 FUZZ_SECONDS ?= 300
-FUZZ_SMOKE_SECONDS ?= 25
+FUZZERS := wave_parser module_image scenario_file face_png panel_file
+# make test's short run, from the seeds alone: two lanes side by side (CI has two cores), 20 s each.
+FUZZ_SMOKE_LANES ?= "wave_parser=20" "module_image=10 scenario_file=4 face_png=4 panel_file=2"
 
 .PHONY: fuzz fuzz-build
 
@@ -143,16 +148,12 @@ fuzz-build: deps
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAUGE_WERROR=$(GAUGE_WERROR))
 	cmake --build "$(FUZZ_DIR)" -j$(JOBS)
 
+# Every fuzzer at once, one a core. The modules' fixtures seed the module
+# fuzzer too when a full build has made them.
 fuzz: gauges fuzz-build
-	$(call fuzz-wave-parser,$(FUZZ_SECONDS))
+	$(call run-fuzzers,,$(foreach fuzzer,$(FUZZERS),"$(fuzzer)=$(FUZZ_SECONDS)"))
 
-# $(call fuzz-wave-parser,SECONDS): seeded with the built warning sound as well.
-define fuzz-wave-parser
-mkdir -p "$(FUZZ_DIR)/corpus"
-cp "$(BUILD_DIR)/gear_lights/gear_warning.wav" "$(FUZZ_DIR)/corpus/"
-@echo "Fuzzing the wave parser for $(1) s (log: $(FUZZ_DIR)/fuzz.log)"
-@"$(FUZZ_DIR)/wave_parser_fuzz" -dict=tests/fuzz/wave.dict -timeout=10 -max_total_time=$(1) -print_final_stats=1 \
-	"-artifact_prefix=$(FUZZ_DIR)/" "$(FUZZ_DIR)/corpus" tests/fuzz/corpus >"$(FUZZ_DIR)/fuzz.log" 2>&1 \
-	|| { tail -n 60 "$(FUZZ_DIR)/fuzz.log"; exit 1; }
-@grep -E '^(Done|stat::number_of_executed_units)' "$(FUZZ_DIR)/fuzz.log"
+# $(call run-fuzzers,[--short],LANES): tests/fuzz/run_fuzzers.sh with this build's folders.
+define run-fuzzers
+@sh "$(CURDIR)/tests/fuzz/run_fuzzers.sh" $(1) "$(CURDIR)" "$(BUILD_PATH)" "$(BUILD_PATH)/fuzz" $(2)
 endef

@@ -6,7 +6,7 @@
 
 #include "common/exit_code.h"
 #include "harness/guard.h"
-#include "stand_in/pe_image.h"
+#include "stand_in/gauge_module_file.h"
 #include "machine_description.h"
 
 namespace {
@@ -32,10 +32,11 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
     std::vector<std::string> files = modules;
     files.insert(files.end(), floors.begin(), floors.end());
     for (const std::string& file : files) {
-        PeFile layout;
-        std::string error;
-        if (!readPeFile(file, &layout, &error)) {
-            std::fprintf(stderr, "panelhost bench: %s\n", error.c_str());
+        const ModuleJudgement judgement = judgeModuleFile(file);
+        const std::string refused = judgement.refusal(DamageRefused::any);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "panelhost bench: %s%s\n", judgement.unreadable.empty() ? (file + ": ").c_str() : "",
+                         refused.c_str());
             return exitBadModule;
         }
     }

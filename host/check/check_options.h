@@ -10,7 +10,11 @@
 // The module path and the DirectSound choice are the session's own; every
 // session of a check has the instruments on.
 struct CheckOptions : SessionOptions {
-    CheckOptions() { instruments = true; }
+    CheckOptions() {
+        instruments = true;
+        // What only the checks meet, they name themselves, in the records checks.
+        judgement = DamageRefused::whatLoadingMeets;
+    }
     std::vector<std::string> paths;  // the modules and folders of modules to judge, as given
     std::string junitPath;           // where the JUnit XML goes; "" for none
     std::vector<std::string> only;  // check names or groups ("lifecycle"); empty: every check

@@ -9,6 +9,7 @@
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
+#include "stand_in/gauge_module_file.h"
 #include "stand_in/pe_image.h"
 
 namespace {
@@ -108,6 +109,12 @@ void checkFileSections(const CheckOptions& options, CheckReport& report) {
         report.warn(std::to_string(layout.fileSize - layout.endOfSections) +
                     " bytes after the last section, which the loader never maps");
     for (const std::string& problem : layout.problems) report.fail(problem);
+    // What else Windows' loader would meet, as every command judges it, each said once.
+    for (const ModuleDamage& damage : judgeModuleFile(options.modulePath).damages) {
+        bool said = false;
+        for (const Finding& finding : report.findings()) said = said || damage.words.rfind(finding.text, 0) == 0;
+        if (damage.foundIn == DamageFoundIn::loader && !said) report.fail(damage.words);
+    }
 
     const uint32_t resources = layout.resourceSectionBytes();
     if (report.outcome() == Outcome::pass)

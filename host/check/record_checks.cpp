@@ -23,6 +23,15 @@ namespace {
 class LoadedAsIs {
 public:
     LoadedAsIs(const CheckOptions& options, CheckReport& report) {
+        // What Windows' loader would meet is refused before it meets it.
+        const ModuleJudgement judgement = judgeModuleFile(options.modulePath);
+        const std::string refused = judgement.unreadable.empty()
+                                        ? judgement.refusal(DamageRefused::whatTheLoaderMeets)
+                                        : "the file is not a DLL: " + judgement.unreadable;
+        if (!refused.empty()) {
+            report.failFrom("the module cannot be loaded: " + refused, "cannot load the module: " + refused);
+            return;
+        }
         RoutineScope scope("loading the module (its entry routine and moduleInit)");
         module_ = LoadLibraryW(wideFromUtf8(options.modulePath).c_str());
         if (!module_) {
@@ -195,9 +204,6 @@ void checkTextElement(const ModuleImage& image, CheckReport& report, const Walke
     if (text.textBuffer) report.warn(name + " holds a text buffer address at load, where the host expects null");
     if (text.maximumTextLength == 0)
         report.fail(name + " has a maximum text length of 0, so its callback has no room to write");
-    else if (text.maximumTextLength > 4096)
-        report.warn(name + " has a maximum text length of " + std::to_string(text.maximumTextLength) +
-                    ", more than a panel shows");
     bool terminated = false;
     const std::string face = text.faceName(&terminated);
     if (!terminated) {
@@ -221,6 +227,14 @@ void checkRecordsElements(const CheckOptions& options, CheckReport& report) {
     const ModuleRecords& records = module.records();
     int bitmaps = 0, texts = 0;
     std::set<uint32_t> failureLists;
+    // What the host's text buffers and the painter would meet, judged from the
+    // file; the first keeps the checks that load the module from loading it.
+    const ModuleJudgement judgement = judgeModuleFile(options.modulePath);
+    for (const ModuleDamage& damage : judgement.damages) {
+        if (damage.foundIn == DamageFoundIn::drawing) report.fail(damage.words);
+        if (damage.foundIn == DamageFoundIn::textBuffers)
+            report.failFrom("the module cannot be loaded: " + judgement.refusal(options.judgement), damage.words);
+    }
     for (const WalkedGauge& gauge : records.gauges) {
         // What the walk could not follow: lists that do not end, elements outside the module, loops.
         for (const RecordProblem& problem : records.problems) {

@@ -11,6 +11,9 @@ enum ExitCode : int {
     exitCannotWrite = 5,     // an output file or folder could not be written
     exitExpectationFailed = 6,  // a scenario ran to its end, but an `expect` step did not hold
     exitNoWindow = 7,           // live: Windows would not open its window (no display?)
+    // A fault in panelhost's own code, not in any gauge and not in the input:
+    // it says so and names the input it was reading. Never meant to happen.
+    exitHostFault = 8,
 
     // How a check child ends when the module took it down; the parent reads them.
     exitUnofferedSlot = 70,  // the module called a host service slot the host does not offer

@@ -18,8 +18,13 @@ std::string systemMessage(unsigned long errorCode) {
     return utf8FromWide(message);
 }
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+bool readFileBytes(const std::string& path, const FileLimit& limit, std::vector<uint8_t>* bytes, std::string* error) {
     bytes->clear();
+    const DWORD attributes = GetFileAttributesW(wideFromUtf8(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *error = "it is a folder, not a file";
+        return false;
+    }
     HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -36,6 +41,13 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::st
             break;
         }
         if (got == 0) break;
+        // Counted as it comes: a device (/dev/zero) has no size to ask for first.
+        if (bytes->size() + got > limit.bytes) {
+            *error = "it is larger than " + std::to_string(limit.bytes >> 20) + " MiB, the most panelhost reads as " +
+                     limit.what;
+            good = false;
+            break;
+        }
         bytes->insert(bytes->end(), chunk, chunk + got);
     }
     CloseHandle(file);

@@ -61,6 +61,15 @@ GaugeSession::~GaugeSession() { unload(); }
 
 void GaugeSession::load(const SessionOptions& options) {
     moduleFile_ = fileNameOf(options.modulePath);
+    // Judged from its bytes first, so damage is refused in words before
+    // Windows' loader, the host or the painter meets it; and outside the
+    // guard, which would blame a fault in the judging on the module's code.
+    const std::string refused = judgeModuleFile(options.modulePath).refusal(options.judgement);
+    if (!refused.empty()) {
+        loadFailure_ = {exitBadModule, refused};
+        report_.failFrom("the module cannot be loaded: " + refused, "cannot load the module: " + refused);
+        return;
+    }
     std::string error;
     bool loaded = false;
     const FpuState before = readFpuState();
@@ -355,8 +364,7 @@ std::vector<ElementShow> GaugeSession::show(const SessionGauge& gauge) const {
     std::vector<ElementShow> shown;
     for (const TextElement* element : gauge.textElements) {
         ElementShow one;
-        if (element->textBuffer)
-            one.text.assign(element->textBuffer, strnlen(element->textBuffer, element->maximumTextLength + 1));
+        one.text = host_->installedText(element);
         one.colour = element->foregroundColour;
         one.hidden = element->common.flags & elementHiddenBit;
         shown.push_back(one);

@@ -49,6 +49,9 @@ struct SessionOptions {
     std::vector<ImportCounters::Substitute> substitutes;
     // Keep every service call as a trace entry (preview, run, live).
     bool keepTrace = false;
+    // The damage found in the module's file that keeps it from being loaded
+    // (stand_in/module_judgement.h): all of it, but where the checks name it.
+    DamageRefused judgement = DamageRefused::any;
 };
 
 struct SessionGauge {

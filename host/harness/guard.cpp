@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/exit_code.h"
+#include "common/input_in_use.h"
 #include "stand_in/loaded_module.h"
 
 namespace {
@@ -104,11 +105,13 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
         active.faulted = 1;
         escapeToCaller();
     }
-    // Not inside a call into a module: say so and end, never a debugger.
-    static char line[800];
-    std::snprintf(line, sizeof line, "panelhost: crashed outside any gauge routine: %s\n", how);
+    // Not inside a call into a module: panelhost's own fault. Say so, and
+    // what it was reading, and end, never a debugger.
+    static char line[1400];
+    std::snprintf(line, sizeof line, "panelhost: a fault in panelhost's own code, not in any gauge (%s), while reading %s\n",
+                  how, inputInUse());
     writeError(line);
-    TerminateProcess(GetCurrentProcess(), exitContractBroken);
+    TerminateProcess(GetCurrentProcess(), exitHostFault);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

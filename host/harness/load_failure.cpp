@@ -2,13 +2,13 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/file_paths.h"
 #include "common/wide_text.h"
 #include "guard.h"
 #include "stand_in/gauge_module_file.h"
 #include "stand_in/loaded_module.h"
+#include "stand_in/machine_imports.h"
 #include "stand_in/pe_image.h"
 
 namespace {
@@ -40,19 +40,10 @@ std::string whyModuleWillNotLoad(const std::string& path) {
     const PeImage& layout = file.image;
     if (layout.machine != 0x014C) return "the file is not a 32-bit x86 DLL";
     if (!(layout.characteristics & 0x2000)) return "the file is a program, not a DLL";
+    const MachineImports machine;
     for (const PeImportedDll& dll : layout.imports) {
-        HMODULE library = LoadLibraryExA(dll.name.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-        if (!library) return "it needs " + dll.name + ", a DLL this machine does not have";
-        for (const PeImportedFunction& imported : dll.functions) {
-            const std::string& function = imported.name;
-            const bool byNumber = !function.empty() && function[0] == '#';
-            const char* name = byNumber ? MAKEINTRESOURCEA(std::atoi(function.c_str() + 1)) : function.c_str();
-            if (!GetProcAddress(library, name)) {
-                FreeLibrary(library);
-                return "it needs " + function + " from " + dll.name + ", which that DLL does not have";
-            }
-        }
-        FreeLibrary(library);
+        const std::string missing = machine.missing(dll);
+        if (!missing.empty()) return missing;
     }
 
     watchedPath = path;

@@ -5,15 +5,41 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "common/exit_code.h"
+#include "common/input_in_use.h"
 #include "common/wide_text.h"
 #include "harness/guard.h"
 
 namespace {
+
+// Every input is bounded before it is read, so this is never meant to run:
+// should panelhost's own code ever fail, it says so, and what it was reading,
+// with a code of its own, not one a script would take for the input's fault.
+[[noreturn]] void endWithOwnFault(const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "panelhost: a fault in panelhost's own code, not in any gauge (%s), while reading %s\n", what,
+                 inputAtFault());
+    std::fflush(stderr);
+    endProcess(exitHostFault);
+}
+
+int runCatchingOwnFaults(const PanelhostCommand& command, int argc, char** argv) {
+    try {
+        return command.run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        endWithOwnFault("it ran out of memory");
+    } catch (const std::exception& error) {
+        endWithOwnFault(error.what());
+    } catch (...) {
+        endWithOwnFault("an exception nothing caught");
+    }
+}
 
 int usage() {
     std::fputs("usage: ", stderr);
@@ -36,7 +62,7 @@ int runCommandLine(int argc, char** argv) {
     }
     for (const PanelhostCommand& command : panelhostCommands())
         if (std::strcmp(argv[1], command.name) == 0) {
-            const int status = command.run(argc - 2, argv + 2);
+            const int status = runCatchingOwnFaults(command, argc - 2, argv + 2);
             // A module that crashed or hung is left as it was: nothing of it runs again, not even its DllMain.
             if (guardedCallFaulted()) endProcess(status);
             return status;

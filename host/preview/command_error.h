@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/exit_code.h"
+#include "common/text_lines.h"
 
 struct CommandError {
     ExitCode exitCode;
@@ -15,8 +16,10 @@ struct CommandError {
     throw CommandError{code, std::move(message)};
 }
 
-// "FILE:LINE: what was expected, got `TEXT`", the form every input error takes.
+// "FILE:LINE: what was expected, got `TEXT`", the form every input error
+// takes; what cannot be seen in TEXT is shown as \0 or \xNN.
 [[noreturn]] inline void failAtLine(const std::string& file, int line, const std::string& expected,
                                     const std::string& got) {
-    failCommand(exitBadInputFile, file + ":" + std::to_string(line) + ": expected " + expected + ", got `" + got + "`");
+    failCommand(exitBadInputFile,
+                file + ":" + std::to_string(line) + ": expected " + expected + ", got `" + visibleText(got) + "`");
 }

@@ -63,11 +63,11 @@ std::string shownText(const TextElement& element) {
     return std::string(element.textBuffer, strnlen(element.textBuffer, element.maximumTextLength));
 }
 
-void paintText(HDC dc, const TextElement& element, POINT origin) {
+void paintText(HDC dc, const TextElement& element, POINT origin, int gaugeHeight) {
     if (element.common.flags & elementHiddenBit) return;
     if (!element.textBuffer) return;  // never installed: nothing to show
     const std::string text = shownText(element);
-    HFONT font = createElementFont(element, fontHeightFor(element, text));
+    HFONT font = createElementFont(element, fontHeightFor(element, text, gaugeHeight));
     HGDIOBJ previousFont = SelectObject(dc, font);
     SetTextColor(dc, element.foregroundColour);
     SetBkColor(dc, element.backgroundColour);
@@ -122,10 +122,30 @@ std::string faceDrawnFor(const TextElement& element) {
     return face;
 }
 
-int fontHeightFor(const TextElement& element, const std::string& text) {
+int fontHeightFor(const TextElement& element, const std::string& text, int gaugeHeight) {
+    int height = element.height < gaugeHeight ? element.height : gaugeHeight;
+    if (height <= smallestFontHeight) return height;
     HDC dc = CreateCompatibleDC(nullptr);
-    int height = element.height;
-    while (height > smallestFontHeight && textWidth(dc, element, height, text) > element.width) --height;
+    int tries = 0;
+    auto fits = [&](int cell) {
+        ++tries;
+        return textWidth(dc, element, cell, text) <= element.width;
+    };
+    const int widthAtBox = textWidth(dc, element, height, text);
+    if (widthAtBox > element.width) {
+        // A text's width grows about in step with its cell: start from that
+        // guess and step to the tallest cell that fits, with a bound on the
+        // fonts made, whatever the box.
+        constexpr int mostTries = 24;
+        const int guess = static_cast<int>(int64_t{height} * element.width / (widthAtBox > 0 ? widthAtBox : 1));
+        int cell = guess < smallestFontHeight ? smallestFontHeight : guess >= height ? height - 1 : guess;
+        if (fits(cell)) {
+            while (cell + 1 < height && tries < mostTries && fits(cell + 1)) ++cell;
+        } else {
+            while (cell > smallestFontHeight && tries < mostTries && !fits(cell)) --cell;
+        }
+        height = cell;
+    }
     DeleteDC(dc);
     return height;
 }
@@ -166,7 +186,7 @@ Picture paintPanel(const std::vector<PlacedGauge>& gauges, int width, int height
             } else if (element.isText()) {
                 const POINT origin = originOf(*gauge.gauge, places, i);
                 paintText(dc, *reinterpret_cast<const TextElement*>(static_cast<uintptr_t>(element.address)),
-                          POINT{gauge.x + origin.x, gauge.y + origin.y});
+                          POINT{gauge.x + origin.x, gauge.y + origin.y}, gauge.extent.cy);
             }
         }
         RestoreDC(dc, -1);

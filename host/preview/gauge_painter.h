@@ -31,9 +31,11 @@ struct PlacedGauge {
 SIZE gaugeExtent(HMODULE module, const WalkedGauge& gauge, std::vector<std::string>* problems);
 
 // The font height in pixels (the character cell) for a text element showing
-// `text`. The records give none, so it is the element's box height, or less
-// when the text would not fit the box's width at that height.
-int fontHeightFor(const TextElement& element, const std::string& text);
+// `text` in a gauge `gaugeHeight` pixels tall. The records give none, so it is
+// the element's box height (no taller than the gauge), or less when the text
+// would not fit the box's width at that height. However large the box, only a
+// few fonts are tried.
+int fontHeightFor(const TextElement& element, const std::string& text, int gaugeHeight);
 
 // The face GDI actually draws a text element with (Windows substitutes a
 // face it does not have), e.g. "Liberation Sans".

@@ -6,6 +6,7 @@
 
 #include "command_error.h"
 #include "common/file_paths.h"
+#include "common/input_in_use.h"
 #include "gauge_painter.h"
 #include "stand_in/panel_window.h"
 
@@ -32,15 +33,12 @@ std::string gaugeNamesOf(const GaugeSession& session) {
     return names.empty() ? "none" : names;
 }
 
-std::string bufferText(const TextElement* element) {
-    if (!element->textBuffer) return std::string();
-    return std::string(element->textBuffer, strnlen(element->textBuffer, element->maximumTextLength));
-}
 
 }  // namespace
 
 bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     const PanelGaugeEntry& entry = gauge.entry;
+    InputInUse reading("the module " + entry.modulePath);
     gauge.name = fileNameOf(entry.modulePath);
     auto refuse = [&](ExitCode why, const std::string& message) {
         gauge.gauge = nullptr;
@@ -402,7 +400,8 @@ std::vector<GaugeState> Panel::states() const {
         const SessionGauge& g = *gauge->gauge;
         for (size_t i = 0; i < g.textElements.size(); ++i) {
             const TextElement* element = g.textElements[i];
-            state.texts.push_back(TextState{g.textNames[i], gauge->session->lastText(element), bufferText(element),
+            state.texts.push_back(TextState{g.textNames[i], gauge->session->lastText(element),
+                                            gauge->session->host().installedText(element),
                                             element->foregroundColour, (element->common.flags & elementHiddenBit) != 0});
         }
         states.push_back(std::move(state));
@@ -434,7 +433,8 @@ std::vector<std::string> Panel::describeFonts() const {
             const TextElement& element = *g.textElements[i];
             const std::string asked(element.fontFace, strnlen(element.fontFace, fontFaceBytes));
             const std::string words = asked + ", weight " + std::to_string(element.fontWeight) + ", " +
-                                      std::to_string(fontHeightFor(element, bufferText(&element))) +
+                                      std::to_string(fontHeightFor(element, gauge->session->host().installedText(&element),
+                                                                gauge->extent.cy)) +
                                       " px cell (drawn with " + faceDrawnFor(element) + ")";
             auto same = std::find_if(fonts.begin(), fonts.end(),
                                      [&](const Font& known) { return known.gauge == gauge.get() && known.words == words; });

@@ -1,13 +1,12 @@
 #include "panel_layout.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "command_error.h"
 #include "common/file_paths.h"
+#include "common/input_in_use.h"
+#include "common/input_limits.h"
 #include "common/text_fields.h"
+#include "input_text.h"
 #include "picture.h"
-#include "common/wide_text.h"
 
 namespace {
 
@@ -26,6 +25,8 @@ bool isGaugeKey(const std::string& key) {
 
 PanelGaugeEntry parseGaugeValue(const std::string& value, const std::string& file, int line,
                                 const std::string& modulesFolder, const std::string& wholeLine) {
+    // Its names become a path and a gauge's name, which a NUL would cut short.
+    if (wholeLine.find('\0') != std::string::npos) failAtLine(file, line, "a gauge line without NUL bytes", wholeLine);
     const std::vector<std::string> fields = splitAndTrim(value, ',');
     const size_t bang = fields.empty() ? std::string::npos : fields[0].find('!');
     PanelGaugeEntry entry;
@@ -46,14 +47,17 @@ PanelGaugeEntry parseGaugeValue(const std::string& value, const std::string& fil
 bool isPanelFileName(const std::string& path) { return endsWithIgnoringCase(path, ".cfg"); }
 
 PanelLayout readPanelFile(const std::string& path, const std::string& modulesFolder) {
-    std::ifstream in(pathFromUtf8(path));
-    if (!in) failCommand(exitBadInputFile, "cannot read the panel file " + path);
+    InputInUse reading("the panel file " + path);
+    return readPanelLines(readInputLines(path, panelFileLimit, "the panel file"), path, modulesFolder);
+}
+
+PanelLayout readPanelLines(const std::vector<std::string>& lines, const std::string& path,
+                           const std::string& modulesFolder) {
     PanelLayout layout;
     std::string section;
-    std::string text;
     bool sawWindow = false;
-    for (int line = 1; std::getline(in, text); ++line) {
-        const std::string trimmed = trim(text);
+    for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
+        const std::string trimmed = trim(lines[line - 1]);
         if (trimmed.empty() || trimmed.rfind("//", 0) == 0 || trimmed[0] == ';') continue;
         if (trimmed.front() == '[') {
             if (trimmed.back() != ']') failAtLine(path, line, "a section name in brackets, like `[Window00]`", trimmed);
@@ -66,6 +70,8 @@ PanelLayout readPanelFile(const std::string& path, const std::string& modulesFol
         if (section != "window00") continue;
         const std::string key = trim(trimmed.substr(0, equals));
         if (!isGaugeKey(key)) continue;
+        if (static_cast<int>(layout.gauges.size()) == mostPanelGauges)
+            failAtLine(path, line, "at most " + std::to_string(mostPanelGauges) + " gauges on a panel", trimmed);
         PanelGaugeEntry entry = parseGaugeValue(trimmed.substr(equals + 1), path, line, modulesFolder, trimmed);
         // A module's records are static: loaded once, it can show only one gauge.
         for (const PanelGaugeEntry& earlier : layout.gauges)

@@ -33,6 +33,9 @@ bool isPanelFileName(const std::string& path);
 // Reads a panel file; its module names are looked up in modulesFolder.
 // Throws CommandError (exitBadInputFile) with file:line for a malformed line.
 PanelLayout readPanelFile(const std::string& path, const std::string& modulesFolder);
+// The same from the file's lines, as common/text_lines.h splits them; `path` names it in messages.
+PanelLayout readPanelLines(const std::vector<std::string>& lines, const std::string& path,
+                           const std::string& modulesFolder);
 
 // A panel of one gauge at 0, 0.
 PanelLayout singleGaugeLayout(const std::string& modulePath, const std::string& gaugeName);

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/input_limits.h"
+
 // The largest picture panelhost draws, in pixels a side: a panel, and a
-// preview's picture after --scale. Panels of the simulator's day fit a screen.
-constexpr int maximumPictureSide = 4096;
+// preview's picture after --scale.
+constexpr int maximumPictureSide = largestPanelSide;
 
 struct Picture {
     int width = 0;

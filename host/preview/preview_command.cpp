@@ -6,6 +6,7 @@
 
 #include "command_error.h"
 #include "common/file_bytes.h"
+#include "common/input_in_use.h"
 #include "panel.h"
 #include "png_file.h"
 #include "state_summary.h"
@@ -61,6 +62,8 @@ int preview(const PreviewOptions& options) {
 
 int runPreview(const PreviewOptions& options) {
     startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
+    // What a fault in panelhost's own code would have been running, should one ever happen.
+    InputInUse running((isPanelFileName(options.target) ? "the panel file " : "the module ") + options.target);
     try {
         return preview(options);
     } catch (const CommandError& error) {

@@ -15,6 +15,7 @@
 #include "command_error.h"
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
+#include "common/input_in_use.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
 #include "output_folder.h"
@@ -426,6 +427,8 @@ private:
 
 int runScenario(const RunOptions& options) {
     startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
+    // What a fault in panelhost's own code would have been running, should one ever happen.
+    InputInUse running("the scenario file " + options.scenario);
     try {
         const Scenario scenario = readScenarioFile(options.scenario, options.modulesFolder);
         ScenarioRun run(options, scenario);

@@ -1,11 +1,11 @@
 #include "scenario_file.h"
 
-#include <fstream>
-
 #include "command_error.h"
 #include "common/file_paths.h"
+#include "common/input_in_use.h"
+#include "common/input_limits.h"
 #include "common/text_fields.h"
-#include "common/wide_text.h"
+#include "input_text.h"
 
 namespace {
 
@@ -173,15 +173,22 @@ bool readStepLine(const std::string& trimmed, ScenarioStep* step, std::string* e
 }
 
 Scenario readScenarioFile(const std::string& path, const std::string& modulesFolder) {
-    std::ifstream in(pathFromUtf8(path));
-    if (!in) failCommand(exitBadInputFile, "cannot read the scenario file " + path);
+    InputInUse reading("the scenario file " + path);
+    return readScenarioLines(readInputLines(path, scenarioFileLimit, "the scenario file"), path, modulesFolder);
+}
+
+Scenario readScenarioLines(const std::vector<std::string>& lines, const std::string& path,
+                           const std::string& modulesFolder) {
     Scenario scenario;
     scenario.path = path;
     const std::string folder = folderOf(path);
     bool haveGauges = false;
+    int passesInAll = 0;
     std::vector<std::string> snapshotNames;
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line) {
+    for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
+        const std::string& text = lines[line - 1];
+        // A word of it may become a path or a name, which a NUL would cut short.
+        if (text.find('\0') != std::string::npos) failAtLine(path, line, "a line without NUL bytes", text);
         const std::string trimmed = trim(text);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         bool unclosedQuote = false;
@@ -229,7 +236,14 @@ Scenario readScenarioFile(const std::string& path, const std::string& modulesFol
             std::string expected;
             if (!readStepLine(trimmed, &step, &expected)) failAtLine(path, line, expected, trimmed);
             step.line = line;
+            // The trace of every pass is kept, so their sum is bounded, not just each step.
+            if (step.kind == StepKind::passes && (passesInAll += step.count) > mostScenarioPasses)
+                failAtLine(path, line,
+                           "passes that add up to at most " + std::to_string(mostScenarioPasses) + " in a scenario", trimmed);
             if (step.kind == StepKind::snapshot) {
+                if (static_cast<int>(snapshotNames.size()) == mostScenarioSnapshots)
+                    failAtLine(path, line, "at most " + std::to_string(mostScenarioSnapshots) + " snapshots in a scenario",
+                               trimmed);
                 for (const std::string& earlier : snapshotNames)
                     if (lowerCase(earlier) == lowerCase(step.name))
                         failAtLine(path, line, "a snapshot name not used before", trimmed);

@@ -92,3 +92,6 @@ bool readStepLine(const std::string& trimmed, ScenarioStep* step, std::string* e
 // modulesFolder. Throws CommandError (exitBadInputFile) naming the file, the
 // line and what was expected.
 Scenario readScenarioFile(const std::string& path, const std::string& modulesFolder);
+// The same from the file's lines, as common/text_lines.h splits them; `path` names it in messages.
+Scenario readScenarioLines(const std::vector<std::string>& lines, const std::string& path,
+                           const std::string& modulesFolder);

@@ -4,8 +4,10 @@
 
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
+#include "common/input_in_use.h"
 #include "common/wide_text.h"
 #include "loaded_module.h"
+#include "machine_imports.h"
 #include "pe_image.h"
 #include "record_walk.h"
 
@@ -22,6 +24,16 @@ std::string lastErrorText() {
 }
 
 }  // namespace
+
+ModuleJudgement judgeModuleFile(const std::string& path) {
+    InputInUse reading("the module " + path);
+    ModuleJudgement judgement;
+    PeFile file;
+    if (!readPeFile(path, &file, &judgement.unreadable)) return judgement;
+    const MachineImports imports;
+    judgement = judgeModule(file.image, fileNameOf(path), &imports);
+    return judgement;
+}
 
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
                      LoadedGaugeModule* loaded, std::string* error) {
@@ -65,12 +77,27 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
         *error = readOnlyImportTable;
         return false;
     }
+    // Judged before the load, and read here only where the image holds it all the same.
+    const ModuleImage loadedImage = imageOfLoadedModule(module);
+    const ImportTableWalk table = walkImportTable(loadedImage, ModuleImage::word(importTable));
+    const char* unreadable =
+        !loadedImage.contains(linkage, sizeof *linkage) ? "its Linkage does not lie in the module"
+        : !table.ended ? "its ImportTable does not end with an entry of id 0 inside the module"
+        : linkage->moduleInit && !loadedImage.executable(reinterpret_cast<const void*>(linkage->moduleInit))
+                                 ? "its moduleInit is not code of the module"
+                                 : nullptr;
+    if (unreadable) {
+        FreeLibrary(module);
+        *error = unreadable;
+        return false;
+    }
     loaded->module = module;
     loaded->linkage = linkage;
     loaded->importTable = importTable;
 
-    for (ImportEntry* entry = importTable; entry->moduleId != 0; ++entry)
-        if (entry->moduleId == hostServicesModuleId) entry->address = services;
+    for (const WalkedImportEntry& entry : table.entries)
+        if (entry.id == hostServicesModuleId)
+            reinterpret_cast<ImportEntry*>(static_cast<uintptr_t>(entry.address))->address = services;
     if (linkage->moduleInit) linkage->moduleInit();
     return true;
 }

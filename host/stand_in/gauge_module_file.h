@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/host_services.h"
+#include "module_judgement.h"
 
 enum class LoadPlacement {
     preferredBase,  // wherever the loader puts it, normally its preferred base
@@ -20,15 +21,17 @@ struct LoadedGaugeModule {
     uintptr_t preferredBase = 0;
 };
 
+// Reads the module file at `path` (up to its size limit) and judges it
+// (module_judgement.h), its imports against this machine's DLLs. Every
+// command calls this before it loads a module, and refuses one whose
+// judgement's refusal() is not empty, with those words and exitBadModule.
+ModuleJudgement judgeModuleFile(const std::string& path);
+
 // Loads the module, finds "Linkage" and "ImportTable", writes `services` into
 // the entry whose id asks for the host's services and calls moduleInit.
 // On failure returns false with the reason in *error and nothing left loaded.
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
                      LoadedGaugeModule* loaded, std::string* error);
-
-// The reason loadGaugeModule gives for a module whose ImportTable lies in read-only memory.
-constexpr const char* readOnlyImportTable =
-    "its ImportTable lies in read-only memory, where the host cannot write its service record's address";
 
 // Why Windows refused to load the module at `path` with this error code, in
 // words that name the file (never the system's "%1").

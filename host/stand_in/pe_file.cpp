@@ -3,7 +3,7 @@
 
 bool readPeFile(const std::string& path, PeFile* file, std::string* error) {
     std::string why;
-    if (!readFileBytes(path, &file->bytes, &why)) {
+    if (!readFileBytes(path, moduleFileLimit, &file->bytes, &why)) {
         *error = "cannot open " + path + ": " + why;
         return false;
     }

@@ -24,6 +24,10 @@ constexpr int mostImportedDlls = 64;
 constexpr int mostImportsPerDll = 4096;
 constexpr uint32_t mostResourceEntries = 1024;
 constexpr size_t longestName = 256;
+// Windows' own loader maps no more sections than this.
+constexpr uint32_t mostSections = 96;
+// Addresses the base relocations move: Quillet's are 34.
+constexpr uint32_t mostAddressFixups = 1u << 20;
 
 }  // namespace
 
@@ -122,6 +126,11 @@ bool PeImage::readHeaders(std::string* error) {
         directories[i] = optional.dataDirectory[i];
 
     const uint64_t table = optionalAt + optionalSize;
+    if (nt.fileHeader.numberOfSections > mostSections) {
+        *error = "it has " + std::to_string(nt.fileHeader.numberOfSections) + " sections, more than the " +
+                 std::to_string(mostSections) + " Windows maps";
+        return false;
+    }
     for (uint32_t i = 0; i < nt.fileHeader.numberOfSections; ++i) {
         const uint64_t at = table + sizeof(pe::SectionHeader) * i;
         if (at + sizeof(pe::SectionHeader) > size_) {
@@ -156,6 +165,9 @@ void PeImage::readExports() {
     hasExportDirectory = true;
     if (!readString(exported.name, longestName, &exportName)) problems.push_back("its export directory's name is unreadable");
     exportFunctionCount = exported.numberOfFunctions;
+    if (exported.numberOfNames > mostExportNames)
+        problems.push_back("its export directory names " + std::to_string(exported.numberOfNames) +
+                           " exports, more than the " + std::to_string(mostExportNames) + " read");
     for (uint32_t i = 0; i < exported.numberOfNames && i < mostExportNames; ++i) {
         uint32_t nameRva = 0, functionRva = 0;
         const uint8_t* ordinal = at(exported.addressOfNameOrdinals + 2 * i, 2);
@@ -182,7 +194,11 @@ void PeImage::readExports() {
 void PeImage::readImports() {
     const pe::DataDirectory directory = directories[pe::imports];
     if (!directory.virtualAddress || !directory.size) return;
-    for (int count = 0; count < mostImportedDlls; ++count) {
+    for (int count = 0;; ++count) {
+        if (count == mostImportedDlls) {
+            problems.push_back("its import directory does not end within " + std::to_string(mostImportedDlls) + " DLLs");
+            return;
+        }
         pe::ImportDescriptor descriptor;
         if (!readRecord(*this, directory.virtualAddress + sizeof descriptor * count, &descriptor)) {
             problems.push_back("its import directory lies outside the file");
@@ -195,10 +211,14 @@ void PeImage::readImports() {
         if (!descriptor.name && !descriptor.originalFirstThunk && !descriptor.firstThunk) return;
         PeImportedDll dll;
         if (!readString(descriptor.name, longestName, &dll.name)) problems.push_back("an imported DLL's name is unreadable");
-        for (int n = 0; n < mostImportsPerDll; ++n) {
+        for (int n = 0;; ++n) {
             uint32_t entry = 0;
             const uint32_t slotRva = descriptor.firstThunk + 4 * n;
-            if (lookup ? !readWord(lookup + 4 * n, &entry) : !readWord(slotRva, &entry)) break;
+            if (n == mostImportsPerDll || (lookup ? !readWord(lookup + 4 * n, &entry) : !readWord(slotRva, &entry))) {
+                // A loader would read on past it.
+                problems.push_back("the list of functions it imports from " + dll.name + " does not end inside the file");
+                break;
+            }
             if (!entry) break;
             PeImportedFunction function;
             function.slotRva = slotRva;
@@ -238,6 +258,11 @@ void PeImage::readRelocations() {
             if (type == pe::relocationAbsolute) {
                 ++relocations.padding;
             } else if (type == pe::relocationHighLow) {
+                if (relocations.addressFixups == mostAddressFixups) {
+                    relocations.problems.push_back("the base relocation table moves more than " +
+                                                   std::to_string(mostAddressFixups) + " addresses");
+                    return;
+                }
                 ++relocations.addressFixups;
                 const uint32_t rva = block.virtualAddress + offset;
                 uint32_t stored = 0;

@@ -56,7 +56,8 @@ public:
         std::vector<uint32_t> entries;
         for (int i = 0;; ++i) {
             uint32_t entry = 0;
-            if (i > walkLimits::listEntries || !image_.readWord(address + 4 * i, &entry)) {
+            // At most listEntries entries, then the null that ends them.
+            if (!image_.readWord(address + 4 * i, &entry) || (entry && i == walkLimits::listEntries)) {
                 // Where it ends is anyone's guess, so none of it is followed.
                 listsEnd_ = false;
                 problem(RecordProblem::Kind::unended,
@@ -217,7 +218,8 @@ ModuleRecords walkRecords(const RecordMemory& image, uint32_t linkage) {
     std::vector<uint32_t> descriptors;
     for (int i = 0;; ++i) {
         uint32_t entry = 0;
-        if (i > walkLimits::gauges || !image.readWord(linkage + layout::linkageDescriptors + 4 * i, &entry)) {
+        // At most `gauges` descriptors, then the null that ends them.
+        if (!image.readWord(linkage + layout::linkageDescriptors + 4 * i, &entry) || (entry && i == walkLimits::gauges)) {
             records.problems.push_back({RecordProblem::Kind::unended,
                                         "the gauge list of Linkage does not end with a null address inside the module",
                                         ""});

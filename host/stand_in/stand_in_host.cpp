@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 #include "common/exit_code.h"
+#include "common/input_limits.h"
 #include "common/text_format.h"
 
 namespace {
@@ -202,6 +203,7 @@ void StandInHost::installElements(ElementCommon* first) {
     tree_ = walkTree(first);
     textElements_.clear();
     textNames_.clear();
+    textRooms_.clear();
     bitmapElements_.clear();
     for (const WalkedElement& walked : tree_) installElement(walked);
 }
@@ -219,8 +221,16 @@ void StandInHost::installElement(const WalkedElement& walked) {
         bitmapElements_.push_back(bitmap);
     } else if (walked.isText()) {
         auto* text = reinterpret_cast<TextElement*>(element);
+        // A module judged sound asks for no more; one that has changed its records since gets no buffer.
+        if (walked.maximumTextLength > longestElementText) {
+            contractError(walked.name + " asks for a text of up to " + groupedNumber(walked.maximumTextLength) +
+                              " characters, more than the " + groupedNumber(longestElementText) +
+                              " the host gives any text element",
+                          text);
+            return;
+        }
         // Exactly the maximum length plus the terminating zero, then guard bytes.
-        const size_t room = size_t{text->maximumTextLength} + 1;
+        const size_t room = size_t{walked.maximumTextLength} + 1;
         textBuffers_.push_back(std::make_unique<uint8_t[]>(room + guardBytes));
         uint8_t* buffer = textBuffers_.back().get();
         std::memset(buffer, 0, room);
@@ -228,6 +238,7 @@ void StandInHost::installElement(const WalkedElement& walked) {
         text->textBuffer = reinterpret_cast<char*>(buffer);
         textElements_.push_back(text);
         textNames_.push_back(walked.name);
+        textRooms_.push_back(TextRoom{buffer, room});
     }
     // An element of another kind the walk has named; the host leaves it be.
 }
@@ -242,10 +253,10 @@ void StandInHost::updateElements(ElementCommon* first) {
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(walked.address)));
         return;
     }
-    for (size_t i = 0; i < textElements_.size(); ++i) runTextCallback(textElements_[i], textNames_[i]);
+    for (size_t i = 0; i < textElements_.size(); ++i) runTextCallback(textElements_[i], textNames_[i], textRooms_[i]);
 }
 
-void StandInHost::runTextCallback(TextElement* element, const std::string& name) {
+void StandInHost::runTextCallback(TextElement* element, const std::string& name, const TextRoom& room) {
     if (!element->textBuffer) {
         contractError(name + " was updated before it was installed", element);
         return;
@@ -264,19 +275,29 @@ void StandInHost::runTextCallback(TextElement* element, const std::string& name)
         contractError("the text callback of " + name + text, element);
         setHostX87ControlWord(controlWord);
     }
-    checkTextBuffer(element, name, "after its callback");
-    callbackRuns_.push_back(CallbackRun{element, argument, result,
-                                        std::string(element->textBuffer, strnlen(element->textBuffer,
-                                                                                 element->maximumTextLength + 1))});
+    checkTextBuffer(element, name, "after its callback", room);
+    // Read from the host's own buffer, as sized at install, whatever the module has done to its record since.
+    const char* text = reinterpret_cast<const char*>(room.buffer);
+    callbackRuns_.push_back(CallbackRun{element, argument, result, std::string(text, strnlen(text, room.bytes))});
 }
 
-void StandInHost::checkTextBuffer(TextElement* element, const std::string& name, const char* when) {
-    const size_t room = size_t{element->maximumTextLength} + 1;
-    const auto* buffer = reinterpret_cast<const uint8_t*>(element->textBuffer);
-    const size_t length = strnlen(element->textBuffer, room);
-    if (length > element->maximumTextLength)
+std::string StandInHost::installedText(const TextElement* element) const {
+    for (size_t i = 0; i < textElements_.size(); ++i)
+        if (textElements_[i] == element) {
+            const char* text = reinterpret_cast<const char*>(textRooms_[i].buffer);
+            return std::string(text, strnlen(text, textRooms_[i].bytes - 1));
+        }
+    return std::string();
+}
+
+void StandInHost::checkTextBuffer(TextElement* element, const std::string& name, const char* when,
+                                  const TextRoom& textRoom) {
+    const size_t room = textRoom.bytes;
+    const uint8_t* buffer = textRoom.buffer;
+    const size_t length = strnlen(reinterpret_cast<const char*>(buffer), room);
+    if (length + 1 > room)
         contractError(name + " " + when + " holds more than its maximum of " +
-                          std::to_string(element->maximumTextLength) + " characters",
+                          std::to_string(room - 1) + " characters",
                       element);
     for (size_t i = 0; i < guardBytes; ++i) {
         if (buffer[room + i] != guardByte) {

@@ -104,6 +104,10 @@ public:
     // The text elements installed, in tree order, and what the walk read of them.
     const std::vector<TextElement*>& textElements() const { return textElements_; }
     const std::vector<WalkedElement>& installedTree() const { return tree_; }
+    // The text in the buffer the host gave an installed text element, read
+    // within the room it gave, whatever the module has done to its record
+    // since; "" for an element it gave none.
+    std::string installedText(const TextElement* element) const;
     // The name every tool gives an installed element ("Tavrin 1"), or its address in words.
     std::string elementName(const void* element) const;
 
@@ -137,8 +141,13 @@ private:
     const RecordMemory& memoryOf(const void* record);
     std::vector<WalkedElement> walkTree(ElementCommon* first);
     void installElement(const WalkedElement& walked);
-    void runTextCallback(TextElement* element, const std::string& name);
-    void checkTextBuffer(TextElement* element, const std::string& name, const char* when);
+    // The buffer the host gave a text element, and its size with the terminating zero.
+    struct TextRoom {
+        uint8_t* buffer;
+        size_t bytes;
+    };
+    void runTextCallback(TextElement* element, const std::string& name, const TextRoom& room);
+    void checkTextBuffer(TextElement* element, const std::string& name, const char* when, const TextRoom& room);
 
     HostServices services_;
     std::map<uint32_t, double> variables_;
@@ -156,6 +165,7 @@ private:
     std::vector<WalkedElement> tree_;  // the tree installElements was handed, as the walk read it
     std::vector<TextElement*> textElements_;
     std::vector<std::string> textNames_;  // beside textElements_
+    std::vector<TextRoom> textRooms_;     // beside textElements_
     std::vector<BitmapElement*> bitmapElements_;
 
     std::vector<HostVariable*> moduleVariables_;

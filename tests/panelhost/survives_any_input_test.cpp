@@ -80,8 +80,9 @@ TEST(SurvivesAnyInput, GaugesThatCrashOrHangAreReportedByRoutineAddressAndStep) 
          png},
         {"a corrupted descriptor pointer in the bench",
          {"bench", "--samples", "5", "--batch", "5", toolPaths().corruptedDescriptor},
-         gaugeBrokeARule,
-         "CorruptedDescriptor.gau: the module's Linkage lists no gauge", ""},
+         badModule,
+         "CorruptedDescriptor.gau: its records cannot be read: Linkage names gauge descriptor 1 at 0x00001234, outside "
+         "the module", ""},
     };
     for (const Row& row : rows) expectRow(row);
 
@@ -226,7 +227,7 @@ TEST(SurvivesAnyInput, OutputAndOptionMistakesAreSaidPlainly) {
         {"bench on a missing module", {"bench", folder + "/Missing.gau"}, badModule,
          "panelhost bench: cannot open " + folder + "/Missing.gau", ""},
         {"a module cut short", {"preview", truncated, "--out", png}, badModule,
-         "Truncated.gau is not a complete 32-bit Windows module (cut short or damaged?)", png},
+         "Truncated.gau: section .text runs past the end of the file (to byte ", png},
     };
     for (const Row& row : rows) expectRow(row);
     const ToolRun unwritten = runPanelhost({"preview", toolPaths().quillet, "--out", unwritable});

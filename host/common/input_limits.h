@@ -1,0 +1,43 @@
+// The limits of what panelhost reads. Each lies far above any real input of
+// its kind, so a real gauge, panel or scenario never meets one, and a damaged
+// or hostile one meets it, named in words, before it meets the heap or a loop.
+#pragma once
+
+#include <cstdint>
+
+// The largest panel, in pixels a side: the panels of the simulator's day fit a
+// screen. Every element's place and every text box lies within this much of
+// the corner it counts from, and no bitmap is larger on a side.
+constexpr int largestPanelSide = 4096;
+
+// The most characters a text element may ask room for (its maximum text
+// length), which the host gives it as a buffer. A text is drawn in its box,
+// at most largestPanelSide pixels wide, and no character is narrower than a
+// pixel, so no more than this can ever be seen; the frame's gauges ask for 3
+// and 4.
+constexpr uint32_t longestElementText = 4096;
+
+// A file read whole, and what it is in words ("a gauge module").
+struct FileLimit {
+    uint64_t bytes;
+    const char* what;
+};
+
+// A module's file, and its image in memory: a bitmap as large as the largest
+// panel at 32 bits a pixel is 64 MiB; gauges of the day are a few kilobytes to
+// a few hundred.
+constexpr FileLimit moduleFileLimit{64u << 20, "a gauge module"};
+// A panel.cfg of a whole aircraft, every window and gauge, is some kilobytes.
+constexpr FileLimit panelFileLimit{1u << 20, "a panel file"};
+// The gauges of one panel, each a module loaded: a window of the simulator
+// shows a few dozen.
+constexpr int mostPanelGauges = 256;
+// A scenario of a hundred thousand steps; the demo's are a few dozen lines.
+constexpr FileLimit scenarioFileLimit{1u << 20, "a scenario"};
+// The update passes of a whole scenario, whose every service call `run`
+// keeps for its trace and report: fifteen hours of the simulator at 18 a
+// second, where the demo's scenarios run a few hundred.
+constexpr int mostScenarioPasses = 1000000;
+// The snapshots of a scenario, each a picture kept for its report: the demo's
+// take a handful.
+constexpr int mostScenarioSnapshots = 1000;

@@ -1,0 +1,9 @@
+// The fuzzers' whole-file reader: the inputs come from libFuzzer, so a
+// scenario's `panel FILE` line reads nothing, as a missing file would.
+#include "common/file_bytes.h"
+
+bool readFileBytes(const std::string&, const FileLimit&, std::vector<uint8_t>* bytes, std::string* error) {
+    bytes->clear();
+    *error = "the fuzzer reads no files";
+    return false;
+}
