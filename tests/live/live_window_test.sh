@@ -218,7 +218,9 @@ in_order() {  # LINE...: the recording holds these lines, in this order
                    END { if (i < n) print wanted[i + 1] }' "$scratch/wanted" "$scratch/recorded.txt")
     [ -z "$missing" ] || fail "the recording lacks, or has out of order, the line: $missing"
 }
-in_order "gauge $quillet" "set 318 -8192" "snapshot down-2" 'expect Tavrin 1 text "-41"' "set 318 8192" \
+# A path with a blank stands in double quotes, as scenario words do.
+case $quillet in *" "*) gauge_line="gauge \"$quillet\"" ;; *) gauge_line="gauge $quillet" ;; esac
+in_order "$gauge_line" "set 318 -8192" "snapshot down-2" 'expect Tavrin 1 text "-41"' "set 318 8192" \
     "snapshot typed" 'expect Tavrin 1 text " 40"' "expect Tavrin 1 colour green" "expect Tavrin 1 shown" \
     "expect sound quiet" "click 50 15" "expect event 0x000100E6 0" "set 318 -300" "snapshot after-click" \
     'expect Tavrin 1 text " -1"'
@@ -232,7 +234,7 @@ replay() {  # SCENARIO STATUS
 replay "$scratch/recorded.txt" 0
 tr -d '\r' <"$scratch/replay.out" | grep -q "expectations: [0-9]* met, 0 failed" || fail "the replay met not every expectation"
 # ... and fails against a build whose readout shows something else (the bench's floor, "  0" throughout).
-tr -d '\r' <"$scratch/recorded.txt" | sed "s|^gauge .*|gauge $quillet_floor|" >"$scratch/recorded-floor.txt"
+tr -d '\r' <"$scratch/recorded.txt" | sed "s|^gauge .*|gauge \"$quillet_floor\"|" >"$scratch/recorded-floor.txt"
 replay "$scratch/recorded-floor.txt" 6
 tr -d '\r' <"$scratch/replay.err" | grep -q 'expected Tavrin 1 text " 40", got "  0"' ||
     fail "the replay against the floor does not name the readout it missed"
