@@ -21,6 +21,9 @@ GAUGE_WERROR ?= OFF
 BUILD_PATH := $(if $(filter /%,$(firstword $(BUILD_DIR))),$(BUILD_DIR),$(CURDIR)/$(BUILD_DIR))
 DIST_DIR := $(CURDIR)/dist
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests mostly wait (on Wine starting, a paced sound, a hung routine's timeout),
+# so twice as many run at once as there are cores to build with.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 WINE_RUN := "$(CURDIR)/cmake/run-under-wine.sh" "$(BUILD_PATH)/wineprefix"
 
 .PHONY: all deps configure gauges build test demo clean
@@ -57,7 +60,7 @@ build: configure
 # The short fuzz run comes first so that CTest's summary closes the output.
 test: build fuzz-build
 	$(call run-fuzzers,--short,$(FUZZ_SMOKE_LANES))
-	cd "$(BUILD_DIR)" && ctest --output-on-failure -j$(JOBS)
+	cd "$(BUILD_DIR)" && ctest --output-on-failure -j$(TEST_JOBS)
 
 # panelhost through the launcher a user runs: under Wine in this build's
 # prefix, with the sound it plays captured to a file, so no sound card is
