@@ -79,10 +79,12 @@ uint32_t HOST_CALL serveSendEvent(uint32_t event, uint32_t parameter) {
 }
 
 uint32_t HOST_CALL serveVariable(HostService service, HostVariable* variable) {
-    currentHost->fillVariable(variable);
+    const bool readable = currentHost->fillVariable(variable);
     ServiceCall call{service, {word(variable)}};
-    call.variableId = variable->id;
-    call.variableValue = variable->value;
+    if (readable) {
+        call.variableId = variable->id;
+        call.variableValue = variable->value;
+    }
     currentHost->record(std::move(call));
     return 0;
 }
@@ -162,6 +164,11 @@ void StandInHost::clearRecords() {
     contractErrors_.clear();
 }
 
+char* StandInHost::bufferGivenTo(const TextElement* element) const {
+    auto given = buffersGiven_.find(element);
+    return given == buffersGiven_.end() ? nullptr : given->second;
+}
+
 ImageRecord* StandInHost::imageRecordFor(const BitmapElement* element) const {
     for (const auto& image : images_)
         if (image->element == element) return image.get();
@@ -226,6 +233,7 @@ void StandInHost::installElement(const WalkedElement& walked) {
         std::memset(buffer, 0, room);
         std::memset(buffer + room, guardByte, guardBytes);
         text->textBuffer = reinterpret_cast<char*>(buffer);
+        buffersGiven_[text] = text->textBuffer;
         textElements_.push_back(text);
         textNames_.push_back(walked.name);
     }
@@ -287,7 +295,21 @@ void StandInHost::checkTextBuffer(TextElement* element, const std::string& name,
     }
 }
 
-void StandInHost::fillVariable(HostVariable* variable) { variable->value = this->variable(variable->id); }
+// A record the host cannot read or write is named, never touched: the host
+// would crash on it, and the crash would name the host's code, not the record.
+bool StandInHost::fillVariable(HostVariable* variable) {
+    const RecordMemory& memory = memoryOf(variable);
+    if (!memory.at(word(variable), sizeof *variable)) {
+        contractError("a variable service was handed " + hexAddress(variable) + ", where no variable record lies");
+        return false;
+    }
+    if (&memory == &image_ && !image_.writable(word(variable), sizeof *variable)) {
+        contractError("module variable " + std::to_string(variable->id) + " is read-only, and the host writes its value");
+        return true;
+    }
+    variable->value = this->variable(variable->id);
+    return true;
+}
 
 void StandInHost::noteModuleVariable(HostVariable* variable) {
     for (const HostVariable* known : moduleVariables_)

@@ -103,6 +103,9 @@ public:
     ImageRecord* imageRecordFor(const BitmapElement* element) const;
     // The text elements installed, in tree order, and what the walk read of them.
     const std::vector<TextElement*>& textElements() const { return textElements_; }
+    // The buffer the host gave a text element at its last install, or null: the
+    // element's text buffer field is the host's, which a gauge only reads.
+    char* bufferGivenTo(const TextElement* element) const;
     const std::vector<WalkedElement>& installedTree() const { return tree_; }
     // The name every tool gives an installed element ("Tavrin 1"), or its address in words.
     std::string elementName(const void* element) const;
@@ -127,7 +130,8 @@ public:
     uint32_t queryElements(ElementCommon* first);
     void installElements(ElementCommon* first);
     void updateElements(ElementCommon* first);
-    void fillVariable(HostVariable* variable);
+    // False when no record lies there to read.
+    bool fillVariable(HostVariable* variable);
     void noteModuleVariable(HostVariable* variable);
     void installMouseRegions(MouseRegion* list, void* imagePlus4);
     void registerMouseRegions(MouseRegion* list, bool registered);
@@ -156,6 +160,7 @@ private:
     std::vector<WalkedElement> tree_;  // the tree installElements was handed, as the walk read it
     std::vector<TextElement*> textElements_;
     std::vector<std::string> textNames_;  // beside textElements_
+    std::map<const TextElement*, char*> buffersGiven_;
     std::vector<BitmapElement*> bitmapElements_;
 
     std::vector<HostVariable*> moduleVariables_;
