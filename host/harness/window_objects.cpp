@@ -20,8 +20,27 @@ struct Made {
 std::map<uintptr_t, Made> live;
 int made;
 
+// A thread the module started may make and delete objects too.
+CRITICAL_SECTION* lock() {
+    static CRITICAL_SECTION section;
+    static bool ready = [] {
+        InitializeCriticalSection(&section);
+        return true;
+    }();
+    (void)ready;
+    return &section;
+}
+
+class Locked {
+public:
+    Locked() { EnterCriticalSection(lock()); }
+    ~Locked() { LeaveCriticalSection(lock()); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
 std::string runningRoutine() {
-    std::string routine = currentRoutine();
+    std::string routine = routineOfThisThread();
     const size_t given = routine.find(", given ");
     if (given != std::string::npos) routine.erase(given);
     return routine;
@@ -30,7 +49,9 @@ std::string runningRoutine() {
 template <typename Handle>
 Handle note(Handle handle, const char* kind, Family family, HWND owner = nullptr) {
     if (handle) {
-        live[reinterpret_cast<uintptr_t>(handle)] = {kind, family, runningRoutine(), owner};
+        const std::string routine = runningRoutine();
+        Locked locked;
+        live[reinterpret_cast<uintptr_t>(handle)] = {kind, family, routine, owner};
         ++made;
     }
     return handle;
@@ -38,6 +59,7 @@ Handle note(Handle handle, const char* kind, Family family, HWND owner = nullptr
 
 template <typename Handle>
 void forget(Handle handle) {
+    Locked locked;
     live.erase(reinterpret_cast<uintptr_t>(handle));
 }
 
@@ -184,6 +206,7 @@ std::vector<ImportCounters::Substitute> windowObjectSubstitutes() {
 }
 
 void resetWindowObjects() {
+    Locked locked;
     live.clear();
     made = 0;
 }
@@ -191,6 +214,7 @@ void resetWindowObjects() {
 int windowObjectsMade() { return made; }
 
 std::vector<LeftObjects> leftWindowObjects() {
+    Locked locked;
     std::vector<LeftObjects> left;
     for (const auto& [handle, object] : live) {
         if (!stillExists(handle, object)) continue;
