@@ -25,9 +25,10 @@ std::string lastLines(const std::string& text, int count) {
     return tail;
 }
 
-// A routine that hung, and the check it hung in: later checks that need it are not run.
+// A routine that hung or was too slow, and why: later checks that need it are not run.
 struct HungRoutine {
     std::string routine, check;
+    std::string why;  // "which hung in records.module-variables"
 };
 
 void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
@@ -53,16 +54,25 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         if (!readChildMessage(line, &message)) continue;
         switch (message.kind) {
             case ChildMessage::Kind::done: finished = true; break;
-            case ChildMessage::Kind::hung: hung.push_back({message.routine, check.name}); break;
+            case ChildMessage::Kind::hung:
+                hung.push_back({message.routine, check.name, std::string("hung in ") + check.name});
+                break;
+            case ChildMessage::Kind::slow:
+                hung.push_back({message.routine, check.name,
+                                "is over its time budget (" + message.text + ", in " + check.name + ")"});
+                break;
             case ChildMessage::Kind::skipped: {
-                std::string where = "an earlier check";
-                for (const HungRoutine& known : hung)
-                    if (known.routine == message.routine) where = known.check;
-                report.failFrom(message.routine + " hangs", "not run: it needs " + message.routine + ", which hung in " + where);
+                const HungRoutine* known = nullptr;
+                for (const HungRoutine& refused : hung)
+                    if (refused.routine == message.routine) known = &refused;
+                const bool slow = known && known->why.compare(0, 4, "hung") != 0;
+                report.failFrom(message.routine + (slow ? " is over its time budget" : " hangs"),
+                                "not run: it needs " + message.routine + ", which " +
+                                    (known ? known->why : std::string("hung in an earlier check")));
                 break;
             }
             case ChildMessage::Kind::finding:
-                report.takeFromChild(message.outcome, message.text, message.cause, 0);
+                report.takeFromChild(message.outcome, message.text, message.cause, 0, message.rule);
                 break;
             case ChildMessage::Kind::repeat:
                 report.takeFromChild(message.outcome, message.text, std::string(), message.times);
@@ -83,29 +93,88 @@ struct Cause {
     std::vector<std::string> checks;
 };
 
-// The cause a failing check is marked with: that of its first finding that has one.
+// The cause a failing check is marked with: that of the finding its line
+// shows, its first failure. A line without one is a cause of its own.
 const Finding* causedFailure(const CheckReport& report) {
-    for (const Finding& finding : report.findings())
-        if (finding.outcome == Outcome::failure && !finding.cause.empty()) return &finding;
-    return nullptr;
+    if (report.outcome() != Outcome::failure) return nullptr;
+    const Finding* shown = report.telling().front();
+    return shown->cause.empty() ? nullptr : shown;
 }
 
 void printCheckLine(const CheckDefinition& check, const CheckReport& report, bool verbose, int causeNumber) {
     const char* words[] = {"pass", "warning", "FAIL"};
     const std::vector<const Finding*> telling = report.telling();
-    std::string reason = telling.empty() ? "" : telling.front()->text;
-    if (!telling.empty() && telling.front()->times > 1) reason += " (" + std::to_string(telling.front()->times) + " times)";
+    const Finding* shown = telling.empty() ? nullptr : telling.front();
+    std::string reason = shown ? shown->text : "";
+    if (shown && shown->times > 1) reason += " (" + std::to_string(shown->times) + " times)";
     if (!verbose && telling.size() > 1) reason += " (and " + std::to_string(telling.size() - 1) + " more)";
     if (causeNumber) reason += " [cause " + std::to_string(causeNumber) + "]";
     std::printf("  %-8s %-30s %s\n", words[static_cast<int>(report.outcome())], check.name, reason.c_str());
     if (verbose)
         for (const Finding& finding : report.findings()) {
-            if (!telling.empty() && &finding == telling.front()) continue;
+            if (&finding == shown) continue;
             std::printf("  %-8s %-30s   %s: %s%s\n", "", "", outcomeWord(finding.outcome), finding.text.c_str(),
                         finding.times > 1 ? (" (" + std::to_string(finding.times) + " times)").c_str() : "");
         }
     std::fflush(stdout);
 }
+
+// A finding about a rule another chosen check owns is listed under that
+// check: carried to it when it runs later, dropped where it ran before and
+// met the same cause, kept here where the owner is not chosen or did not.
+struct FindingRoutes {
+    const std::vector<const CheckDefinition*>& chosen;
+    std::vector<std::string> ran;                              // the checks done so far
+    std::vector<std::pair<std::string, std::string>> causes;  // each check's causes: check, cause
+    std::vector<std::pair<std::string, Finding>> carried;     // to the owning check: check, finding
+
+    const CheckDefinition* owner(Rule rule) const {
+        if (rule == Rule::none) return nullptr;
+        for (const CheckDefinition* check : chosen)
+            if (check->owns == rule) return check;
+        return nullptr;
+    }
+    bool hasRun(const std::string& check) const {
+        for (const std::string& done : ran)
+            if (done == check) return true;
+        return false;
+    }
+    bool met(const std::string& check, const Finding& finding) const {
+        for (const auto& [name, cause] : causes)
+            if (name == check && cause == (finding.cause.empty() ? finding.text : finding.cause)) return true;
+        return false;
+    }
+
+    CheckReport route(const CheckDefinition& check, const CheckReport& report) {
+        CheckReport routed;
+        std::string elsewhere;
+        for (const Finding& finding : report.findings()) {
+            const CheckDefinition* own = owner(finding.rule);
+            if (finding.outcome == Outcome::failure && own && own != &check && (!hasRun(own->name) || met(own->name, finding))) {
+                if (!hasRun(own->name)) carried.push_back({own->name, finding});
+                if (elsewhere.find(own->name) == std::string::npos)
+                    elsewhere += (elsewhere.empty() ? "" : ", ") + std::string(own->name);
+                continue;
+            }
+            routed.keep(finding);
+        }
+        // What the owner did not meet itself; a cause it met once is enough.
+        for (const auto& [name, finding] : carried) {
+            if (name != check.name) continue;
+            bool known = false;
+            for (const Finding& own : routed.findings())
+                known = known || (!finding.cause.empty() && own.cause == finding.cause);
+            if (!known) routed.keep(finding);
+        }
+        if (routed.findings().empty() && !elsewhere.empty())
+            routed.pass("its own rules kept; what it saw of other checks' rules is listed under " + elsewhere);
+        ran.push_back(check.name);
+        for (const Finding& finding : routed.findings())
+            if (finding.outcome == Outcome::failure)
+                causes.push_back({check.name, finding.cause.empty() ? finding.text : finding.cause});
+        return routed;
+    }
+};
 
 int listChecks() {
     for (const CheckDefinition& check : checkBattery()) std::printf("  %-30s %s\n", check.name, check.description);
@@ -158,13 +227,15 @@ int runCheck(const CheckOptions& options) {
     int passed = 0, warned = 0, failed = 0;
     std::vector<HungRoutine> hung;
     std::vector<Cause> causes;
-    int ownFaults = 0;  // failing checks with a fault of their own, not one of the causes
+    FindingRoutes routes{chosen, {}, {}, {}};
+    int ownFaults = 0;  // failing checks whose line names no cause: each is a cause of its own
     for (const CheckDefinition* check : chosen) {
-        CheckReport report;
+        CheckReport found;
         if (check->runsModuleCode && !options.inProcess)
-            runInChild(options, *check, report, hung);
+            runInChild(options, *check, found, hung);
         else
-            check->run(options, report);
+            check->run(options, found);
+        CheckReport report = routes.route(*check, found);
         if (report.findings().empty()) report.pass("nothing to check");
         int causeNumber = 0;
         if (const Finding* caused = causedFailure(report)) {
@@ -176,10 +247,7 @@ int runCheck(const CheckOptions& options) {
             }
             causes[static_cast<size_t>(causeNumber) - 1].checks.push_back(check->name);
         }
-        bool ownFault = false;
-        for (const Finding& finding : report.findings())
-            ownFault = ownFault || (finding.outcome == Outcome::failure && finding.cause.empty());
-        ownFaults += ownFault;
+        ownFaults += report.outcome() == Outcome::failure && !causeNumber;
         printCheckLine(*check, report, options.verbose, causeNumber);
         switch (report.outcome()) {
             case Outcome::pass: ++passed; break;
