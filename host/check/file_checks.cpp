@@ -266,7 +266,10 @@ void checkFileImports(const CheckOptions& options, CheckReport& report) {
         FreeLibrary(library);
     }
     if (layout.imports.empty()) summary = "nothing";
-    if (report.outcome() == Outcome::pass) report.pass("imports " + summary + ": all part of Windows");
+    bool allListed = true;
+    for (const PeImportedDll& dll : layout.imports) allListed = allListed && windows9xHas(dll.name, "") != Windows9xHas::notListed;
+    if (report.outcome() == Outcome::pass)
+        report.pass("imports " + summary + (allListed ? ": all part of Windows, of Windows 95 and 98 too" : ": all part of Windows"));
 }
 
 void checkFileBaseRelocations(const CheckOptions& options, CheckReport& report) {

@@ -47,7 +47,7 @@ bool liveTenCycles(const CheckOptions& options, CheckReport& report) {
 // What the panel's message loop does after the unload, for a while: a timer,
 // hook or window procedure of the module still set there calls into where the
 // module lay, which the guard names.
-constexpr DWORD pumpedAfterUnloadMs = 150;
+constexpr DWORD pumpedAfterUnloadMs = 100;
 
 void pumpMessagesAfterTheUnload() {
     RoutineScope scope("the panel's message loop");

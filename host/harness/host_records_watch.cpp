@@ -35,9 +35,8 @@ void HostRecordsWatch::start(StandInHost* host, ImportEntry* importTable, const 
     }
 }
 
-void HostRecordsWatch::compare(uint32_t* at, uint32_t expected, const std::string& name,
-                               std::vector<std::string>* changes) const {
-    if (*at == expected) return;
+void HostRecordsWatch::noteChange(uint32_t* at, uint32_t expected, const std::string& name,
+                                  std::vector<std::string>* changes) const {
     std::string now = hexWord(*at);
     if (image_ && image_->contains(*at, 1)) now += " (" + image_->where(*at) + ")";
     changes->push_back(name + ": " + hexWord(expected) + " became " + now);
@@ -50,22 +49,25 @@ std::vector<std::string> HostRecordsWatch::takeChanges() {
     auto* slots = reinterpret_cast<uint32_t*>(host_->services());
     const auto* made = reinterpret_cast<const uint32_t*>(&services_);
     for (uint32_t slot = 0; slot < hostServicesSlotCount; ++slot)
-        if (slots[slot] != made[slot]) compare(&slots[slot], made[slot], slotName(slot), &changes);
-    for (const Word& address : importAddresses_) compare(address.at, address.value, address.name, &changes);
+        compare(&slots[slot], made[slot], [&] { return slotName(slot); }, &changes);
+    for (const Word& address : importAddresses_) compare(address.at, address.value, [&] { return address.name; }, &changes);
     for (const WalkedElement& walked : host_->installedTree()) {
         if (!walked.isBitmap()) continue;
         auto* bitmap = reinterpret_cast<BitmapElement*>(static_cast<uintptr_t>(walked.address));
         ImageRecord* image = host_->imageRecordFor(bitmap);
         if (!image) continue;
-        compare(field(&bitmap->imageRef), word(image), "the imageRef of " + walked.name + ", the host's to write", &changes);
-        const std::string record = "the image record of " + walked.name + ", which is the host's";
-        compare(field(&image->signature), imageRecordSignature, record + " (its word at +0)", &changes);
-        compare(field(&image->pointedToByModules), 0, record + " (its word at +4)", &changes);
-        compare(field(&image->element), word(bitmap), record + " (its word at +8)", &changes);
+        compare(field(&bitmap->imageRef), word(image), [&] { return "the imageRef of " + walked.name + ", the host's to write"; },
+                &changes);
+        const auto record = [&](const char* word) {
+            return [&walked, word] { return "the image record of " + walked.name + ", which is the host's (its word at " + word + ")"; };
+        };
+        compare(field(&image->signature), imageRecordSignature, record("+0"), &changes);
+        compare(field(&image->pointedToByModules), 0, record("+4"), &changes);
+        compare(field(&image->element), word(bitmap), record("+8"), &changes);
     }
     for (TextElement* text : host_->textElements())
         if (char* given = host_->bufferGivenTo(text))
             compare(field(&text->textBuffer), word(given),
-                    "the text buffer address of " + host_->elementName(text) + ", the host's to write", &changes);
+                    [&] { return "the text buffer address of " + host_->elementName(text) + ", the host's to write"; }, &changes);
     return changes;
 }

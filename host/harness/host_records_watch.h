@@ -32,7 +32,12 @@ private:
         uint32_t value;
         std::string name;  // "slot 27 (updateElements) of the service record"
     };
-    void compare(uint32_t* at, uint32_t expected, const std::string& name, std::vector<std::string>* changes) const;
+    // `name` is only called for a word that changed: this runs after every call.
+    template <typename Name>
+    void compare(uint32_t* at, uint32_t expected, Name&& name, std::vector<std::string>* changes) const {
+        if (*at != expected) noteChange(at, expected, name(), changes);
+    }
+    void noteChange(uint32_t* at, uint32_t expected, const std::string& name, std::vector<std::string>* changes) const;
 
     StandInHost* host_ = nullptr;
     HostServices services_{};            // as the host made them

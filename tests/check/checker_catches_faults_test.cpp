@@ -383,6 +383,14 @@ TEST(Checker, NamesASlowRoutineSlowNeverHung) {
                                              "budget \\(\\d+\\.\\d\\d ms a call, in time\\.budget\\) \\[cause 1\\]")))
         << run.output;
 
+    // Without the measure first, the check runs out of time, and says the calls were slow.
+    const CheckRun unmeasured = runCheck("SlowUpdate", "--only lifecycle.many-passes --timeout 2");
+    EXPECT_EQ(unmeasured.exitCode, 1u) << unmeasured.output;
+    EXPECT_EQ(unmeasured.output.find("hung"), std::string::npos) << unmeasured.output;
+    EXPECT_TRUE(std::regex_search(unmeasured.line("lifecycle\\.many-passes"),
+                                  std::regex("FAIL .*did not finish within 2 s: its calls return, but slowly")))
+        << unmeasured.output;
+
     const CheckRun generous = runCheck("SlowUpdate", "--only time --budget 200000");
     EXPECT_EQ(generous.exitCode, 0u) << generous.output;
     EXPECT_TRUE(std::regex_search(generous.line("time\\.budget"), std::regex("pass .*within the 200\\.00 ms"))) << generous.output;
