@@ -62,16 +62,22 @@ void pumpMessagesAfterTheUnload() {
     } while (GetTickCount() - start < pumpedAfterUnloadMs);
 }
 
+// What is left, each group by the routine that made it and its kind; `ended`
+// says what nothing did to them ("deleted", "closed").
+void reportLeft(CheckReport& report, const std::vector<LeftObjects>& lefts, const char* ended) {
+    for (const LeftObjects& left : lefts)
+        report.failFrom(left.routine + " leaves " + plural(left.kind, 2) + " behind",
+                        left.routine + " made " + std::to_string(left.count) + " " + plural(left.kind, left.count) +
+                            " that nothing " + ended + ": still there after " + std::to_string(cycles) +
+                            " initialise and kill cycles and the unload");
+}
+
 }  // namespace
 
 void checkRuntimeWindowObjects(const CheckOptions& options, CheckReport& report) {
     resetWindowObjects();
     if (!liveTenCycles(options, report)) return;
-    for (const LeftObjects& left : leftWindowObjects())
-        report.failFrom(left.routine + " leaves " + plural(left.kind, 2) + " behind",
-                        left.routine + " made " + std::to_string(left.count) + " " + plural(left.kind, left.count) +
-                            " that nothing deleted: still there after " + std::to_string(cycles) +
-                            " initialise and kill cycles and the unload");
+    reportLeft(report, leftWindowObjects(), "deleted");
     if (report.outcome() == Outcome::pass)
         report.pass(std::to_string(cycles) + " initialise and kill cycles and the unload: " +
                     std::to_string(windowObjectsMade()) + " GDI and USER object(s) made, none left behind");
@@ -82,11 +88,7 @@ void checkRuntimeSystemObjects(const CheckOptions& options, CheckReport& report)
     // Timers, threads and hooks still set or running once moduleDeinit has run
     // the session names and ends before the unload.
     if (!liveTenCycles(options, report)) return;
-    for (const LeftObjects& left : leftLifetimeObjects())
-        report.failFrom(left.routine + " leaves " + plural(left.kind, 2) + " behind",
-                        left.routine + " made " + std::to_string(left.count) + " " + plural(left.kind, left.count) +
-                            " that nothing closed: still there after " + std::to_string(cycles) +
-                            " initialise and kill cycles and the unload");
+    reportLeft(report, leftLifetimeObjects(), "closed");
     pumpMessagesAfterTheUnload();
     if (report.outcome() == Outcome::pass)
         report.pass(std::to_string(cycles) + " initialise and kill cycles and the unload: " +

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "guard.h"
+#include "object_watch.h"
 #include "stand_in/loaded_module.h"
 
 namespace {
@@ -49,31 +50,6 @@ struct ThreadName {
 ThreadName threadNames[64];
 volatile LONG threadNamesUsed;
 
-// Threads the module starts make and end objects too.
-CRITICAL_SECTION* lock() {
-    static CRITICAL_SECTION section;
-    static bool ready = [] {
-        InitializeCriticalSection(&section);
-        return true;
-    }();
-    (void)ready;
-    return &section;
-}
-
-class Locked {
-public:
-    Locked() { EnterCriticalSection(lock()); }
-    ~Locked() { LeaveCriticalSection(lock()); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
-
-std::string runningRoutine() {
-    std::string routine = routineOfThisThread();
-    const size_t given = routine.find(", given ");
-    if (given != std::string::npos) routine.erase(given);
-    return routine;
-}
 
 // "Fixture.gau+0x1040", or the bare address.
 std::string codeAt(const void* address) {
@@ -98,15 +74,15 @@ bool nameThread(unsigned long id, char* text, size_t room) {
 
 HANDLE noteHeld(HANDLE handle, const char* kind, bool heap = false) {
     if (!handle || handle == INVALID_HANDLE_VALUE) return handle;
-    const std::string routine = runningRoutine();
-    Locked locked;
+    const std::string routine = routineMakingObjects();
+    ObjectWatchLock locked;
     held[reinterpret_cast<uintptr_t>(handle)] = {kind, routine, heap};
     ++made;
     return handle;
 }
 
 void forgetHeld(HANDLE handle) {
-    Locked locked;
+    ObjectWatchLock locked;
     held.erase(reinterpret_cast<uintptr_t>(handle));
 }
 
@@ -114,11 +90,11 @@ void forgetHeld(HANDLE handle) {
 UINT_PTR WINAPI setTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC callback) {
     const UINT_PTR set = SetTimer(window, id, milliseconds, callback);
     if (!set) return set;
-    const std::string routine = runningRoutine();
+    const std::string routine = routineMakingObjects();
     const std::string detail = "every " + std::to_string(milliseconds) + " ms, " +
                                (callback ? "calling " + codeAt(reinterpret_cast<const void*>(callback))
                                          : std::string("for its window"));
-    Locked locked;
+    ObjectWatchLock locked;
     const UINT_PTR key = window ? id : set;
     for (Timer& timer : timers)
         if (!timer.multimedia && timer.window == window && timer.id == key) {
@@ -132,7 +108,7 @@ UINT_PTR WINAPI setTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC 
 
 BOOL WINAPI killTimer(HWND window, UINT_PTR id) {
     {
-        Locked locked;
+        ObjectWatchLock locked;
         for (size_t i = 0; i < timers.size(); ++i)
             if (!timers[i].multimedia && timers[i].window == window && timers[i].id == id) {
                 timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
@@ -145,11 +121,11 @@ BOOL WINAPI killTimer(HWND window, UINT_PTR id) {
 MMRESULT WINAPI setMultimediaTimer(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
     const MMRESULT id = timeSetEvent(delay, resolution, callback, user, flags);
     if (!id) return id;
-    const std::string routine = runningRoutine();
+    const std::string routine = routineMakingObjects();
     const std::string detail = std::string(flags & TIME_PERIODIC ? "every " : "once, after ") + std::to_string(delay) +
                                " ms, calling " + codeAt(reinterpret_cast<const void*>(callback)) +
                                " on a thread of its own";
-    Locked locked;
+    ObjectWatchLock locked;
     timers.push_back({nullptr, id, true, routine, detail});
     ++made;
     return id;
@@ -157,7 +133,7 @@ MMRESULT WINAPI setMultimediaTimer(UINT delay, UINT resolution, LPTIMECALLBACK c
 
 MMRESULT WINAPI killMultimediaTimer(UINT id) {
     {
-        Locked locked;
+        ObjectWatchLock locked;
         for (size_t i = 0; i < timers.size(); ++i)
             if (timers[i].multimedia && timers[i].id == id) {
                 timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
@@ -174,11 +150,11 @@ HANDLE WINAPI startThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD
     HANDLE thread = CreateThread(security, stack, start, parameter, flags | CREATE_SUSPENDED, &threadId);
     if (id) *id = threadId;
     if (!thread) return thread;
-    const std::string routine = runningRoutine();
+    const std::string routine = routineMakingObjects();
     HANDLE own = nullptr;
     DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS);
     {
-        Locked locked;
+        ObjectWatchLock locked;
         threads.push_back({own, threadId, routine, "starting at " + codeAt(reinterpret_cast<const void*>(start))});
         const LONG slot = threadNamesUsed;
         if (slot < 64) {
@@ -194,29 +170,26 @@ HANDLE WINAPI startThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD
 }
 
 // Hooks.
-HHOOK WINAPI setHookA(int kind, HOOKPROC procedure, HINSTANCE module, DWORD thread) {
-    HHOOK hook = SetWindowsHookExA(kind, procedure, module, thread);
+HHOOK noteHook(HHOOK hook, int kind, HOOKPROC procedure) {
     if (!hook) return hook;
-    const std::string routine = runningRoutine();
-    Locked locked;
+    const std::string routine = routineMakingObjects();
+    ObjectWatchLock locked;
     hooks.push_back({hook, routine, "of kind " + std::to_string(kind) + ", calling " + codeAt(reinterpret_cast<const void*>(procedure))});
     ++made;
     return hook;
 }
 
+HHOOK WINAPI setHookA(int kind, HOOKPROC procedure, HINSTANCE module, DWORD thread) {
+    return noteHook(SetWindowsHookExA(kind, procedure, module, thread), kind, procedure);
+}
+
 HHOOK WINAPI setHookW(int kind, HOOKPROC procedure, HINSTANCE module, DWORD thread) {
-    HHOOK hook = SetWindowsHookExW(kind, procedure, module, thread);
-    if (!hook) return hook;
-    const std::string routine = runningRoutine();
-    Locked locked;
-    hooks.push_back({hook, routine, "of kind " + std::to_string(kind) + ", calling " + codeAt(reinterpret_cast<const void*>(procedure))});
-    ++made;
-    return hook;
+    return noteHook(SetWindowsHookExW(kind, procedure, module, thread), kind, procedure);
 }
 
 BOOL WINAPI unhook(HHOOK hook) {
     {
-        Locked locked;
+        ObjectWatchLock locked;
         for (size_t i = 0; i < hooks.size(); ++i)
             if (hooks[i].hook == hook) {
                 hooks.erase(hooks.begin() + static_cast<std::ptrdiff_t>(i));
@@ -342,7 +315,7 @@ std::vector<ImportCounters::Substitute> lifetimeObjectSubstitutes() {
 
 void resetLifetimeObjects() {
     endWhatWouldCallTheModule();
-    Locked locked;
+    ObjectWatchLock locked;
     held.clear();
     made = 0;
 }
@@ -351,7 +324,7 @@ int lifetimeObjectsMade() { return made; }
 
 std::vector<LeftObjects> endWhatWouldCallTheModule() {
     std::vector<LeftObjects> left;
-    Locked locked;
+    ObjectWatchLock locked;
     for (const Thread& thread : threads) {
         if (WaitForSingleObject(thread.own, 0) == WAIT_TIMEOUT) {
             TerminateThread(thread.own, 0);
@@ -379,7 +352,7 @@ std::vector<LeftObjects> endWhatWouldCallTheModule() {
 
 std::vector<LeftObjects> leftLifetimeObjects() {
     std::vector<LeftObjects> left;
-    Locked locked;
+    ObjectWatchLock locked;
     for (const auto& [value, object] : held) {
         HANDLE handle = reinterpret_cast<HANDLE>(value);
         DWORD flags = 0;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "guard.h"
+#include "object_watch.h"
 
 namespace {
 
@@ -20,37 +21,12 @@ struct Made {
 std::map<uintptr_t, Made> live;
 int made;
 
-// A thread the module started may make and delete objects too.
-CRITICAL_SECTION* lock() {
-    static CRITICAL_SECTION section;
-    static bool ready = [] {
-        InitializeCriticalSection(&section);
-        return true;
-    }();
-    (void)ready;
-    return &section;
-}
-
-class Locked {
-public:
-    Locked() { EnterCriticalSection(lock()); }
-    ~Locked() { LeaveCriticalSection(lock()); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
-
-std::string runningRoutine() {
-    std::string routine = routineOfThisThread();
-    const size_t given = routine.find(", given ");
-    if (given != std::string::npos) routine.erase(given);
-    return routine;
-}
 
 template <typename Handle>
 Handle note(Handle handle, const char* kind, Family family, HWND owner = nullptr) {
     if (handle) {
-        const std::string routine = runningRoutine();
-        Locked locked;
+        const std::string routine = routineMakingObjects();
+        ObjectWatchLock locked;
         live[reinterpret_cast<uintptr_t>(handle)] = {kind, family, routine, owner};
         ++made;
     }
@@ -59,7 +35,7 @@ Handle note(Handle handle, const char* kind, Family family, HWND owner = nullptr
 
 template <typename Handle>
 void forget(Handle handle) {
-    Locked locked;
+    ObjectWatchLock locked;
     live.erase(reinterpret_cast<uintptr_t>(handle));
 }
 
@@ -206,7 +182,7 @@ std::vector<ImportCounters::Substitute> windowObjectSubstitutes() {
 }
 
 void resetWindowObjects() {
-    Locked locked;
+    ObjectWatchLock locked;
     live.clear();
     made = 0;
 }
@@ -214,7 +190,7 @@ void resetWindowObjects() {
 int windowObjectsMade() { return made; }
 
 std::vector<LeftObjects> leftWindowObjects() {
-    Locked locked;
+    ObjectWatchLock locked;
     std::vector<LeftObjects> left;
     for (const auto& [handle, object] : live) {
         if (!stillExists(handle, object)) continue;
