@@ -6,6 +6,7 @@
 
 #include "checks.h"
 #include "common/exit_code.h"
+#include "finding_routes.h"
 #include "common/file_paths.h"
 #include "harness/child_process.h"
 #include "harness/check_child_protocol.h"
@@ -28,7 +29,8 @@ std::string lastLines(const std::string& text, int count) {
 // A routine that hung or was too slow, and why: later checks that need it are not run.
 struct HungRoutine {
     std::string routine, check;
-    std::string why;  // "which hung in records.module-variables"
+    bool slow;
+    std::string why;  // after "which": "hung in records.module-variables"
 };
 
 void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
@@ -55,18 +57,17 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         switch (message.kind) {
             case ChildMessage::Kind::done: finished = true; break;
             case ChildMessage::Kind::hung:
-                hung.push_back({message.routine, check.name, std::string("hung in ") + check.name});
+                hung.push_back({message.routine, check.name, false, std::string("hung in ") + check.name});
                 break;
             case ChildMessage::Kind::slow:
-                hung.push_back({message.routine, check.name,
+                hung.push_back({message.routine, check.name, true,
                                 "is over its time budget (" + message.text + ", in " + check.name + ")"});
                 break;
             case ChildMessage::Kind::skipped: {
                 const HungRoutine* known = nullptr;
                 for (const HungRoutine& refused : hung)
                     if (refused.routine == message.routine) known = &refused;
-                const bool slow = known && known->why.compare(0, 4, "hung") != 0;
-                report.failFrom(message.routine + (slow ? " is over its time budget" : " hangs"),
+                report.failFrom(message.routine + (known && known->slow ? " is over its time budget" : " hangs"),
                                 "not run: it needs " + message.routine + ", which " +
                                     (known ? known->why : std::string("hung in an earlier check")));
                 break;
@@ -119,63 +120,6 @@ void printCheckLine(const CheckDefinition& check, const CheckReport& report, boo
     std::fflush(stdout);
 }
 
-// A finding about a rule another chosen check owns is listed under that
-// check: carried to it when it runs later, dropped where it ran before and
-// met the same cause, kept here where the owner is not chosen or did not.
-struct FindingRoutes {
-    const std::vector<const CheckDefinition*>& chosen;
-    std::vector<std::string> ran;                              // the checks done so far
-    std::vector<std::pair<std::string, std::string>> causes;  // each check's causes: check, cause
-    std::vector<std::pair<std::string, Finding>> carried;     // to the owning check: check, finding
-
-    const CheckDefinition* owner(Rule rule) const {
-        if (rule == Rule::none) return nullptr;
-        for (const CheckDefinition* check : chosen)
-            if (check->owns == rule) return check;
-        return nullptr;
-    }
-    bool hasRun(const std::string& check) const {
-        for (const std::string& done : ran)
-            if (done == check) return true;
-        return false;
-    }
-    bool met(const std::string& check, const Finding& finding) const {
-        for (const auto& [name, cause] : causes)
-            if (name == check && cause == (finding.cause.empty() ? finding.text : finding.cause)) return true;
-        return false;
-    }
-
-    CheckReport route(const CheckDefinition& check, const CheckReport& report) {
-        CheckReport routed;
-        std::string elsewhere;
-        for (const Finding& finding : report.findings()) {
-            const CheckDefinition* own = owner(finding.rule);
-            if (finding.outcome == Outcome::failure && own && own != &check && (!hasRun(own->name) || met(own->name, finding))) {
-                if (!hasRun(own->name)) carried.push_back({own->name, finding});
-                if (elsewhere.find(own->name) == std::string::npos)
-                    elsewhere += (elsewhere.empty() ? "" : ", ") + std::string(own->name);
-                continue;
-            }
-            routed.keep(finding);
-        }
-        // What the owner did not meet itself; a cause it met once is enough.
-        for (const auto& [name, finding] : carried) {
-            if (name != check.name) continue;
-            bool known = false;
-            for (const Finding& own : routed.findings())
-                known = known || (!finding.cause.empty() && own.cause == finding.cause);
-            if (!known) routed.keep(finding);
-        }
-        if (routed.findings().empty() && !elsewhere.empty())
-            routed.pass("its own rules kept; what it saw of other checks' rules is listed under " + elsewhere);
-        ran.push_back(check.name);
-        for (const Finding& finding : routed.findings())
-            if (finding.outcome == Outcome::failure)
-                causes.push_back({check.name, finding.cause.empty() ? finding.text : finding.cause});
-        return routed;
-    }
-};
-
 int listChecks() {
     for (const CheckDefinition& check : checkBattery()) std::printf("  %-30s %s\n", check.name, check.description);
     return exitOk;
@@ -227,7 +171,7 @@ int runCheck(const CheckOptions& options) {
     int passed = 0, warned = 0, failed = 0;
     std::vector<HungRoutine> hung;
     std::vector<Cause> causes;
-    FindingRoutes routes{chosen, {}, {}, {}};
+    FindingRoutes routes(chosen);
     int ownFaults = 0;  // failing checks whose line names no cause: each is a cause of its own
     for (const CheckDefinition* check : chosen) {
         CheckReport found;
