@@ -497,16 +497,13 @@ void GaugeSession::afterDeinit() {
     if (!instruments_ || !watchCallbacks_) return;
     for (const LeftObjects& left : endWhatWouldCallTheModule()) {
         const bool thread = left.kind == "thread";
-        const bool hook = left.kind == "hook";
-        const std::string some = left.count == 1 ? "a " + left.kind : std::to_string(left.count) + " " + left.kind + "s";
-        const std::string made = thread ? "started " : "set ";
-        const std::string still = thread ? "still running" : "still set";
-        report_.failFrom(left.routine + " leaves " + (thread ? "a thread running" : hook ? "a hook set" : "a " + left.kind + " set") +
-                             " after onKill",
-                         left.routine + " " + made + some + " (" + (left.count == 1 ? "" : "the first ") + left.detail +
-                             ") " + (left.count == 1 ? "" : "all ") + still +
+        const bool one = left.count == 1;
+        report_.failFrom(left.routine + " leaves " + (thread ? "a thread running" : "a " + left.kind + " set") + " after onKill",
+                         left.routine + (thread ? " started " : " set ") +
+                             (one ? "a " + left.kind + " (" : std::to_string(left.count) + " " + left.kind + "s (the first ") +
+                             left.detail + ") " + (one ? "" : "all ") + (thread ? "still running" : "still set") +
                              " after onKill and moduleDeinit, where it would call into the module after its unload; "
-                             "the checker ended " + (left.count == 1 ? "it" : "them"),
+                             "the checker ended " + (one ? "it" : "them"),
                          Rule::lifetimes);
     }
 }

@@ -170,11 +170,21 @@ HANDLE WINAPI startThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD
 }
 
 // Hooks.
+// "WH_GETMESSAGE": a hook's kind as the SDK names it.
+std::string hookKind(int kind) {
+    const char* const names[] = {"WH_JOURNALRECORD", "WH_JOURNALPLAYBACK", "WH_KEYBOARD", "WH_GETMESSAGE",
+                                 "WH_CALLWNDPROC",   "WH_CBT",             "WH_SYSMSGFILTER", "WH_MOUSE",
+                                 "WH_HARDWARE",      "WH_DEBUG",           "WH_SHELL",        "WH_FOREGROUNDIDLE",
+                                 "WH_CALLWNDPROCRET", "WH_KEYBOARD_LL",    "WH_MOUSE_LL"};
+    if (kind == WH_MSGFILTER) return "WH_MSGFILTER";
+    return kind >= 0 && kind < 15 ? names[kind] : "kind " + std::to_string(kind);
+}
+
 HHOOK noteHook(HHOOK hook, int kind, HOOKPROC procedure) {
     if (!hook) return hook;
     const std::string routine = routineMakingObjects();
     ObjectWatchLock locked;
-    hooks.push_back({hook, routine, "of kind " + std::to_string(kind) + ", calling " + codeAt(reinterpret_cast<const void*>(procedure))});
+    hooks.push_back({hook, routine, hookKind(kind) + ", calling " + codeAt(reinterpret_cast<const void*>(procedure))});
     ++made;
     return hook;
 }

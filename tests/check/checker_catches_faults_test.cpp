@@ -232,7 +232,7 @@ const FaultCase faultCases[] = {
                   "onInitialise of gauge Fixture started 10 threads \\(the first starting at "
                   "LeakingThread\\.gau\\+0x[0-9A-F]+\\) all still running after onKill and moduleDeinit"},
         FaultCase{"LeakingHook", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
-                  "onInitialise of gauge Fixture set 10 hooks \\(the first of kind 3, calling "
+                  "onInitialise of gauge Fixture set 10 hooks \\(the first WH_GETMESSAGE, calling "
                   "LeakingHook\\.gau\\+0x[0-9A-F]+\\) all still set after onKill and moduleDeinit"},
         FaultCase{"LeakingHandles", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
                   "onInitialise of gauge Fixture made 10 events that nothing closed: still there after 10 initialise "
@@ -384,11 +384,11 @@ TEST(Checker, NamesASlowRoutineSlowNeverHung) {
         << run.output;
 
     // Without the measure first, the check runs out of time, and says the calls were slow.
-    const CheckRun unmeasured = runCheck("SlowUpdate", "--only lifecycle.many-passes --timeout 2");
+    const CheckRun unmeasured = runCheck("SlowUpdate", "--only lifecycle.many-passes --timeout 1");
     EXPECT_EQ(unmeasured.exitCode, 1u) << unmeasured.output;
     EXPECT_EQ(unmeasured.output.find("hung"), std::string::npos) << unmeasured.output;
     EXPECT_TRUE(std::regex_search(unmeasured.line("lifecycle\\.many-passes"),
-                                  std::regex("FAIL .*did not finish within 2 s: its calls return, but slowly")))
+                                  std::regex("FAIL .*did not finish within 1 s: its calls return, but slowly")))
         << unmeasured.output;
 
     const CheckRun generous = runCheck("SlowUpdate", "--only time --budget 200000");
