@@ -63,9 +63,8 @@ std::string codeAt(const void* address) {
 }
 
 bool nameThread(unsigned long id, char* text, size_t room) {
-    const LONG used = threadNamesUsed;
-    for (LONG i = 0; i < used && i < 64; ++i)
-        if (threadNames[i].id == id) {
+    for (int i = 0; i < 64; ++i)
+        if (id && threadNames[i].id == id) {
             std::snprintf(text, room, "%s", threadNames[i].name);
             return true;
         }
@@ -155,13 +154,20 @@ HANDLE WINAPI startThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD
     DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS);
     {
         ObjectWatchLock locked;
+        // The threads that have ended are forgotten, so a module that starts and
+        // joins one a cycle costs the checker no handle or memory a cycle.
+        for (size_t i = threads.size(); i-- > 0;)
+            if (WaitForSingleObject(threads[i].own, 0) == WAIT_OBJECT_0) {
+                CloseHandle(threads[i].own);
+                threads.erase(threads.begin() + static_cast<std::ptrdiff_t>(i));
+            }
         threads.push_back({own, threadId, routine, "starting at " + codeAt(reinterpret_cast<const void*>(start))});
-        const LONG slot = threadNamesUsed;
-        if (slot < 64) {
-            std::snprintf(threadNames[slot].name, sizeof threadNames[slot].name, "a thread %s started", routine.c_str());
-            threadNames[slot].id = threadId;
-            InterlockedIncrement(&threadNamesUsed);
-        }
+        // The newest 64 are named; a name is written before its id, which the guard reads first.
+        ThreadName& name = threadNames[threadNamesUsed % 64];
+        name.id = 0;
+        std::snprintf(name.name, sizeof name.name, "a thread %s started", routine.c_str());
+        name.id = threadId;
+        InterlockedIncrement(&threadNamesUsed);
         ++made;
     }
     noteHeld(thread, "thread handle");

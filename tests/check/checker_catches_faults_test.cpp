@@ -404,7 +404,7 @@ struct KeptRule {
 
 const KeptRule keptRules[] = {
     {"TidyTimer", "--only runtime.system-objects,lifecycle.normal-order"},   // a timer killed in onKill
-    {"TidyThread", "--only runtime.system-objects,lifecycle.normal-order"},  // a thread stopped and joined there
+    {"TidyThread", "--only runtime.system-objects,lifecycle.initialise-kill"},  // a thread stopped and joined there
     {"DirectionFlagCleared", "--only calls,values.text-callbacks"},          // the direction flag cleared again
     {"RegistersAndUnregistersTwice", "--only lifecycle.normal-order,lifecycle.reopen"},  // each registering matched
 };
