@@ -9,7 +9,10 @@ const std::vector<CheckDefinition>& checkBattery() {
          false, checkFileConstructors},
         {"file.export-name", "the export directory names the module's own file", false, checkFileExportName},
         {"file.exports", "exactly two exports, Linkage and ImportTable, both data", false, checkFileExports},
-        {"file.imports", "every imported DLL and function is one a user's Windows has", false, checkFileImports},
+        {"file.imports",
+         "every imported DLL and function is one a user's Windows has, and one Windows 95 and 98 have where the list "
+         "knows the DLL",
+         false, checkFileImports},
         {"file.base-relocations", "a well-formed base relocation table, so the module can be moved", false,
          checkFileBaseRelocations},
 
@@ -25,8 +28,16 @@ const std::vector<CheckDefinition>& checkBattery() {
         {"records.module-variables", "the variables onInitialise hands over lie in the module's writable data", true,
          checkRecordsModuleVariables},
 
-        {"lifecycle.normal-order", "the host's normal order, every routine's service calls within the host's rules", true,
-         checkLifecycleNormalOrder},
+        // Before the checks that call the module thousands of times: they spare a routine too slow for that.
+        {"time.budget",
+         "each routine of a pass, each text callback and each mouse handler within the time one of twenty gauges has "
+         "on a panel of 18 passes a second",
+         true, checkTimeBudget},
+
+        {"lifecycle.normal-order",
+         "the host's normal order, every routine's service calls within the host's rules, the host's records left as "
+         "the host wrote them",
+         true, checkLifecycleNormalOrder, Rule::serviceCalls},
         {"lifecycle.reopen", "install, initialise, kill, initialise again; kill and install again", true,
          checkLifecycleReopen},
         {"lifecycle.many-passes", "ten thousand update, render and draw passes", true, checkLifecycleManyPasses},
@@ -44,13 +55,18 @@ const std::vector<CheckDefinition>& checkBattery() {
         {"values.module-variables", "hostile values in every variable the gauge reads, through the host", true,
          checkValuesModuleVariables},
 
+        {"calls.convention",
+         "every routine, callback and handler pops its arguments and hands back EBX, ESI, EDI, EBP and a clear "
+         "direction flag",
+         true, checkCallsConvention, Rule::convention},
+
         {"fpu.results-under-host-modes", "the same text under 24-bit precision and every rounding mode", true,
          checkFpuResultsUnderHostModes},
         {"fpu.state-handed-back", "every routine hands back the x87 control word, MXCSR and the x87 stack", true,
-         checkFpuStateHandedBack},
+         checkFpuStateHandedBack, Rule::fpuState},
 
         {"mouse.handlers", "every mouse handler called with arbitrary arguments and clicked all over", true,
-         checkMouseHandlers},
+         checkMouseHandlers, Rule::handlerServices},
 
         {"sound.released",
          "every sound buffer opened by onInitialise is released by onKill, and no DirectSound device outlives "
@@ -60,6 +76,10 @@ const std::vector<CheckDefinition>& checkBattery() {
          checkRuntimeAllocations},
         {"runtime.window-objects", "every GDI and USER object a routine makes is gone after onKill and the unload",
          true, checkRuntimeWindowObjects},
+        {"runtime.system-objects",
+         "every timer, thread, hook, kernel handle and heap a routine makes is gone after onKill and the unload, and "
+         "nothing calls into the module after it",
+         true, checkRuntimeSystemObjects, Rule::lifetimes},
     };
     return battery;
 }

@@ -8,6 +8,8 @@
 #include "checks.h"
 #include "common/exit_code.h"
 #include "common/file_bytes.h"
+#include "finding_routes.h"
+#include "common/file_paths.h"
 #include "harness/child_process.h"
 #include "harness/check_child_protocol.h"
 #include "harness/guard.h"
@@ -28,9 +30,11 @@ std::string lastLines(const std::string& text, int count) {
     return tail;
 }
 
-// A routine that hung, and the check it hung in: later checks that need it are not run.
+// A routine that hung or was too slow, and why: later checks that need it are not run.
 struct HungRoutine {
     std::string routine, check;
+    bool slow;
+    std::string why;  // after "which": "hung in records.module-variables"
 };
 
 // notRun: why the check did not run, when it needed a routine that had hung.
@@ -57,17 +61,24 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         if (!readChildMessage(line, &message)) continue;
         switch (message.kind) {
             case ChildMessage::Kind::done: finished = true; break;
-            case ChildMessage::Kind::hung: hung.push_back({message.routine, check.name}); break;
+            case ChildMessage::Kind::hung:
+                hung.push_back({message.routine, check.name, false, std::string("hung in ") + check.name});
+                break;
+            case ChildMessage::Kind::slow:
+                hung.push_back({message.routine, check.name, true,
+                                "is over its time budget (" + message.text + ", in " + check.name + ")"});
+                break;
             case ChildMessage::Kind::skipped: {
-                std::string where = "an earlier check";
-                for (const HungRoutine& known : hung)
-                    if (known.routine == message.routine) where = known.check;
-                notRun = "not run: it needs " + message.routine + ", which hung in " + where;
-                report.failFrom(message.routine + " hangs", notRun);
+                const HungRoutine* known = nullptr;
+                for (const HungRoutine& refused : hung)
+                    if (refused.routine == message.routine) known = &refused;
+                notRun = "not run: it needs " + message.routine + ", which " +
+                         (known ? known->why : std::string("hung in an earlier check"));
+                report.failFrom(message.routine + (known && known->slow ? " is over its time budget" : " hangs"), notRun);
                 break;
             }
             case ChildMessage::Kind::finding:
-                report.takeFromChild(message.outcome, message.text, message.cause, 0);
+                report.takeFromChild(message.outcome, message.text, message.cause, 0, message.rule);
                 break;
             case ChildMessage::Kind::repeat:
                 report.takeFromChild(message.outcome, message.text, std::string(), message.times);
@@ -88,11 +99,12 @@ struct Cause {
     std::vector<std::string> checks;
 };
 
-// The cause a failing check is marked with: that of its first finding that has one.
+// The cause a failing check is marked with: that of the finding its line
+// shows, its first failure. A line without one is a cause of its own.
 const Finding* causedFailure(const CheckReport& report) {
-    for (const Finding& finding : report.findings())
-        if (finding.outcome == Outcome::failure && !finding.cause.empty()) return &finding;
-    return nullptr;
+    if (report.outcome() != Outcome::failure) return nullptr;
+    const Finding* shown = report.telling().front();
+    return shown->cause.empty() ? nullptr : shown;
 }
 
 // The outcome and name columns that start a check's line.
@@ -105,8 +117,9 @@ std::string checkColumns(const char* outcome, const char* name) {
 // What a check's line says after its name.
 std::string checkReason(const CheckReport& report, bool verbose, int causeNumber) {
     const std::vector<const Finding*> telling = report.telling();
-    std::string reason = telling.empty() ? "" : telling.front()->text;
-    if (!telling.empty() && telling.front()->times > 1) reason += " (" + std::to_string(telling.front()->times) + " times)";
+    const Finding* shown = telling.empty() ? nullptr : telling.front();
+    std::string reason = shown ? shown->text : "";
+    if (shown && shown->times > 1) reason += " (" + std::to_string(shown->times) + " times)";
     if (!verbose && telling.size() > 1) reason += " (and " + std::to_string(telling.size() - 1) + " more)";
     if (causeNumber) reason += " [cause " + std::to_string(causeNumber) + "]";
     return reason;
@@ -197,17 +210,20 @@ ModuleVerdict judgeModule(const CheckOptions& options, const std::vector<const C
     int passed = 0, warned = 0, failed = 0;
     std::vector<HungRoutine> hung;
     std::vector<Cause>& causes = verdict.causes;
-    int ownFaults = 0;  // failing checks with a fault of their own, not one of the causes
+    FindingRoutes routes(chosen);
+    int ownFaults = 0;  // failing checks whose line names no cause: each is a cause of its own
     for (const CheckDefinition* check : chosen) {
         verdict.checks.emplace_back();
         JudgedCheck& judged = verdict.checks.back();
         judged.check = check;
-        CheckReport& report = judged.report;
         const auto checkStarted = std::chrono::steady_clock::now();
+        CheckReport found;
         if (check->runsModuleCode && !options.inProcess)
-            runInChild(options, *check, report, hung, judged.notRun);
+            runInChild(options, *check, found, hung, judged.notRun);
         else
-            check->run(options, report);
+            check->run(options, found);
+        judged.report = routes.route(*check, found);
+        CheckReport& report = judged.report;
         judged.seconds = secondsSince(checkStarted);
         if (report.findings().empty()) report.pass("nothing to check");
         int causeNumber = 0;
@@ -221,10 +237,7 @@ ModuleVerdict judgeModule(const CheckOptions& options, const std::vector<const C
             causes[static_cast<size_t>(causeNumber) - 1].checks.push_back(check->name);
         }
         judged.causeNumber = causeNumber;
-        bool ownFault = false;
-        for (const Finding& finding : report.findings())
-            ownFault = ownFault || (finding.outcome == Outcome::failure && finding.cause.empty());
-        ownFaults += ownFault;
+        ownFaults += report.outcome() == Outcome::failure && !causeNumber;
         std::fputs(checkLines(*check, report, options.verbose, causeNumber).c_str(), stdout);
         std::fflush(stdout);
         switch (report.outcome()) {

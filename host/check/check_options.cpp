@@ -4,7 +4,8 @@ std::vector<std::string> childArguments(const CheckOptions& options, const std::
     std::vector<std::string> arguments = {"check", "--child", check, "--seed", std::to_string(options.seed),
                                           "--repeat", std::to_string(options.repeat), "--timeout",
                                           std::to_string(options.timeoutSeconds), "--call-timeout",
-                                          std::to_string(options.callTimeoutSeconds)};
+                                          std::to_string(options.callTimeoutSeconds), "--budget",
+                                          std::to_string(options.budgetMicroseconds)};
     for (const std::string& routine : options.hung) {
         arguments.push_back("--hung");
         arguments.push_back(routine);

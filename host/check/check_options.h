@@ -25,7 +25,13 @@ struct CheckOptions : SessionOptions {
     int repeat = 1;                 // multiplies the cycle and pass counts
     int timeoutSeconds = 120;       // a check that takes longer counts as hung
     int callTimeoutSeconds = 5;     // one call into the module that takes longer counts as hung
-    std::vector<std::string> hung;  // in a check child: routines that hung in an earlier check
+    // What one gauge's pass (onUpdate, onRender, onDraw), and any one routine,
+    // callback or handler, may take: twenty gauges share a panel of 18 passes a
+    // second, 55.5 ms, so each has 2.777 ms.
+    int budgetMicroseconds = 2777;
+    // In a check child: routines that hung in an earlier check, or were too
+    // slow there to be called as often as the checks call them.
+    std::vector<std::string> hung;
     bool inProcess = false;         // no child processes: faster, but a crash ends the run
     std::string child;              // set in a check child: the one check it runs
 };

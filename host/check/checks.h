@@ -12,6 +12,8 @@ struct CheckDefinition {
     const char* description;  // one sentence, for --list
     bool runsModuleCode;      // then it runs in a child process, so a crash ends only the child
     void (*run)(const CheckOptions& options, CheckReport& report);
+    // The rule it owns: what any other check sees of it is listed under this one.
+    Rule owns = Rule::none;
 };
 
 // Every check, in the order they run: the file, the records, then the module at work.
@@ -35,6 +37,8 @@ void checkRecordsElements(const CheckOptions&, CheckReport&);
 void checkRecordsMouseRegions(const CheckOptions&, CheckReport&);
 void checkRecordsModuleVariables(const CheckOptions&, CheckReport&);
 
+void checkTimeBudget(const CheckOptions&, CheckReport&);
+
 void checkLifecycleNormalOrder(const CheckOptions&, CheckReport&);
 void checkLifecycleReopen(const CheckOptions&, CheckReport&);
 void checkLifecycleManyPasses(const CheckOptions&, CheckReport&);
@@ -46,6 +50,8 @@ void checkLifecycleInitialiseKill(const CheckOptions&, CheckReport&);
 void checkValuesTextCallbacks(const CheckOptions&, CheckReport&);
 void checkValuesModuleVariables(const CheckOptions&, CheckReport&);
 
+void checkCallsConvention(const CheckOptions&, CheckReport&);
+
 void checkFpuResultsUnderHostModes(const CheckOptions&, CheckReport&);
 void checkFpuStateHandedBack(const CheckOptions&, CheckReport&);
 
@@ -54,3 +60,4 @@ void checkMouseHandlers(const CheckOptions&, CheckReport&);
 void checkSoundReleased(const CheckOptions&, CheckReport&);
 void checkRuntimeAllocations(const CheckOptions&, CheckReport&);
 void checkRuntimeWindowObjects(const CheckOptions&, CheckReport&);
+void checkRuntimeSystemObjects(const CheckOptions&, CheckReport&);

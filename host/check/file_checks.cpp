@@ -11,6 +11,7 @@
 #include "common/text_format.h"
 #include "stand_in/gauge_module_file.h"
 #include "stand_in/pe_image.h"
+#include "windows_9x_functions.h"
 
 namespace {
 
@@ -260,11 +261,22 @@ void checkFileImports(const CheckOptions& options, CheckReport& report) {
             const char* name = byNumber ? MAKEINTRESOURCEA(std::atoi(function.c_str() + 1)) : function.c_str();
             if (!GetProcAddress(library, name)) report.fail(dll.name + " has no " + function);
             if (byNumber) report.warn("imports " + dll.name + " " + function + " by number, which differs between versions");
+            // This machine's DLLs have far more than the simulator's systems.
+            const Windows9xHas has = byNumber ? Windows9xHas::notListed : windows9xHas(dll.name, function);
+            if (has == Windows9xHas::neither)
+                report.warn("imports " + dll.name + " " + function +
+                            ", which Windows 95 and 98 do not have: the module would not load on the simulator's system");
+            else if (has == Windows9xHas::only98)
+                report.warn("imports " + dll.name + " " + function +
+                            ", which Windows 95 does not have (Windows 98 does): the module would not load there");
         }
         FreeLibrary(library);
     }
     if (layout.imports.empty()) summary = "nothing";
-    if (report.outcome() == Outcome::pass) report.pass("imports " + summary + ": all part of Windows");
+    bool allListed = true;
+    for (const PeImportedDll& dll : layout.imports) allListed = allListed && windows9xHas(dll.name, "") != Windows9xHas::notListed;
+    if (report.outcome() == Outcome::pass)
+        report.pass("imports " + summary + (allListed ? ": all part of Windows, of Windows 95 and 98 too" : ": all part of Windows"));
 }
 
 void checkFileBaseRelocations(const CheckOptions& options, CheckReport& report) {

@@ -3,6 +3,7 @@
 // gauge must show the same text whatever it is given, and hand back exactly
 // the state it was given.
 #include "checks.h"
+#include "every_call.h"
 #include "fed_values.h"
 #include "harness/fpu_state.h"
 #include "harness/gauge_session.h"
@@ -84,29 +85,7 @@ void checkFpuStateHandedBack(const CheckOptions& options, CheckReport& report) {
             HostFpuScope scope(hostFpuModes[mode].controlWord, mxcsrs[m]);
             GaugeSession session(options, report);
             if (!session.ready()) return;
-            for (SessionGauge& gauge : session.gauges()) {
-                session.start(gauge, 0);
-                calls += 2;
-                for (const FedValue& value : hostileValues()) {
-                    session.setVariables(gauge, value.value);
-                    session.pass(gauge);
-                    session.call(gauge, GaugeRoutineId::query);
-                    calls += 4 + static_cast<int>(gauge.textElements.size());
-                }
-                for (size_t element = 0; element < gauge.textElements.size(); ++element)
-                    for (double value : {0.0, 1.5, -16384.0, 16383.0, 1e300}) {
-                        session.callTextCallback(gauge, element, value, nullptr);
-                        ++calls;
-                    }
-                for (const MouseRegion* region : session.handlerRegions(gauge)) {
-                    session.callMouseHandler(gauge, region, 0, 0);
-                    session.callMouseHandler(gauge, region, 0x000F0032, region->eventMask);
-                    calls += 2;
-                }
-                session.call(gauge, GaugeRoutineId::kill);
-                ++calls;
-                session.collectHostErrors();
-            }
+            for (SessionGauge& gauge : session.gauges()) calls += callEveryRoutine(session, gauge);
         }
     if (report.outcome() == Outcome::pass)
         report.pass(std::to_string(calls) + " calls of the routines, text callbacks and mouse handlers under " +

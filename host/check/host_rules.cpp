@@ -6,6 +6,8 @@
 
 namespace {
 
+std::string times(int count) { return count == 1 ? "once" : count == 2 ? "twice" : std::to_string(count) + " times"; }
+
 // The element service each routine owns, and the routine that owns each.
 const HostService ownService[gaugeRoutineCount] = {
     HostService::queryElements,  HostService::installElements, HostService::initialiseElements,
@@ -121,7 +123,7 @@ void registersWhatItInstalled(const RoutineCalls& r, HostRulesWatch::Known& know
         else if (argument(call, 0) != known.installedRegions || argument(call, 1) != r.descriptor)
             r.fail("registers a list it did not install", "registered " + describeCall(call) + ", not the list and descriptor it installed");
         else
-            known.registered = true;
+            ++known.registrations;
     }
 }
 
@@ -143,13 +145,27 @@ void unregistersBeforeTheElementsEnd(const RoutineCalls& r, HostRulesWatch::Know
     }
 }
 
-// onKill leaves no regions registered that onInstall registered.
+// onKill leaves no regions registered that onInstall registered: each
+// registerMouseRegions is matched by one unregisterMouseRegions of the same
+// list, as the host counts them and keeps the list on until the last. More
+// unregistering than registering the host ignores.
 void leavesNoRegionsRegistered(const RoutineCalls& r, HostRulesWatch::Known& known) {
     if (!r.is(GaugeRoutineId::kill)) return;
-    if (known.registered && firstOf(r.made, HostService::unregisterMouseRegions) < 0)
+    int unregistered = 0;
+    for (const ServiceCall& call : r.made)
+        unregistered += call.service == HostService::unregisterMouseRegions && known.installedRegions &&
+                        argument(call, 0) == known.installedRegions && argument(call, 1) == r.descriptor;
+    const int registered = known.registrations;
+    known.registrations = 0;
+    if (unregistered >= registered) return;
+    if (unregistered == 0)
         r.fail("leaves the mouse regions registered",
                "left the mouse regions registered; the regions onInstall registers, onKill unregisters");
-    known.registered = false;
+    else
+        r.fail("leaves the mouse regions registered",
+               "left the mouse regions registered: they were registered " + times(registered) + " and unregistered " +
+                   times(unregistered) +
+                   "; the host counts them and keeps the list on, so a click after the kill reads the gauge's list");
 }
 
 // initialiseVariable belongs to onInitialise; where it comes there the README leaves open, so at most a warning.

@@ -28,7 +28,7 @@ public:
     // What the routines so far have told the host, per gauge.
     struct Known {
         uint32_t installedRegions = 0;  // the list installMouseRegions was given, 0 before
-        bool registered = false;
+        int registrations = 0;          // registerMouseRegions calls not yet matched by an unregisterMouseRegions
         std::set<uint32_t> initialisedVariables;  // addresses given to initialiseVariable
     };
 

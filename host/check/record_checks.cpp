@@ -199,8 +199,9 @@ void checkTextElement(const ModuleImage& image, CheckReport& report, const Walke
     if (!text.callback)
         report.fail(name + " has no text callback");
     else if (!image.executable(text.callback))
-        report.fail("the text callback of " + name + " points to " + image.where(text.callback) +
-                    ", which is not code of the module");
+        report.failFrom("the text callback of " + name + " is not code of the module",
+                        "the text callback of " + name + " points to " + image.where(text.callback) +
+                            ", which is not code of the module");
     if (text.textBuffer) report.warn(name + " holds a text buffer address at load, where the host expects null");
     if (text.maximumTextLength == 0)
         report.fail(name + " has a maximum text length of 0, so its callback has no room to write");
@@ -248,7 +249,8 @@ void checkRecordsElements(const CheckOptions& options, CheckReport& report) {
             const uint32_t size = element.isText() ? sizeof(TextElement) : element.isBitmap() ? sizeof(BitmapElement)
                                                                                              : sizeof(ElementCommon);
             if (!image.writable(element.address, size))
-                report.fail(element.name + " is read-only, and the host and its callback write into it");
+                report.failFrom(readOnlyElementCause(gauge.name),
+                                element.name + " is read-only, and the host and its callback write into it");
             if (element.descriptor != gauge.address) report.fail(element.name + " names another descriptor as its own");
             checkFailureList(image, report, element.failures, element.name, &failureLists);
             if (element.isBitmap()) {
@@ -293,7 +295,8 @@ void checkRecordsMouseRegions(const CheckOptions& options, CheckReport& report) 
                 if (region.handler) {
                     ++handlers;
                     if (!image.executable(region.handler))
-                        report.fail("the handler of " + name + " points to " + image.where(region.handler) +
+                        report.failFrom(mouseHandlerLabel(gauge.name, region.record) + " is not code of the module",
+                                        "the handler of " + name + " points to " + image.where(region.handler) +
                                     ", which is not code of the module");
                     if (!region.eventMask) report.warn(name + " has a handler but an event mask of 0, so no click reaches it");
                 }
@@ -335,8 +338,9 @@ void checkRecordsModuleVariables(const CheckOptions& options, CheckReport& repor
     std::string ids;
     for (const HostVariable* variable : session.moduleVariables()) {
         ids += (ids.empty() ? "" : ", ") + std::to_string(variable->id);
-        if (!session.image().writable(variable, sizeof *variable))
-            report.fail("module variable " + std::to_string(variable->id) + " is read-only, and the host writes its value");
+        // The host names it as well, where it refuses to write it: one cause.
+        const std::string readOnly = "module variable " + std::to_string(variable->id) + " is read-only, and the host writes its value";
+        if (!session.image().writable(variable, sizeof *variable)) report.failFrom(readOnly, readOnly);
         if (!variable->id) report.warn("a module variable has id 0, which names no simulator variable");
     }
     if (report.outcome() == Outcome::pass)

@@ -42,7 +42,9 @@ void checkValuesTextCallbacks(const CheckOptions& options, CheckReport& report) 
         callbacks += static_cast<int>(gauge.textElements.size());
         for (const FedValue& variables : hostile) {
             // The module variables hold the hostile value, as a refresh by the host would leave them...
-            for (HostVariable* variable : session.moduleVariables()) variable->value = variables.value;
+            // (those the host can write: a read-only one the host names instead).
+            for (HostVariable* variable : session.moduleVariables())
+                if (session.image().writable(variable, sizeof *variable)) variable->value = variables.value;
             // ...and each callback is given every hostile value itself.
             for (size_t element = 0; element < gauge.textElements.size(); ++element)
                 for (const FedValue& argument : hostile) {

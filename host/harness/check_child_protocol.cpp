@@ -24,13 +24,16 @@ void clean(char* text) {
 }
 
 // One finding line, with no heap: the guard's reports come through here too.
-void writeFinding(Outcome outcome, const char* text, const char* cause) {
+void writeFinding(Outcome outcome, const char* text, const char* cause, Rule rule = Rule::none) {
     static char field[1200], why[600], line[2000];
     std::snprintf(field, sizeof field, "%s", text);
     std::snprintf(why, sizeof why, "%s", cause ? cause : "");
     clean(field);
     clean(why);
-    std::snprintf(line, sizeof line, "\n%s %s%s%s\n", outcomeWord(outcome), field, why[0] ? "\t" : "", why);
+    if (rule != Rule::none)
+        std::snprintf(line, sizeof line, "\n%s %s\t%s\t%s\n", outcomeWord(outcome), field, why, ruleWord(rule));
+    else
+        std::snprintf(line, sizeof line, "\n%s %s%s%s\n", outcomeWord(outcome), field, why[0] ? "\t" : "", why);
     writeRaw(line);
 }
 
@@ -57,10 +60,31 @@ void reportHang(const char* routine, const char* key, unsigned seconds) {
     writeFinding(Outcome::failure, text, cause);
 }
 
-void reportOverrun(const char* routine, unsigned seconds) {
+// The check's time ran out with every call returning: slow, never called hung.
+void reportOverrun(const char* routine, unsigned seconds, unsigned runningMs) {
     static char text[900];
-    std::snprintf(text, sizeof text, "no answer within %u s: %s is still running (hung?)", seconds, routine);
+    std::snprintf(text, sizeof text,
+                  "the check did not finish within %u s: its calls return, but slowly (%s had been running for "
+                  "%u ms); time.budget measures each routine",
+                  seconds, routine, runningMs);
     writeFinding(Outcome::failure, text, nullptr);
+}
+
+void reportCrashAfter(const char* routine, const char* key, const char* how) {
+    static char text[1400], cause[700];
+    std::snprintf(text, sizeof text, "%s returned, and the host crashed: %s", routine, how);
+    std::snprintf(cause, sizeof cause, "%s leaves a state the host crashes in", key);
+    writeFinding(Outcome::failure, text, cause);
+}
+
+void reportCallAfterUnload(const char* who, const char* module, const char* how) {
+    static char text[1400], cause[700];
+    std::snprintf(text, sizeof text,
+                  "after the unload of %s, %s ran into its code: %s; a timer, hook, window procedure or thread of the "
+                  "module outlived it",
+                  module, who, how);
+    std::snprintf(cause, sizeof cause, "%s is called into after its unload", module);
+    writeFinding(Outcome::failure, text, cause, Rule::lifetimes);
 }
 
 void reportSkipped(const char* key) { writeRoutine("skipped", key); }
@@ -74,14 +98,15 @@ bool startsWithWord(const std::string& line, const char* word, std::string* rest
 
 }  // namespace
 
-const FaultReport childFaultReport = {reportCrash, reportHang, reportOverrun, reportSkipped};
+const FaultReport childFaultReport = {reportCrash,   reportHang,        reportOverrun,
+                                     reportSkipped, reportCrashAfter, reportCallAfterUnload};
 
 void reportUnofferedSlot(const char* what) { writeFinding(Outcome::failure, what, what); }
 
 void writeChildMessage(const ChildMessage& message) {
     switch (message.kind) {
         case ChildMessage::Kind::finding:
-            writeFinding(message.outcome, message.text.c_str(), message.cause.c_str());
+            writeFinding(message.outcome, message.text.c_str(), message.cause.c_str(), message.rule);
             break;
         case ChildMessage::Kind::repeat: {
             const std::string text = std::to_string(message.times) + " " + outcomeWord(message.outcome) + " " + message.text;
@@ -90,6 +115,16 @@ void writeChildMessage(const ChildMessage& message) {
         }
         case ChildMessage::Kind::hung: writeRoutine("hung", message.routine.c_str()); break;
         case ChildMessage::Kind::skipped: writeRoutine("skipped", message.routine.c_str()); break;
+        case ChildMessage::Kind::slow: {
+            static char routine[600], why[600], line[1300];
+            std::snprintf(routine, sizeof routine, "%s", message.routine.c_str());
+            std::snprintf(why, sizeof why, "%s", message.text.c_str());
+            clean(routine);
+            clean(why);
+            std::snprintf(line, sizeof line, "\nslow %s\t%s\n", routine, why);
+            writeRaw(line);
+            break;
+        }
         case ChildMessage::Kind::done: writeRaw("done\n"); break;
     }
 }
@@ -99,6 +134,13 @@ bool readChildMessage(const std::string& line, ChildMessage* message) {
     std::string rest;
     if (line == "done") {
         message->kind = ChildMessage::Kind::done;
+        return true;
+    }
+    if (startsWithWord(line, "slow", &rest)) {
+        const size_t tab = rest.find('\t');
+        message->kind = ChildMessage::Kind::slow;
+        message->routine = rest.substr(0, tab);
+        if (tab != std::string::npos) message->text = rest.substr(tab + 1);
         return true;
     }
     if (startsWithWord(line, "hung", &rest) || startsWithWord(line, "skipped", &rest)) {
@@ -124,7 +166,10 @@ bool readChildMessage(const std::string& line, ChildMessage* message) {
         message->outcome = outcome;
         const size_t tab = rest.find('\t');
         message->text = rest.substr(0, tab);
-        if (tab != std::string::npos) message->cause = rest.substr(tab + 1);
+        if (tab == std::string::npos) return true;
+        const size_t ruleTab = rest.find('\t', tab + 1);
+        message->cause = rest.substr(tab + 1, ruleTab == std::string::npos ? std::string::npos : ruleTab - tab - 1);
+        if (ruleTab != std::string::npos) message->rule = ruleOfWord(rest.substr(ruleTab + 1));
         return true;
     }
     return false;

@@ -1,10 +1,12 @@
 // What a check child tells its parent, one line each on its standard output,
 // and the parent's reading of it. The child writes as it goes, so what it
 // found before its module took it down still arrives:
-//   pass|warning|failure TEXT[<tab>CAUSE]   a finding (CAUSE: the fault behind it, when other checks meet it too)
+//   pass|warning|failure TEXT[<tab>CAUSE[<tab>RULE]]   a finding (CAUSE: the fault behind it, when other
+//                                           checks meet it too; RULE: the rule it is about, when one check owns it)
 //   repeat N failure TEXT                   that finding was seen N times in all
 //   hung ROUTINE                            the routine did not return; later checks spare it
-//   skipped ROUTINE                         this check needed a routine that hung before
+//   slow ROUTINE<tab>WHY                    the routine returns, but too slowly for later checks to call it
+//   skipped ROUTINE                         this check needed a routine that hung or was too slow before
 //   done                                    the check ran to its end
 #pragma once
 
@@ -14,13 +16,14 @@
 #include "guard.h"
 
 struct ChildMessage {
-    enum class Kind { finding, repeat, hung, skipped, done };
+    enum class Kind { finding, repeat, hung, slow, skipped, done };
     Kind kind = Kind::done;
     Outcome outcome = Outcome::pass;  // finding, repeat
-    std::string text;                 // finding, repeat
+    std::string text;                 // finding, repeat; slow: why
     std::string cause;                // finding
+    Rule rule = Rule::none;           // finding
     int times = 0;                    // repeat
-    std::string routine;              // hung, skipped
+    std::string routine;              // hung, slow, skipped
 };
 
 // Writes one message to the child's standard output, at once.

@@ -7,6 +7,7 @@
 #include "common/file_paths.h"
 #include "common/text_format.h"
 #include "fpu_state.h"
+#include "lifetime_objects.h"
 #include "load_failure.h"
 #include "module_call.h"
 #include "stand_in/loaded_module.h"
@@ -45,6 +46,10 @@ std::string describeValue(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
+}
+
+std::string readOnlyElementCause(const std::string& gauge) {
+    return "an element of gauge " + gauge + " lies in read-only memory, where the host writes";
 }
 
 std::string describeShow(const ElementShow& show) { return describeShown(show.text, show.colour, show.hidden); }
@@ -107,8 +112,10 @@ void GaugeSession::load(const SessionOptions& options) {
     if (instruments_) {
         if (!options.realSound)
             substitutes.push_back({"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)});
-        if (options.watchCallbacks)
+        if (options.watchCallbacks) {
             for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
+            for (const ImportCounters::Substitute& watched : lifetimeObjectSubstitutes()) substitutes.push_back(watched);
+        }
     }
     if (instruments_ || !substitutes.empty()) {
         if (!imports_.attach(image_, substitutes, &error)) {
@@ -121,6 +128,7 @@ void GaugeSession::load(const SessionOptions& options) {
         }
     }
     takeGauges();
+    if (instruments_) hostRecords_.start(host_.get(), module_.importTable, image_);
 }
 
 void GaugeSession::takeGauges() {
@@ -137,6 +145,18 @@ void GaugeSession::takeGauges() {
             loadFailure_ = {exitBadModule, cause};
             return;
         }
+        // Named before the host trips over them: records the host writes into, lying in read-only memory.
+        if (instruments_)
+            for (const WalkedElement& element : walked.elements) {
+                const uint32_t size = element.isText() ? sizeof(TextElement) : element.isBitmap() ? sizeof(BitmapElement)
+                                                                                                 : sizeof(ElementCommon);
+                if (image_.writable(element.address, size)) continue;
+                const std::string cause = readOnlyElementCause(walked.name);
+                report_.failFrom(cause, element.name + " is read-only, and the host writes into it in installElements; "
+                                        "the gauge was not started");
+                loadFailure_ = {exitBadModule, cause};
+                return;
+            }
         SessionGauge gauge;
         gauge.walked = &walked;
         gauge.descriptor = at<GaugeDescriptor>(walked.address);
@@ -210,7 +230,7 @@ CallOutcome GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint
     CallOutcome outcome = guardedBody(&gauge, scope, gaugeRoutineName(routine), [&] {
         if (instruments_) {
             const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0, returns);
-            if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
+            judgeHandedBack(label, label, result);
             word = result.word;
         } else {
             GaugeDescriptor* d = gauge.descriptor;
@@ -253,16 +273,40 @@ CallOutcome GaugeSession::click(SessionGauge& gauge, int32_t x, int32_t y, bool*
     return outcome;
 }
 
+// What one call handed back that the convention asks for, and what it did to
+// the host's records; `label` names the routine, `named` the call (with its values).
+void GaugeSession::judgeHandedBack(const std::string& label, const std::string& named, const ModuleCallResult& result) {
+    if (!result.convention.broken.empty())
+        report_.failFrom(label + " " + result.convention.rules, named + ": " + result.convention.broken, Rule::convention);
+    if (!result.fpu.broken.empty())
+        report_.failFrom(label + " " + result.fpu.rules, named + ": " + result.fpu.broken, Rule::fpuState);
+    for (const std::string& change : hostRecords_.takeChanges())
+        report_.failFrom(label + " writes into the host's records",
+                         named + " changed " + change + "; the host's records are the host's, which a gauge only reads "
+                                 "(put back as the host had them)",
+                         Rule::serviceCalls);
+}
+
+// A callback or handler the host would call that is not code of the module is named, not called.
+bool GaugeSession::refusedAsNoCode(const std::string& label, const void* routine) {
+    if (image_.executable(routine)) return false;
+    report_.failFrom(label + " is not code of the module",
+                     label + " points to " + image_.where(routine) + ", which is not code of the module, so it was not called");
+    return true;
+}
+
 double GaugeSession::callText(TextElement* element, const std::string& name, double value) {
     std::string label = "the text callback of " + name;
+    if (refusedAsNoCode(label, reinterpret_cast<const void*>(element->callback))) return 0;
     RoutineScope scope(label.c_str(), &image_, &value);
     const size_t callsBefore = host_->calls().size();
     const ModuleCallResult result = callWithDouble(reinterpret_cast<const void*>(element->callback), value);
     if (host_->calls().size() > callsBefore)
         report_.failFrom(label + " calls host services",
                          label + " called " + describeCall(host_->calls()[callsBefore]) +
-                             "; a text callback calls no host service, as the host runs it inside updateElements");
-    if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
+                             "; a text callback calls no host service, as the host runs it inside updateElements",
+                         Rule::serviceCalls);
+    judgeHandedBack(label, label, result);
     return result.floating;
 }
 
@@ -281,6 +325,7 @@ const ServiceCall* forbiddenHandlerCall(const std::vector<ServiceCall>& calls, s
 uint32_t GaugeSession::callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) {
     const std::string gaugeName = calling_ ? calling_->name : std::string("the gauge");
     const std::string label = mouseHandlerLabel(gaugeName, record);
+    if (refusedAsNoCode(label, reinterpret_cast<const void*>(region->handler))) return 0;
     RoutineScope scope(label.c_str(), &image_);
     const uint32_t arguments[] = {point, flags};
     const size_t callsBefore = host_->calls().size();
@@ -288,8 +333,9 @@ uint32_t GaugeSession::callHandler(const MouseRegion* region, int record, uint32
     if (const ServiceCall* call = forbiddenHandlerCall(host_->calls(), callsBefore))
         report_.failFrom("a mouse handler of gauge " + gaugeName + " calls " + serviceName(call->service),
                          label + " called " + describeCall(*call) +
-                             "; a mouse handler may send events and refresh variables, nothing else");
-    if (!result.broken.empty()) report_.failFrom(label + " " + result.rules, label + ": " + result.broken);
+                             "; a mouse handler may send events and refresh variables, nothing else",
+                         Rule::handlerServices);
+    judgeHandedBack(label, label, result);
     return result.word;
 }
 
@@ -297,10 +343,11 @@ double GaugeSession::callTextCallback(SessionGauge& gauge, size_t element, doubl
     const std::string label =
         gauge.callbackLabels[element] + ", given " + (given ? given : describeValue(value).c_str());
     host_->activate();
+    const void* callback = reinterpret_cast<const void*>(gauge.textElements[element]->callback);
+    if (refusedAsNoCode(gauge.callbackLabels[element], callback)) return 0;
     RoutineScope scope(label.c_str(), &image_);
-    const ModuleCallResult result =
-        callWithDouble(reinterpret_cast<const void*>(gauge.textElements[element]->callback), value);
-    if (!result.broken.empty()) report_.failFrom(gauge.callbackLabels[element] + " " + result.rules, label + ": " + result.broken);
+    const ModuleCallResult result = callWithDouble(callback, value);
+    judgeHandedBack(gauge.callbackLabels[element], label, result);
     return result.floating;
 }
 
@@ -327,9 +374,9 @@ uint32_t GaugeSession::callMouseHandler(SessionGauge& gauge, const MouseRegion* 
     if (const ServiceCall* call = forbiddenHandlerCall(host_->calls(), callsBefore))
         report_.failFrom("a mouse handler of gauge " + gauge.name + " calls " + serviceName(call->service),
                          label + " called " + describeCall(*call) +
-                             "; a mouse handler may send events and refresh variables, nothing else");
-    if (!result.broken.empty())
-        report_.failFrom(mouseHandlerLabel(gauge.name, record) + " " + result.rules, label + ": " + result.broken);
+                             "; a mouse handler may send events and refresh variables, nothing else",
+                         Rule::handlerServices);
+    judgeHandedBack(mouseHandlerLabel(gauge.name, record), label, result);
     return result.word;
 }
 
@@ -422,14 +469,17 @@ void GaugeSession::unload() {
         if (gauge.faulted) return;
     collectHostErrors();
     host_->setCaller(nullptr);
-    imports_.detach();
+    hostRecords_.stop();
     if (instruments_ && module_.linkage->moduleDeinit && !image_.executable(reinterpret_cast<const void*>(module_.linkage->moduleDeinit))) {
         report_.fail("moduleDeinit is not code of the module; the module was unloaded without it");
         module_.linkage->moduleDeinit = nullptr;
     }
     const FpuState before = readFpuState();
     const std::string label = instruments_ ? std::string(unloadLabel) : "moduleDeinit";
-    const CallOutcome outcome = guardedBody(nullptr, label, label, [&] { unloadGaugeModule(&module_); });
+    const ModuleImage unloaded = image_;
+    const CallOutcome outcome = guardedBody(nullptr, label, label, [&] {
+        unloadGaugeModule(&module_, [](void* session) { static_cast<GaugeSession*>(session)->afterDeinit(); }, this);
+    });
     if (!outcome.returned) {
         faultedWhileLoading_ = true;
         problems_.push_back(context_.words() + ": " + label + " " + (outcome.fault.hung ? "hung" : "crashed") + ": " +
@@ -443,6 +493,25 @@ void GaugeSession::unload() {
             restoreFpuState(before);
         }
     }
+    noteModuleUnloaded(unloaded);
     image_ = ModuleImage();
     gauges_.clear();
+}
+
+// Once moduleDeinit has run, nothing of the module may be left to call its
+// code: what is still set or running is ended here, before the unload, and named.
+void GaugeSession::afterDeinit() {
+    imports_.detach();
+    if (!instruments_ || !watchCallbacks_) return;
+    for (const LeftObjects& left : endWhatWouldCallTheModule()) {
+        const bool thread = left.kind == "thread";
+        const bool one = left.count == 1;
+        report_.failFrom(left.routine + " leaves " + (thread ? "a thread running" : "a " + left.kind + " set") + " after onKill",
+                         left.routine + (thread ? " started " : " set ") +
+                             (one ? "a " + left.kind + " (" : std::to_string(left.count) + " " + left.kind + "s (the first ") +
+                             left.detail + ") " + (one ? "" : "all ") + (thread ? "still running" : "still set") +
+                             " after onKill and moduleDeinit, where it would call into the module after its unload; "
+                             "the checker ended " + (one ? "it" : "them"),
+                         Rule::lifetimes);
+    }
 }

@@ -25,7 +25,9 @@
 #include "check_report.h"
 #include "common/exit_code.h"
 #include "guard.h"
+#include "host_records_watch.h"
 #include "import_counters.h"
+#include "module_call.h"
 #include "stand_in/gauge_module_file.h"
 #include "stand_in/module_image.h"
 #include "stand_in/record_walk.h"
@@ -188,6 +190,9 @@ private:
     template <typename Body>
     CallOutcome guardedBody(SessionGauge* gauge, const std::string& label, const std::string& where, Body&& body);
 
+    void judgeHandedBack(const std::string& label, const std::string& named, const ModuleCallResult& result);
+    bool refusedAsNoCode(const std::string& label, const void* routine);
+    void afterDeinit();
     double callText(TextElement* element, const std::string& name, double argument) override;
     uint32_t callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) override;
 
@@ -201,6 +206,7 @@ private:
     ModuleImage image_;
     ModuleRecords records_;
     ImportCounters imports_;
+    HostRecordsWatch hostRecords_;
     std::vector<SessionGauge> gauges_;
     std::vector<HostVariable*> moduleVariables_;
     LoadFailure loadFailure_;
@@ -229,6 +235,9 @@ CallOutcome GaugeSession::guardedBody(SessionGauge* gauge, const std::string& la
 
 // The active window a gauge may hand to DirectSound: one per process, made on first use.
 HWND checkPanelWindow();
+
+// The cause every check names for a gauge whose elements lie in read-only memory.
+std::string readOnlyElementCause(const std::string& gauge);
 
 // "NaN", "-0", "1.7976931348623157e+308": a value as the findings show it.
 std::string describeValue(double value);

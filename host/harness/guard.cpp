@@ -5,6 +5,7 @@
 
 #include "common/exit_code.h"
 #include "common/input_in_use.h"
+#include "module_call.h"
 #include "stand_in/loaded_module.h"
 
 namespace {
@@ -37,6 +38,50 @@ struct ActiveCall {
 ActiveCall active;
 bool anyFault = false;
 
+// The routine that returned last, copied, as what owned its label may be gone
+// when the checker's own code crashes after it.
+char lastReturned[600];
+
+// Modules unloaded, the newest last, so that a call into where one lay is
+// named as a call into the unloaded module.
+struct Unloaded {
+    char name[MAX_PATH * 4];
+    uint32_t base, size;
+};
+Unloaded unloaded[8];
+unsigned unloadedCount = 0;
+
+bool (*threadNamer)(unsigned long threadId, char* text, size_t room) = nullptr;
+
+// The unloaded module an address lies in, as long as nothing has been loaded there since.
+const Unloaded* unloadedAt(uintptr_t address) {
+    for (unsigned i = 0; i < unloadedCount && i < 8; ++i) {
+        const Unloaded& module = unloaded[(unloadedCount - 1 - i) % 8];
+        if (address < module.base || address - module.base >= module.size) continue;
+        MEMORY_BASIC_INFORMATION memory;
+        if (VirtualQuery(reinterpret_cast<const void*>(address), &memory, sizeof memory) &&
+            memory.State == MEM_COMMIT && memory.Type == MEM_IMAGE)
+            return nullptr;
+        return &module;
+    }
+    return nullptr;
+}
+
+// The unloaded module a fault ran or reached into.
+const Unloaded* faultInUnloaded(const EXCEPTION_RECORD* record) {
+    if (const Unloaded* module = unloadedAt(reinterpret_cast<uintptr_t>(record->ExceptionAddress))) return module;
+    if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2)
+        return unloadedAt(record->ExceptionInformation[1]);
+    return nullptr;
+}
+
+// The thread the crash is on, when it is not the panel's: in a static buffer.
+const char* otherThreadName() {
+    static char name[400];
+    if (threadNamer && threadNamer(GetCurrentThreadId(), name, sizeof name)) return name;
+    return "a thread the checker did not start";
+}
+
 // Straight to the handle: the C runtime's stream may be what was in use when it crashed.
 void writeError(const char* text) {
     DWORD written;
@@ -46,6 +91,11 @@ void writeError(const char* text) {
 // "Brenlow.gau+0x1A2C", another module's name and offset, or the bare address.
 // The loader is not asked while a suspended thread may hold its lock.
 void describeAddress(uintptr_t address, const ModuleImage* module, bool mayAskLoader, char* text, size_t room) {
+    if (const Unloaded* gone = unloadedAt(address)) {
+        std::snprintf(text, room, "%s+0x%X (where the module lay before its unload)", gone->name,
+                      static_cast<unsigned>(address - gone->base));
+        return;
+    }
     const bool known = module && module->size();
     if (known && module->contains(static_cast<uint32_t>(address), 1)) {
         std::snprintf(text, room, "%s+0x%X", module->name().c_str(), static_cast<unsigned>(address - module->base()));
@@ -89,13 +139,50 @@ const char* keyOf(const RoutineScope* scope) {
 
 [[noreturn]] void escapeToCaller() { __builtin_longjmp(active.jump, 1); }
 
+// What the state a routine left tells of a crash right after it: in words, static.
+const char* stateLeft(const EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_SINGLE_STEP) return "it returned with the trap flag set";
+    if (exception->ContextRecord->EFlags & 0x400) return "it returned with the direction flag set";
+    return "the state it left is the likely cause";
+}
+
+// A fault, told to the parent of a check child by its cause: a call into an
+// unloaded module, a thread the module started, the module's own code, or the
+// checker's code right after a routine of the module returned to it.
+void reportFault(const EXCEPTION_POINTERS* exception, bool onPanelThread, const RoutineScope* scope, const char* how) {
+    static char after[900];
+    if (const Unloaded* gone = faultInUnloaded(exception->ExceptionRecord)) {
+        report->calledAfterUnload(onPanelThread ? describeRunning(scope) : otherThreadName(), gone->name, how);
+        return;
+    }
+    if (!onPanelThread) {
+        const char* thread = otherThreadName();
+        report->crashed(thread, thread, how);
+        return;
+    }
+    if (scope && moduleCallJustReturned(exception->ContextRecord->Eip)) {
+        std::snprintf(after, sizeof after, "%s, at the first instruction after the call; %s", how, stateLeft(exception));
+        report->crashedAfter(describeRunning(scope), keyOf(scope), after);
+        return;
+    }
+    if (!scope && lastReturned[0]) {
+        std::snprintf(after, sizeof after, "%s, in the checker's own code after it; %s", how, stateLeft(exception));
+        static char key[600];
+        std::snprintf(key, sizeof key, "%s", lastReturned);
+        if (char* given = std::strstr(key, ", given ")) *given = 0;
+        report->crashedAfter(lastReturned, key, after);
+        return;
+    }
+    report->crashed(describeRunning(scope), keyOf(scope), how);
+}
+
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
     const bool onPanelThread = GetCurrentThreadId() == callingThreadId;
     const RoutineScope* scope = onPanelThread ? innermost : nullptr;
     static char how[700];
     describeException(exception->ExceptionRecord, scope ? scope->module : active.module, how, sizeof how);
     if (policy == FaultPolicy::reportAndEnd) {
-        report->crashed(describeRunning(scope), keyOf(scope), how);
+        reportFault(exception, onPanelThread, scope, how);
         TerminateProcess(GetCurrentProcess(), exitModuleCrashed);
     }
     if (onPanelThread && active.inCall && !active.faulted) {
@@ -113,6 +200,15 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
     writeError(line);
     TerminateProcess(GetCurrentProcess(), exitHostFault);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Before any handler of the module's or of Windows': a call into an unloaded
+// module is caught even where Windows would swallow it (a timer's callback).
+LONG CALLBACK onFirstChance(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION ||
+        !faultInUnloaded(exception->ExceptionRecord))
+        return EXCEPTION_CONTINUE_SEARCH;
+    return onUnhandledException(exception);
 }
 
 // A call past its time under the recover policy: the thread is suspended and,
@@ -164,7 +260,9 @@ DWORD WINAPI watchdog(void*) {
         const DWORD now = GetTickCount();
         if (runTimeoutMs && now - runStartTick >= runTimeoutMs) {
             SuspendThread(callingThread);
-            report->overran(describeRunning(innermost), static_cast<unsigned>(runTimeoutMs / 1000));
+            const RoutineScope* running = innermost;
+            report->overran(describeRunning(running), static_cast<unsigned>(runTimeoutMs / 1000),
+                            running ? static_cast<unsigned>(now - running->startTick) : 0);
             TerminateProcess(GetCurrentProcess(), exitModuleHung);
         }
         RoutineScope* scope = innermost;
@@ -192,6 +290,7 @@ void ensureStarted() {
                     DUPLICATE_SAME_ACCESS);
     callingThreadId = GetCurrentThreadId();
     SetUnhandledExceptionFilter(onUnhandledException);
+    if (policy == FaultPolicy::reportAndEnd) AddVectoredExceptionHandler(1, onFirstChance);
     // The thread lives as long as the process.
     CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
 }
@@ -220,6 +319,20 @@ void startGuard(FaultPolicy chosen, int callTimeoutSeconds, const FaultReport* t
 
 void refuseRoutines(const std::vector<std::string>& keys) { refused = keys; }
 
+void noteModuleUnloaded(const ModuleImage& module) {
+    Unloaded& gone = unloaded[unloadedCount++ % 8];
+    std::snprintf(gone.name, sizeof gone.name, "%s", module.name().c_str());
+    gone.base = module.base();
+    gone.size = module.size();
+}
+
+void nameThreadsThrough(bool (*namer)(unsigned long threadId, char* text, size_t room)) { threadNamer = namer; }
+
+std::string routineOfThisThread() {
+    if (!callingThreadId || GetCurrentThreadId() == callingThreadId) return currentRoutine();
+    return otherThreadName();
+}
+
 RoutineScope::RoutineScope(const char* label_, const ModuleImage* module_, const double* argument_, int timeoutSeconds)
     : label(label_), module(module_), argument(argument_), startTick(GetTickCount()),
       timeoutMs(timeoutSeconds > 0 ? static_cast<DWORD>(timeoutSeconds) * 1000 : callTimeoutMs), outer(innermost) {
@@ -234,6 +347,10 @@ RoutineScope::RoutineScope(const char* label_, const ModuleImage* module_, const
 }
 
 RoutineScope::~RoutineScope() {
+    size_t length = 0;
+    while (length + 1 < sizeof lastReturned && label[length]) ++length;
+    std::memcpy(lastReturned, label, length);
+    lastReturned[length] = 0;
     innermost = outer;
     InterlockedIncrement(&generation);
 }
@@ -303,6 +420,7 @@ const char* exceptionName(unsigned long code) {
         case EXCEPTION_FLT_STACK_CHECK: return "x87 register stack overflow";
         case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
         case EXCEPTION_BREAKPOINT: return "breakpoint";
+        case EXCEPTION_SINGLE_STEP: return "single-step trap";
         case EXCEPTION_IN_PAGE_ERROR: return "page error";
         default: return "exception";
     }

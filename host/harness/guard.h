@@ -36,16 +36,36 @@ enum class FaultPolicy { recover, reportAndEnd };
 struct FaultReport {
     void (*crashed)(const char* routine, const char* key, const char* how);
     void (*hung)(const char* routine, const char* key, unsigned seconds);
-    void (*overran)(const char* routine, unsigned seconds);  // the whole run's time is up
-    void (*skipped)(const char* key);                         // a routine that hung before was entered
+    // The whole run's time is up while `routine` (or the checker's own code)
+    // had been running for `runningMs`: calls that return, but slowly.
+    void (*overran)(const char* routine, unsigned seconds, unsigned runningMs);
+    void (*skipped)(const char* key);  // a routine refused (it hung or was too slow before) was entered
+    // `routine` returned, and the host's own code crashed at once, in the state it left.
+    void (*crashedAfter)(const char* routine, const char* key, const char* how);
+    // The code of `module` ran after its unload, called by `who` (the panel's messages, a thread).
+    void (*calledAfterUnload)(const char* who, const char* module, const char* how);
 };
 
 // Sets the guard up for the process, once: its policy, how long one call into
 // a module may take (0: untimed), and for reportAndEnd the report and the
 // time the whole run may take (0: no limit).
 void startGuard(FaultPolicy policy, int callTimeoutSeconds, const FaultReport* report = nullptr, int runSeconds = 0);
-// Routines, by key, that hung in an earlier check: entering one is reported as skipped, and the process ends.
+// Routines, by key, that hung or were too slow in an earlier check: entering
+// one is reported as skipped, and the process ends.
 void refuseRoutines(const std::vector<std::string>& keys);
+
+// A module that was unloaded: a call into where it lay is named as a call
+// into the unloaded module (under reportAndEnd, even where Windows would
+// swallow the fault, as it does in a timer's callback).
+void noteModuleUnloaded(const ModuleImage& module);
+
+// How a crash on a thread the module started names that thread ("a thread
+// onInitialise of gauge Tavrin started"): into `text`, without the heap;
+// false for a thread it does not know.
+void nameThreadsThrough(bool (*namer)(unsigned long threadId, char* text, size_t room));
+// What runs on the calling thread, for a record of what it made: the
+// innermost routine on the panel's thread, or the thread's own name.
+std::string routineOfThisThread();
 
 // A call into a module in progress. `label` and `module` must outlive it.
 class RoutineScope {

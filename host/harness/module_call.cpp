@@ -19,6 +19,7 @@ struct CallFrame {
     uint32_t arguments[4];
     const void* target;
     uint32_t floating;
+    uint32_t flagsAfter;  // EFLAGS as the callee left them
     uint16_t statusBefore, statusAfter;
     double result;
 };
@@ -26,7 +27,12 @@ struct CallFrame {
 CallFrame* currentFrame;
 // Scratch for the instants between the callee's return and finding the frame
 // again; no other call can run in them.
-uint32_t scratchWord, scratchEsp;
+uint32_t scratchWord, scratchEsp, scratchFlags;
+// Calls into the module under way (they nest); the guard reads it while the
+// process crashes, so it is a plain word the assembly counts.
+volatile uint32_t calleesRunning;
+
+constexpr uint32_t directionFlag = 0x400;
 
 void addBroken(std::string* broken, const std::string& what) { *broken += (broken->empty() ? "" : ", ") + what; }
 
@@ -49,7 +55,18 @@ __attribute__((noinline)) void rawCall() {
         "decl %%ecx\n\t"
         "jmp 1b\n"
         "2:\n\t"
-        "call *%c[target](%%eax)\n\t"
+        // The convention hands a routine a clear direction flag.
+        "cld\n\t"
+        "incl %[callees]\n\t"
+        "call *%c[target](%%eax)\n"
+        // The callee is back: its flags are kept before anything here can use
+        // the direction flag it may have left set.
+        ".globl _moduleCallReturnPoint\n"
+        "_moduleCallReturnPoint:\n\t"
+        "pushfl\n\t"
+        "popl %[scratchFlags]\n\t"
+        "cld\n\t"
+        "decl %[callees]\n\t"
         "movl %%eax, %[scratchWord]\n\t"
         "movl %%esp, %[scratchEsp]\n\t"
         "movl %[frame], %%eax\n\t"
@@ -61,6 +78,8 @@ __attribute__((noinline)) void rawCall() {
         "movl %%ecx, %c[afterEsp](%%eax)\n\t"
         "movl %[scratchWord], %%ecx\n\t"
         "movl %%ecx, %c[word](%%eax)\n\t"
+        "movl %[scratchFlags], %%ecx\n\t"
+        "movl %%ecx, %c[flagsAfter](%%eax)\n\t"
         "movl %c[esp](%%eax), %%esp\n\t"
         "movl %c[ebx](%%eax), %%ebx\n\t"
         "movl %c[esi](%%eax), %%esi\n\t"
@@ -71,10 +90,11 @@ __attribute__((noinline)) void rawCall() {
         "fstpl %c[result](%%eax)\n"
         "3:\n\t"
         "fnstsw %c[statusAfter](%%eax)\n\t"
-        : [scratchWord] "=m"(scratchWord), [scratchEsp] "=m"(scratchEsp)
+        : [scratchWord] "=m"(scratchWord), [scratchEsp] "=m"(scratchEsp), [scratchFlags] "=m"(scratchFlags),
+          [callees] "+m"(calleesRunning)
         : [frame] "m"(currentFrame), FRAME(ebx), FRAME(esi), FRAME(edi), FRAME(ebp), FRAME(esp), FRAME(afterEbx),
           FRAME(afterEsi), FRAME(afterEdi), FRAME(afterEbp), FRAME(afterEsp), FRAME(word), FRAME(count),
-          FRAME(arguments), FRAME(target), FRAME(floating), FRAME(statusBefore), FRAME(statusAfter), FRAME(result)
+          FRAME(arguments), FRAME(target), FRAME(floating), FRAME(flagsAfter), FRAME(statusBefore), FRAME(statusAfter), FRAME(result)
         : "eax", "ecx", "edx", "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
@@ -102,10 +122,11 @@ ModuleCallResult callModule(const void* routine, const uint32_t* arguments, int 
     result.floating = frame.result;
 
     const int32_t stackMoved = static_cast<int32_t>(frame.afterEsp - frame.esp);
-    if (stackMoved != 0) addBroken(&result.rules, "does not pop its arguments as __stdcall does");
+    HandedBack& convention = result.convention;
+    if (stackMoved != 0) addBroken(&convention.rules, "does not pop its arguments as __stdcall does");
     if (stackMoved != 0)
-        addBroken(&result.broken, "popped " + std::to_string(4 * count + stackMoved) + " bytes of arguments, not " +
-                                      std::to_string(4 * count) + " (a routine not built __stdcall?)");
+        addBroken(&convention.broken, "popped " + std::to_string(4 * count + stackMoved) + " bytes of arguments, not " +
+                                          std::to_string(4 * count) + " (a routine not built __stdcall?)");
     const struct {
         const char* name;
         uint32_t before, after;
@@ -114,17 +135,22 @@ ModuleCallResult callModule(const void* routine, const uint32_t* arguments, int 
                 {"EDI", frame.edi, frame.afterEdi},
                 {"EBP", frame.ebp, frame.afterEbp}};
     for (const auto& r : kept)
-        if (r.before != r.after) addBroken(&result.rules, std::string("does not keep ") + r.name);
+        if (r.before != r.after) addBroken(&convention.rules, std::string("does not keep ") + r.name);
     for (const auto& r : kept)
         if (r.before != r.after)
-            addBroken(&result.broken, std::string("changed ") + r.name + " from " + hexWord(r.before) + " to " + hexWord(r.after));
-    const std::string fpu = describeFpuChange(result.before, result.after);
-    if (!fpu.empty()) addBroken(&result.broken, fpu);
+            addBroken(&convention.broken, std::string("changed ") + r.name + " from " + hexWord(r.before) + " to " + hexWord(r.after));
+    // Left set, the host's next string copy runs backwards through its memory.
+    if (frame.flagsAfter & directionFlag) {
+        addBroken(&convention.rules, "does not clear the direction flag");
+        addBroken(&convention.broken, "returned with the direction flag set");
+    }
+    HandedBack& fpu = result.fpu;
+    fpu.broken = describeFpuChange(result.before, result.after);
     if (result.before.controlWord != result.after.controlWord)
-        addBroken(&result.rules, "does not hand back the x87 control word");
+        addBroken(&fpu.rules, "does not hand back the x87 control word");
     if (mxcsrControl(result.before.mxcsr) != mxcsrControl(result.after.mxcsr))
-        addBroken(&result.rules, "does not hand back MXCSR");
-    if (result.before.stackTop != result.after.stackTop) addBroken(&result.rules, "leaves the x87 register stack changed");
+        addBroken(&fpu.rules, "does not hand back MXCSR");
+    if (result.before.stackTop != result.after.stackTop) addBroken(&fpu.rules, "leaves the x87 register stack changed");
     if (result.before.controlWord != result.after.controlWord ||
         mxcsrControl(result.before.mxcsr) != mxcsrControl(result.after.mxcsr))
         restoreFpuState(result.before);
@@ -133,6 +159,12 @@ ModuleCallResult callModule(const void* routine, const uint32_t* arguments, int 
     if (left > 0 && left <= 4)
         for (int i = 0; i < left; ++i) __asm__ volatile("fstp %%st(0)" : : : "st");
     return result;
+}
+
+extern "C" const char moduleCallReturnPoint[];
+
+bool moduleCallJustReturned(uint32_t eip) {
+    return calleesRunning > 0 && eip == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(moduleCallReturnPoint));
 }
 
 ModuleCallResult callWithDouble(const void* routine, double value) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "guard.h"
+#include "object_watch.h"
 
 namespace {
 
@@ -20,17 +21,13 @@ struct Made {
 std::map<uintptr_t, Made> live;
 int made;
 
-std::string runningRoutine() {
-    std::string routine = currentRoutine();
-    const size_t given = routine.find(", given ");
-    if (given != std::string::npos) routine.erase(given);
-    return routine;
-}
 
 template <typename Handle>
 Handle note(Handle handle, const char* kind, Family family, HWND owner = nullptr) {
     if (handle) {
-        live[reinterpret_cast<uintptr_t>(handle)] = {kind, family, runningRoutine(), owner};
+        const std::string routine = routineMakingObjects();
+        ObjectWatchLock locked;
+        live[reinterpret_cast<uintptr_t>(handle)] = {kind, family, routine, owner};
         ++made;
     }
     return handle;
@@ -38,6 +35,7 @@ Handle note(Handle handle, const char* kind, Family family, HWND owner = nullptr
 
 template <typename Handle>
 void forget(Handle handle) {
+    ObjectWatchLock locked;
     live.erase(reinterpret_cast<uintptr_t>(handle));
 }
 
@@ -184,6 +182,7 @@ std::vector<ImportCounters::Substitute> windowObjectSubstitutes() {
 }
 
 void resetWindowObjects() {
+    ObjectWatchLock locked;
     live.clear();
     made = 0;
 }
@@ -191,6 +190,7 @@ void resetWindowObjects() {
 int windowObjectsMade() { return made; }
 
 std::vector<LeftObjects> leftWindowObjects() {
+    ObjectWatchLock locked;
     std::vector<LeftObjects> left;
     for (const auto& [handle, object] : live) {
         if (!stillExists(handle, object)) continue;

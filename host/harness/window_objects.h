@@ -24,6 +24,7 @@ struct LeftObjects {
     std::string routine;  // "onInitialise of gauge Tavrin", named without the value it was given
     std::string kind;     // "brush", "window", "device context" ...
     int count;
+    std::string detail = "";  // of the first: "every 10 ms, calling Fixture.gau+0x1040", or ""
 };
 // The objects noted since the reset that still exist, grouped by routine and kind.
 std::vector<LeftObjects> leftWindowObjects();

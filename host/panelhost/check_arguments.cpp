@@ -10,7 +10,7 @@ int checkCommand(int argc, char** argv) {
         {"--verbose", OptionKind::flag},  {"--seed", OptionKind::value},    {"--repeat", OptionKind::value},
         {"--timeout", OptionKind::value}, {"--real-sound", OptionKind::flag}, {"--in-process", OptionKind::flag},
         {"--child", OptionKind::value}, {"--call-timeout", OptionKind::value}, {"--hung", OptionKind::repeated},
-        {"--junit", OptionKind::value}};
+        {"--junit", OptionKind::value}, {"--budget", OptionKind::value}};
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("check", error);
@@ -31,7 +31,8 @@ int checkCommand(int argc, char** argv) {
     if (!readWholeNumberOption(parsed, "--seed", 0, 0x7FFFFFFF, &seed, &error) ||
         !readWholeNumberOption(parsed, "--repeat", 1, 1000, &options.repeat, &error) ||
         !readWholeNumberOption(parsed, "--timeout", 1, 86400, &options.timeoutSeconds, &error) ||
-        !readWholeNumberOption(parsed, "--call-timeout", 1, 3600, &options.callTimeoutSeconds, &error))
+        !readWholeNumberOption(parsed, "--call-timeout", 1, 3600, &options.callTimeoutSeconds, &error) ||
+        !readWholeNumberOption(parsed, "--budget", 1, 10000000, &options.budgetMicroseconds, &error))
         return usageError("check", error);
     options.seed = static_cast<uint32_t>(seed);
     if (const std::string* junit = parsed.value("--junit")) options.junitPath = *junit;

@@ -114,6 +114,8 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          "  --call-timeout SECONDS  time one call into the module may take before it counts as hung (default " +
              number(check.callTimeoutSeconds) + ")\n"
          "  --timeout SECONDS   time a whole check may take before it is ended (default " + number(check.timeoutSeconds) + ")\n"
+         "  --budget MICROSECONDS  time one gauge's pass, or any one routine of it, may take (default " +
+             number(check.budgetMicroseconds) + ": twenty gauges on a panel of 18 passes a second)\n"
          "  --real-sound        give the module this machine's DirectSound, not the checker's stand-in\n"
          "  --in-process        run every check in this process: faster, but a crash or hang ends the run\n",
          checkCommand},

@@ -102,9 +102,10 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
     return true;
 }
 
-void unloadGaugeModule(LoadedGaugeModule* loaded) {
+void unloadGaugeModule(LoadedGaugeModule* loaded, void (*afterDeinit)(void*), void* context) {
     if (!loaded->module) return;
     if (loaded->linkage->moduleDeinit) loaded->linkage->moduleDeinit();
+    if (afterDeinit) afterDeinit(context);
     FreeLibrary(loaded->module);
     *loaded = LoadedGaugeModule{};
 }

@@ -37,8 +37,9 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
 // words that name the file (never the system's "%1").
 std::string describeLoadFailure(unsigned long code, const std::string& path);
 
-// moduleDeinit, then unload.
-void unloadGaugeModule(LoadedGaugeModule* loaded);
+// moduleDeinit, then unload; `afterDeinit`, when given, runs between the two
+// (the checker ends there what the module left running, before its code goes).
+void unloadGaugeModule(LoadedGaugeModule* loaded, void (*afterDeinit)(void*) = nullptr, void* context = nullptr);
 
 // The descriptor of the gauge with this name, or null.
 GaugeDescriptor* findGauge(const LoadedGaugeModule& loaded, const char* name);

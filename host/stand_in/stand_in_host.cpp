@@ -80,10 +80,12 @@ uint32_t HOST_CALL serveSendEvent(uint32_t event, uint32_t parameter) {
 }
 
 uint32_t HOST_CALL serveVariable(HostService service, HostVariable* variable) {
-    currentHost->fillVariable(variable);
+    const bool readable = currentHost->fillVariable(variable);
     ServiceCall call{service, {word(variable)}};
-    call.variableId = variable->id;
-    call.variableValue = variable->value;
+    if (readable) {
+        call.variableId = variable->id;
+        call.variableValue = variable->value;
+    }
     currentHost->record(std::move(call));
     return 0;
 }
@@ -161,6 +163,12 @@ void StandInHost::clearRecords() {
     callbackRuns_.clear();
     handlerRuns_.clear();
     contractErrors_.clear();
+}
+
+char* StandInHost::bufferGivenTo(const TextElement* element) const {
+    for (size_t i = 0; i < textElements_.size(); ++i)
+        if (textElements_[i] == element) return reinterpret_cast<char*>(textRooms_[i].buffer);
+    return nullptr;
 }
 
 ImageRecord* StandInHost::imageRecordFor(const BitmapElement* element) const {
@@ -308,7 +316,21 @@ void StandInHost::checkTextBuffer(TextElement* element, const std::string& name,
     }
 }
 
-void StandInHost::fillVariable(HostVariable* variable) { variable->value = this->variable(variable->id); }
+// A record the host cannot read or write is named, never touched: the host
+// would crash on it, and the crash would name the host's code, not the record.
+bool StandInHost::fillVariable(HostVariable* variable) {
+    const RecordMemory& memory = memoryOf(variable);
+    if (!memory.at(word(variable), sizeof *variable)) {
+        contractError("a variable service was handed " + hexAddress(variable) + ", where no variable record lies");
+        return false;
+    }
+    if (&memory == &image_ && !image_.writable(word(variable), sizeof *variable)) {
+        contractError("module variable " + std::to_string(variable->id) + " is read-only, and the host writes its value");
+        return true;
+    }
+    variable->value = this->variable(variable->id);
+    return true;
+}
 
 void StandInHost::noteModuleVariable(HostVariable* variable) {
     for (const HostVariable* known : moduleVariables_)

@@ -103,6 +103,9 @@ public:
     ImageRecord* imageRecordFor(const BitmapElement* element) const;
     // The text elements installed, in tree order, and what the walk read of them.
     const std::vector<TextElement*>& textElements() const { return textElements_; }
+    // The buffer the host gave a text element at its last install, or null: the
+    // element's text buffer field is the host's, which a gauge only reads.
+    char* bufferGivenTo(const TextElement* element) const;
     const std::vector<WalkedElement>& installedTree() const { return tree_; }
     // The text in the buffer the host gave an installed text element, read
     // within the room it gave, whatever the module has done to its record
@@ -131,7 +134,8 @@ public:
     uint32_t queryElements(ElementCommon* first);
     void installElements(ElementCommon* first);
     void updateElements(ElementCommon* first);
-    void fillVariable(HostVariable* variable);
+    // False when no record lies there to read.
+    bool fillVariable(HostVariable* variable);
     void noteModuleVariable(HostVariable* variable);
     void installMouseRegions(MouseRegion* list, void* imagePlus4);
     void registerMouseRegions(MouseRegion* list, bool registered);

@@ -66,6 +66,23 @@ CheckRun runCheck(const std::string& fixture, const std::string& options) {
     return runCheckOn(fixtures + "/" + fixture + ".gau", options);
 }
 
+// The summary's count of causes is the causes printed: each "cause N:" line,
+// and each failing check whose line names no cause, which is a cause of its own.
+void expectCausesCounted(const CheckRun& run) {
+    const std::regex numbered("^cause \\d+: ", std::regex::multiline);
+    const std::regex unmarked("^  FAIL +\\S+ (?:(?!\\[cause \\d+\\]).)*$", std::regex::multiline);
+    const std::string text = std::regex_replace(run.output, std::regex("\r"), "");
+    const auto count = [&text](const std::regex& pattern) {
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
+    };
+    std::smatch summary;
+    if (!std::regex_search(text, summary, std::regex("failed, from (\\d+) causes?\n"))) {
+        EXPECT_TRUE(std::regex_search(text, std::regex(" 0 failed\n"))) << text;
+        return;
+    }
+    EXPECT_EQ(std::stol(summary[1].str()), count(numbered) + count(unmarked)) << text;
+}
+
 // One fixture for every rule the checker claims to check: the run fails
 // (exit 1), the check that owns the rule fails (or, for an order the README
 // leaves open, warns under --strict) and its line says what the fault is.
@@ -87,6 +104,9 @@ const FaultCase faultCases[] = {
                   "names \"Elsewhere\\.gau\", not the file's own name \"ElsewhereNamed\\.gau\""},
         FaultCase{"ThirdExport", "--only file", "file\\.exports", "FAIL", "exports Version, which a gauge module does not"},
         FaultCase{"MissingDll", "--only file", "file\\.imports", "FAIL", "AbsentHelper\\.dll cannot be found"},
+        FaultCase{"Windows8Import", "--only file --strict", "file\\.imports", "warning",
+                  "imports KERNEL32\\.dll GetTickCount64, which Windows 95 and 98 do not have: the module would not "
+                  "load on the simulator's system"},
         FaultCase{"NoRelocations", "--only file", "file\\.base-relocations", "FAIL", "no base relocation table"},
         // A module that cannot be loaded, with the reason.
         FaultCase{"DllMainRefuses", "--only records.linkage", "records\\.linkage", "FAIL",
@@ -107,6 +127,14 @@ const FaultCase faultCases[] = {
         FaultCase{"UnclosedRegion", "--only records", "records\\.mouse-regions", "FAIL", "leaves 1 region\\(s\\) open"},
         FaultCase{"StackVariable", "--only records", "records\\.module-variables", "FAIL",
                   "onInitialise of gauge Fixture handed the host a variable record outside the module"},
+        // Read-only records and bad pointers, named before any call trips over them.
+        FaultCase{"ReadOnlyVariable", "--only records.module-variables,lifecycle.normal-order", "lifecycle\\.normal-order",
+                  "FAIL", "the host saw: module variable 500 is read-only, and the host writes its value"},
+        FaultCase{"ReadOnlyText", "--only records.elements,lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "Fixture 2 is read-only, and the host writes into it in installElements; the gauge was not started"},
+        FaultCase{"CallbackInData", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1 points to CallbackInData\\.gau\\+0x[0-9A-F]+, which is not code of "
+                  "the module, so it was not called"},
         // The host's rules, in the normal order.
         FaultCase{"KillsBeforeUnregistering", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
                   "onKill of gauge Fixture called unregisterMouseRegions after killElements"},
@@ -125,6 +153,22 @@ const FaultCase faultCases[] = {
                   "calls no host service"},
         FaultCase{"HangingInitialise", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
                   "onInitialise of gauge Fixture: did not return within 5 s \\(hung\\)"},
+        FaultCase{"WritesServiceRecord", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "onInitialise of gauge Fixture changed slot 36 \\(sendEvent\\) of the host's service record: "
+                  "0x[0-9A-F]{8} became 0x[0-9A-F]{8} \\(WritesServiceRecord\\.gau\\+0x[0-9A-F]+\\); the host's "
+                  "records are the host's"},
+        FaultCase{"RegistersTwice", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "onKill of gauge Fixture left the mouse regions registered: they were registered twice and "
+                  "unregistered once"},
+        FaultCase{"WrongImageAddress", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "installMouseRegions was given 0x[0-9A-F]{8}, not four bytes into an image record of installElements"},
+        FaultCase{"TrapFlagLeft", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "onInitialise of gauge Fixture returned, and the host crashed: single-step trap \\(0x80000004\\) at "
+                  "panelhost\\.exe\\+0x[0-9A-F]+.*; it returned with the trap flag set"},
+        // The time a routine takes.
+        FaultCase{"SlowUpdate", "--only time", "time\\.budget", "FAIL",
+                  "onUpdate of gauge Fixture takes \\d+\\.\\d\\d ms a call \\(the median of \\d+ calls\\), over the "
+                  "2\\.78 ms one gauge has for a whole pass"},
         // The rest of the lifecycle.
         FaultCase{"ChangesAfterReopen", "--only lifecycle.reopen", "lifecycle\\.reopen", "FAIL",
                   "shows \"no\" after reopening, where it showed \"ok\""},
@@ -149,6 +193,9 @@ const FaultCase faultCases[] = {
                   "the text callback of Fixture 1, given -?NaN: did not return within 5 s"},
         FaultCase{"UnguardedRatio", "--only values", "values\\.module-variables", "FAIL",
                   "Fixture 1 after its callback holds more than its maximum of 3 characters"},
+        // The calling convention.
+        FaultCase{"DirectionFlagLeft", "--only calls", "calls\\.convention", "FAIL",
+                  "the text callback of Fixture 1.*: returned with the direction flag set"},
         // The floating-point state.
         FaultCase{"PrecisionDependent", "--only fpu", "fpu\\.results-under-host-modes", "FAIL",
                   "under 24-bit precision, round to nearest, Fixture 1 shows \"no\""},
@@ -163,6 +210,9 @@ const FaultCase faultCases[] = {
                   "the mouse handler of region record 2 of gauge Fixture, given .*: popped 0 bytes of arguments, not 8"},
         FaultCase{"HandlerClobbersEbx", "--only mouse", "mouse\\.handlers", "FAIL",
                   "the mouse handler of region record 2 of gauge Fixture, given .*: changed EBX"},
+        FaultCase{"HandlerRegisters", "--only mouse", "mouse\\.handlers", "FAIL",
+                  "the mouse handler of region record 2 of gauge Fixture, given .* called registerMouseRegions\\(.*\\); "
+                  "a mouse handler may send events and refresh variables, nothing else"},
         // Sound and the runtime.
         FaultCase{"UnreleasedBuffer", "--only sound", "sound\\.released", "FAIL",
                   "onKill of gauge Fixture left 1 sound buffer\\(s\\) unreleased"},
@@ -174,6 +224,25 @@ const FaultCase faultCases[] = {
                   "leave DirectSound devices behind: 1 alive after the first onKill, 10 after the tenth"},
         FaultCase{"AllocatingCallback", "--only runtime.allocations", "runtime\\.allocations", "FAIL",
                   "called an allocator in its update passes: .*HeapAlloc \\d+"},
+        // What calls the module by itself, and what is left after the unload.
+        FaultCase{"LeakingTimer", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
+                  "onInitialise of gauge Fixture set 10 timers \\(the first every 10 ms, calling "
+                  "LeakingTimer\\.gau\\+0x[0-9A-F]+\\) all still set after onKill and moduleDeinit"},
+        FaultCase{"LeakingThread", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
+                  "onInitialise of gauge Fixture started 10 threads \\(the first starting at "
+                  "LeakingThread\\.gau\\+0x[0-9A-F]+\\) all still running after onKill and moduleDeinit"},
+        FaultCase{"LeakingHook", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
+                  "onInitialise of gauge Fixture set 10 hooks \\(the first WH_GETMESSAGE, calling "
+                  "LeakingHook\\.gau\\+0x[0-9A-F]+\\) all still set after onKill and moduleDeinit"},
+        FaultCase{"LeakingHandles", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
+                  "onInitialise of gauge Fixture made 10 events that nothing closed: still there after 10 initialise "
+                  "and kill cycles and the unload"},
+        FaultCase{"LeakingHeap", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
+                  "onInitialise of gauge Fixture made 10 heaps that nothing closed"},
+        FaultCase{"HiddenTimer", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
+                  "after the unload of HiddenTimer\\.gau, the panel's message loop ran into its code: access violation "
+                  "executing 0x[0-9A-F]{8} at HiddenTimer\\.gau\\+0x[0-9A-F]+ \\(where the module lay before its "
+                  "unload\\)"},
 };
 
 class CheckerCatchesFault : public testing::TestWithParam<FaultCase> {};
@@ -186,6 +255,7 @@ TEST_P(CheckerCatchesFault, FailsTheCheckThatOwnsItAndSaysWhy) {
     ASSERT_FALSE(line.empty()) << "no line for " << fault.check << " in:\n" << run.output;
     EXPECT_EQ(line.compare(0, 2 + std::strlen(fault.outcome), std::string("  ") + fault.outcome), 0) << line;
     EXPECT_TRUE(std::regex_search(line, std::regex(fault.saying))) << "expected /" << fault.saying << "/ in:\n" << line;
+    expectCausesCounted(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,25 +325,100 @@ TEST(Checker, ReportsAHangOnceAndFinishesSoon) {
                                       std::regex("FAIL .*not run: it needs onInitialise of gauge Fixture, which hung in "
                                                  "records\\.module-variables \\[cause 1\\]")))
             << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 15 "
-                                                         "checks: records\\.module-variables, lifecycle\\.normal-order, ")))
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 18 "
+                                                         "checks: records\\.module-variables, time\\.budget, lifecycle\\.normal-order, ")))
         << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 15 failed, from 1 cause\\r?\\n")))
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 18 failed, from 1 cause\\r?\\n")))
         << run.output;
 }
 
-// A control word left changed fails every check that initialises the gauge:
-// one cause, named once, with the checks it explains.
-TEST(Checker, NamesOneCauseForTheChecksItFails) {
+// A control word left changed is seen by every check that initialises the
+// gauge, and listed under the one whose rule it breaks; the others pass.
+TEST(Checker, ListsAFindingUnderTheCheckItBelongsTo) {
     const CheckRun run = runCheck("X87LeftChanged", "--only lifecycle.normal-order,values,fpu,mouse");
     EXPECT_EQ(run.exitCode, 1u) << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture does not hand back the "
-                                                         "x87 control word; explains 6 checks: lifecycle\\.normal-order, "
-                                                         "values\\.text-callbacks, ")))
+    EXPECT_TRUE(std::regex_search(run.line("fpu\\.state-handed-back"),
+                                  std::regex("FAIL .*onInitialise of gauge Fixture: the x87 control word")))
         << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n6 checks: 0 passed, 0 with warnings, 6 failed, from 1 cause\\r?\\n")))
+    for (const char* other : {"lifecycle\\.normal-order", "values\\.text-callbacks", "mouse\\.handlers"})
+        EXPECT_EQ(run.line(other).compare(0, 6, "  pass"), 0) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture does not hand back the "
+                                                         "x87 control word; explains 1 check: fpu\\.state-handed-back\\r?\\n")))
+        << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n6 checks: 5 passed, 0 with warnings, 1 failed, from 1 cause\\r?\\n")))
+        << run.output;
+
+    // A handler that calls a service it may not: its check's, not the handed-back state's.
+    const CheckRun handler = runCheck("HandlerRegisters", "--only fpu.state-handed-back,mouse");
+    EXPECT_EQ(handler.line("fpu\\.state-handed-back").compare(0, 6, "  pass"), 0) << handler.output;
+    EXPECT_TRUE(std::regex_search(handler.line("mouse\\.handlers"), std::regex("FAIL .*called registerMouseRegions")))
+        << handler.output;
+}
+
+// One wrong argument is one cause in every check that meets it, although the
+// address it names is another in each check's process.
+TEST(Checker, KeysACauseByNothingThatChangesFromRunToRun) {
+    const CheckRun run = runCheck("WrongImageAddress", "--only lifecycle.normal-order,lifecycle.reopen,lifecycle.query-any-time");
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: installMouseRegions was given 0x\\.\\.\\., not four "
+                                                         "bytes into an image record of installElements; explains 3 checks")))
+        << run.output;
+    EXPECT_EQ(run.output.find("\ncause 2:"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n3 checks: 0 passed, 0 with warnings, 3 failed, from 1 cause\\r?\\n")))
         << run.output;
 }
+
+// A routine that returns, slowly, is named with its time, never as hung, and
+// the checks after the measure spare it at once; --budget sets the share.
+TEST(Checker, NamesASlowRoutineSlowNeverHung) {
+    const auto started = std::chrono::steady_clock::now();
+    const CheckRun run = runCheck("SlowUpdate", "--only time,lifecycle.many-passes");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_LT(seconds, 60) << run.output;  // not the minutes of ten thousand slow passes
+    EXPECT_EQ(run.output.find("hung"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::regex_search(run.line("lifecycle\\.many-passes"),
+                                  std::regex("FAIL .*not run: it needs onUpdate of gauge Fixture, which is over its time "
+                                             "budget \\(\\d+\\.\\d\\d ms a call, in time\\.budget\\) \\[cause 1\\]")))
+        << run.output;
+
+    // Without the measure first, the check runs out of time, and says the calls were slow.
+    const CheckRun unmeasured = runCheck("SlowUpdate", "--only lifecycle.many-passes --timeout 1");
+    EXPECT_EQ(unmeasured.exitCode, 1u) << unmeasured.output;
+    EXPECT_EQ(unmeasured.output.find("hung"), std::string::npos) << unmeasured.output;
+    EXPECT_TRUE(std::regex_search(unmeasured.line("lifecycle\\.many-passes"),
+                                  std::regex("FAIL .*did not finish within 1 s: its calls return, but slowly")))
+        << unmeasured.output;
+
+    const CheckRun generous = runCheck("SlowUpdate", "--only time --budget 200000");
+    EXPECT_EQ(generous.exitCode, 0u) << generous.output;
+    EXPECT_TRUE(std::regex_search(generous.line("time\\.budget"), std::regex("pass .*within the 200\\.00 ms"))) << generous.output;
+}
+
+// A module that keeps each new rule in a way of its own passes.
+struct KeptRule {
+    const char* fixture;
+    const char* options;
+};
+
+const KeptRule keptRules[] = {
+    {"TidyTimer", "--only runtime.system-objects,lifecycle.normal-order"},   // a timer killed in onKill
+    {"TidyThread", "--only runtime.system-objects,lifecycle.initialise-kill"},  // a thread stopped and joined there
+    {"DirectionFlagCleared", "--only calls,values.text-callbacks"},          // the direction flag cleared again
+    {"RegistersAndUnregistersTwice", "--only lifecycle.normal-order,lifecycle.reopen"},  // each registering matched
+};
+
+class CheckerPassesAModule : public testing::TestWithParam<KeptRule> {};
+
+TEST_P(CheckerPassesAModule, ThatKeepsTheRuleItsOwnWay) {
+    const CheckRun run = runCheck(GetParam().fixture, GetParam().options);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n(\\d+) checks?: \\1 passed, 0 with warnings, 0 failed"))) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptRules, CheckerPassesAModule, testing::ValuesIn(keptRules),
+                         [](const testing::TestParamInfo<KeptRule>& info) { return std::string(info.param.fixture); });
 
 // A list without its end stops every session before the host would read past
 // it: the records check and every check that starts the gauge share one cause.

@@ -1,0 +1,30 @@
+#include "object_watch.h"
+
+#include <windows.h>
+
+#include "guard.h"
+
+namespace {
+
+CRITICAL_SECTION* watchLock() {
+    static CRITICAL_SECTION section;
+    static const bool ready = [] {
+        InitializeCriticalSection(&section);
+        return true;
+    }();
+    (void)ready;
+    return &section;
+}
+
+}  // namespace
+
+ObjectWatchLock::ObjectWatchLock() { EnterCriticalSection(watchLock()); }
+
+ObjectWatchLock::~ObjectWatchLock() { LeaveCriticalSection(watchLock()); }
+
+std::string routineMakingObjects() {
+    std::string routine = routineOfThisThread();
+    const size_t given = routine.find(", given ");
+    if (given != std::string::npos) routine.erase(given);
+    return routine;
+}
