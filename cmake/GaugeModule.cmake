@@ -29,6 +29,11 @@ target_link_options(gauge_module_options INTERFACE
 set_property(TARGET gauge_module_options APPEND PROPERTY
     INTERFACE_LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gauge_module.ld)
 
+# A module's resources are read-only: read_only_resources.py clears the write
+# flag that GNU ld always gives .rsrc.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(GAUGE_READ_ONLY_RESOURCES "${CMAKE_CURRENT_LIST_DIR}/read_only_resources.py")
+
 # add_gauge_module(NAME [DEF file.def] RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...]
 #                  [OUTPUT_DIR folder])
 # Builds NAME.gau into OUTPUT_DIR (default GAUGE_OUTPUT_DIR). Without DEF the
@@ -52,6 +57,9 @@ function(add_gauge_module name)
         SUFFIX ".gau"
         RUNTIME_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR}
         LIBRARY_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR})
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND "${Python3_EXECUTABLE}" "${GAUGE_READ_ONLY_RESOURCES}" "$<TARGET_FILE:${name}>"
+        VERBATIM)
 endfunction()
 
 # The bench's floor modules: a module's records and frame with its callbacks cut
