@@ -12,6 +12,7 @@
 #include "common/exit_code.h"
 #include "common/wide_text.h"
 #include "harness/guarded_call.h"
+#include "version.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int usage() {
 
 int runCommandLine(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (std::strcmp(argv[1], "--version") == 0) return showVersion();
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         for (const PanelhostCommand& command : panelhostCommands()) std::printf("%s\n", command.usage);
         return exitOk;
