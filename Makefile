@@ -7,6 +7,7 @@
 # make fuzz   fuzzes the wave parser with libFuzzer for FUZZ_SECONDS (300)
 # make new-gauge NAME=Name DIR=path   starts a gauge of your own in DIR, built outside this repository
 # make panelhost   builds just panelhost (the gauges made with new-gauge use it)
+# make release     writes the release archives into dist/: the gauges for pilots, panelhost for gauge makers
 #
 # Each target first installs any Debian package the build needs (as root), so
 # on a fresh machine these commands are the whole set-up.
@@ -115,6 +116,13 @@ new-gauge:
 
 panelhost: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target panelhost
+
+# The two archives of a release, named with the version, into dist/ beside the
+# modules: Brenlow-Quillet-VERSION.zip for pilots, panelhost-VERSION-windows.zip
+# for gauge makers on Windows (see release/CMakeLists.txt).
+.PHONY: release
+release: configure
+	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target release
 
 # The wave parser, fuzzed natively with clang's libFuzzer (tests/fuzz). The run
 # gathers what it finds in $(FUZZ_DIR)/corpus and leaves the committed seeds be;

@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake make
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-googletest python3
+googletest python3 unzip
 wine wine32:i386
 clang libclang-rt-14-dev
 libstb-dev fonts-liberation
