@@ -52,11 +52,22 @@ double applyLightRule(GearLight light, double legValue) {
     return legValue;
 }
 
+// The leg value, handed on to the rule as one 8-byte x87 store, from which the
+// rule's 8-byte load is forwarded. Left to itself the compiler copies it as two
+// 32-bit words, which the load cannot be forwarded from, so it waited for them
+// to reach the cache on every call (a point or two of the pass, on an AMD EPYC).
+inline double wholeDouble(double value) {
+    __asm__("" : "+t"(value));
+    return value;
+}
+
 }  // namespace
 
-double HOST_CALL gearLightCallbackNose(double legValue) { return applyLightRule(noseLight, legValue); }
-double HOST_CALL gearLightCallbackLeft(double legValue) { return applyLightRule(leftLight, legValue); }
-double HOST_CALL gearLightCallbackCentre(double legValue) { return applyLightRule(centreLight, legValue); }
+double HOST_CALL gearLightCallbackNose(double legValue) { return applyLightRule(noseLight, wholeDouble(legValue)); }
+double HOST_CALL gearLightCallbackLeft(double legValue) { return applyLightRule(leftLight, wholeDouble(legValue)); }
+double HOST_CALL gearLightCallbackCentre(double legValue) {
+    return applyLightRule(centreLight, wholeDouble(legValue));
+}
 
 // The warning step runs first, whatever the light then shows.
 double HOST_CALL gearLightCallbackRight(double legValue) {
