@@ -8,6 +8,7 @@
 # make new-gauge NAME=Name DIR=path   starts a gauge of your own in DIR, built outside this repository
 # make panelhost   builds just panelhost (the gauges made with new-gauge use it)
 # make clean  removes what the build made: the build folder and the two modules
+# make release     writes the release archives into dist/: the gauges for pilots, panelhost for gauge makers
 #
 # Any folder works, whatever blanks or letters its path holds: every path is quoted.
 # Each target first installs any Debian package the build needs (as root), so
@@ -131,6 +132,13 @@ new-gauge:
 
 panelhost: configure
 	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target panelhost
+
+# The two archives of a release, named with the version, into dist/ beside the
+# modules: Brenlow-Quillet-VERSION.zip for pilots, panelhost-VERSION-windows.zip
+# for gauge makers on Windows (see release/CMakeLists.txt).
+.PHONY: release
+release: configure
+	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target release
 
 # The readers of panelhost's inputs (a module's image and records with the
 # judgement every command makes of it, panel files, scenarios, the face

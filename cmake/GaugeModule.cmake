@@ -31,12 +31,31 @@ set_property(TARGET gauge_module_options APPEND PROPERTY
 # A module includes the frame as every other part of the repository does: "frame/...".
 target_include_directories(gauge_module_options INTERFACE "${CMAKE_CURRENT_LIST_DIR}/..")
 
+# A module's resources are read-only: read_only_resources.py clears the write
+# flag that GNU ld always gives .rsrc.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(GAUGE_READ_ONLY_RESOURCES "${CMAKE_CURRENT_LIST_DIR}/read_only_resources.py")
+
+# gauge_module_image_base(NAME VARIABLE): the preferred base of module NAME,
+# one of 4096 64 KB steps from 0x60000000 picked by its name. The host loads
+# many modules, and one at its preferred base needs no relocating; ld's
+# automatic base comes from the output path, so the same module built in
+# another folder would differ in its base and every relocated word.
+function(gauge_module_image_base name variable)
+    string(SHA1 digest "${name}")
+    string(SUBSTRING "${digest}" 0 3 step)
+    math(EXPR base "0x60000000 + 0x${step} * 0x10000" OUTPUT_FORMAT HEXADECIMAL)
+    set(${variable} ${base} PARENT_SCOPE)
+endfunction()
+
 # add_gauge_module(NAME [DEF file.def] RC file.rc SOURCES ... [LIBRARIES ...] [RESOURCE_FILES ...]
 #                  [OUTPUT_DIR folder])
 # Builds NAME.gau into OUTPUT_DIR (default GAUGE_OUTPUT_DIR). Without DEF the
 # module exports the two records every gauge module has (gauge_module.def).
 # RESOURCE_FILES are files the .rc includes (generated ones among them), so
 # the module is relinked when they change.
+# Each module is linked at a preferred base picked from NAME, so the file is
+# the same byte for byte from whatever folder it is built in.
 function(add_gauge_module name)
     cmake_parse_arguments(PARSE_ARGV 1 MODULE "" "DEF;RC;OUTPUT_DIR" "SOURCES;LIBRARIES;RESOURCE_FILES")
     if(NOT MODULE_DEF)
@@ -56,6 +75,11 @@ function(add_gauge_module name)
         SUFFIX ".gau"
         RUNTIME_OUTPUT_DIRECTORY "${MODULE_OUTPUT_DIR}"
         LIBRARY_OUTPUT_DIRECTORY "${MODULE_OUTPUT_DIR}")
+    gauge_module_image_base(${name} image_base)
+    target_link_options(${name} PRIVATE "LINKER:--image-base,${image_base}")
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND "${Python3_EXECUTABLE}" "${GAUGE_READ_ONLY_RESOURCES}" "$<TARGET_FILE:${name}>"
+        VERBATIM)
 endfunction()
 
 # The bench's floor modules: a module's records and frame with its callbacks cut

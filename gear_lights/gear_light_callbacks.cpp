@@ -22,6 +22,16 @@ constexpr LightRule lightRules[gearLightCount] = {
     {"RIGHT", 15800.0, true, 1000.0},
 };
 
+// Each label is written as its own format (nothing for wsprintfA to parse and
+// no argument to copy), so none may hold a format directive.
+constexpr bool noLabelHoldsPercent() {
+    for (const LightRule& rule : lightRules)
+        for (const char* c = rule.label; *c != '\0'; ++c)
+            if (*c == '%') return false;
+    return true;
+}
+static_assert(noLabelHoldsPercent(), "a light's label is its own format, so it must hold no '%'");
+
 double applyLightRule(GearLight light, double legValue) {
     TextElement& element = gearLights[light];
     const LightRule& rule = lightRules[light];
@@ -30,9 +40,7 @@ double applyLightRule(GearLight light, double legValue) {
     const bool handleUp = handleValue < 1.0;  // exactly 1.0 is neither
 
     if (legValue > 1.0) element.foregroundColour = red;
-    // The label goes in as an argument, never as the format, so no label can
-    // ever be read as format directives.
-    wsprintfA(element.textBuffer, "%s", rule.label);
+    wsprintfA(element.textBuffer, rule.label);  // its own format: no label holds a '%' (checked above)
     const bool passesGreen = rule.greenAtThreshold ? legValue >= rule.greenThreshold : legValue > rule.greenThreshold;
     if (passesGreen && handleDown) element.foregroundColour = green;
     if (legValue < rule.darkThreshold && handleUp) {
@@ -44,11 +52,22 @@ double applyLightRule(GearLight light, double legValue) {
     return legValue;
 }
 
+// The leg value, handed on to the rule as one 8-byte x87 store, from which the
+// rule's 8-byte load is forwarded. Left to itself the compiler copies it as two
+// 32-bit words, which the load cannot be forwarded from, so it waited for them
+// to reach the cache on every call (a point or two of the pass, on an AMD EPYC).
+inline double wholeDouble(double value) {
+    __asm__("" : "+t"(value));
+    return value;
+}
+
 }  // namespace
 
-double HOST_CALL gearLightCallbackNose(double legValue) { return applyLightRule(noseLight, legValue); }
-double HOST_CALL gearLightCallbackLeft(double legValue) { return applyLightRule(leftLight, legValue); }
-double HOST_CALL gearLightCallbackCentre(double legValue) { return applyLightRule(centreLight, legValue); }
+double HOST_CALL gearLightCallbackNose(double legValue) { return applyLightRule(noseLight, wholeDouble(legValue)); }
+double HOST_CALL gearLightCallbackLeft(double legValue) { return applyLightRule(leftLight, wholeDouble(legValue)); }
+double HOST_CALL gearLightCallbackCentre(double legValue) {
+    return applyLightRule(centreLight, wholeDouble(legValue));
+}
 
 // The warning step runs first, whatever the light then shows.
 double HOST_CALL gearLightCallbackRight(double legValue) {

@@ -1,12 +1,13 @@
 // The floor of the gear lights, for panelhost bench: each light's callback cut
-// down to writing its label, with no colour, no dark test and no warning step.
-// The bench weighs the real callbacks' cost against these.
+// down to writing its label as the light rule writes it, the label as its own
+// format, with no colour, no dark test and no warning step. The bench weighs
+// the real callbacks' cost against these.
 #include "gear_lights.h"
 
 namespace {
 
 double writeLabel(GearLight light, const char* label, double legValue) {
-    wsprintfA(gearLights[light].textBuffer, "%s", label);
+    wsprintfA(gearLights[light].textBuffer, label);
     return legValue;
 }
 

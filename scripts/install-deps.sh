@@ -6,7 +6,7 @@ set -eu
 
 packages="cmake make g++
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-googletest
+googletest python3 unzip
 wine wine32:i386
 clang libclang-rt-14-dev
 libstb-dev fonts-liberation

@@ -34,6 +34,11 @@ void expectGaugeModuleFile(const std::string& path, const char* exportName, cons
         EXPECT_TRUE(named) << "imports " << imported.name;
     }
     EXPECT_TRUE(image.directories[pe::baseRelocations].size != 0) << "without relocations the module cannot be moved";
+    // The resources are read, never written; GNU ld marks them writable unless the build clears the flag.
+    const PeSection* resources = image.sectionOf(image.directories[pe::resources].virtualAddress);
+    ASSERT_TRUE(resources) << "no resource section";
+    EXPECT_FALSE(resources->writable()) << "resource section " << resources->name << " is writable";
+    EXPECT_FALSE(resources->executable()) << "resource section " << resources->name << " is executable";
 }
 
 void expectGaugeVersionBlock(const VersionBlock& version,

@@ -15,7 +15,8 @@
 bool insideModule(const LoadedGaugeModule& module, const void* address);
 
 // The file: a 32-bit DLL of this export name that exports exactly the data
-// records Linkage and ImportTable, imports only the DLLs named, and can be moved.
+// records Linkage and ImportTable, imports only the DLLs named, can be moved,
+// and keeps its resources in a read-only section.
 void expectGaugeModuleFile(const std::string& path, const char* exportName, const std::vector<std::string>& dlls);
 
 // The version block: the fixed part both gauges carry, the six strings of the

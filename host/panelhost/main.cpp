@@ -15,6 +15,7 @@
 #include "common/input_in_use.h"
 #include "common/wide_text.h"
 #include "harness/guard.h"
+#include "version.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ int usage() {
 
 int runCommandLine(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (std::strcmp(argv[1], "--version") == 0) return showVersion();
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         for (const PanelhostCommand& command : panelhostCommands()) std::printf("%s\n", command.usage.c_str());
         return exitOk;
