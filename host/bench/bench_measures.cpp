@@ -49,6 +49,14 @@ private:
 
 double cyclesToNs(uint64_t cycles) { return static_cast<double>(cycles) * nanosecondsPerCycle(); }
 
+// Empties what a host recorded of the timed calls; a broken contract among them
+// is the bench's problem, since the figures would be those of a host at odds with the gauge.
+void forgetTimedCalls(StandInHost& host, ModuleBench* bench) {
+    if (!host.contractErrors().empty() && bench->problem.empty())
+        bench->problem = "while it was timed, the host saw: " + host.contractErrors().front().words;
+    host.clearRecords();
+}
+
 void measureFile(const std::string& path, ModuleBench* bench) {
     PeFile file;
     std::string error;
@@ -100,8 +108,8 @@ void measurePasses(GaugeSession& session, SessionGauge& gauge, FloorSession* flo
         }
     };
     for (int runner = 0; runner < runners; ++runner) runBatch(runner, 2000);
-    session.host().clearRecords();
-    if (floor) floor->session->host().clearRecords();
+    forgetTimedCalls(session.host(), bench);
+    if (floor) forgetTimedCalls(floor->session->host(), bench);
     session.imports().reset();
     std::vector<double> moduleNs, idleNs, floorNs, ratios, floorRatios;
     for (int sample = 0; sample < options.samples; ++sample) {
@@ -112,8 +120,8 @@ void measurePasses(GaugeSession& session, SessionGauge& gauge, FloorSession* flo
             runBatch(runner, options.batch);
             cycles[runner] = cycleCounter() - start;
         }
-        session.host().clearRecords();
-        if (floor) floor->session->host().clearRecords();
+        forgetTimedCalls(session.host(), bench);
+        if (floor) forgetTimedCalls(floor->session->host(), bench);
         moduleNs.push_back(cyclesToNs(cycles[moduleRunner]) / options.batch);
         idleNs.push_back(cyclesToNs(cycles[idleRunner]) / options.batch);
         ratios.push_back(static_cast<double>(cycles[moduleRunner]) / static_cast<double>(cycles[idleRunner]));

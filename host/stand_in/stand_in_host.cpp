@@ -165,9 +165,21 @@ void StandInHost::clearRecords() {
     contractErrors_.clear();
 }
 
+const StandInHost::InstalledTree& StandInHost::latest() const {
+    static const InstalledTree none;
+    return trees_.empty() ? none : trees_[latest_];
+}
+
+StandInHost::InstalledTree* StandInHost::treeOf(uint32_t first) {
+    for (InstalledTree& installed : trees_)
+        if (!installed.tree.empty() && installed.tree.front().address == first) return &installed;
+    return nullptr;
+}
+
 char* StandInHost::bufferGivenTo(const TextElement* element) const {
-    for (size_t i = 0; i < textElements_.size(); ++i)
-        if (textElements_[i] == element) return reinterpret_cast<char*>(textRooms_[i].buffer);
+    for (const InstalledTree& installed : trees_)
+        for (size_t i = 0; i < installed.texts.size(); ++i)
+            if (installed.texts[i] == element) return reinterpret_cast<char*>(installed.rooms[i].buffer);
     return nullptr;
 }
 
@@ -202,21 +214,27 @@ std::vector<WalkedElement> StandInHost::walkTree(ElementCommon* first) {
 
 std::string StandInHost::elementName(const void* element) const {
     const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element));
-    for (const WalkedElement& walked : tree_)
-        if (walked.address == address) return walked.name;
+    for (const InstalledTree& installed : trees_)
+        for (const WalkedElement& walked : installed.tree)
+            if (walked.address == address) return walked.name;
     return "the element at " + hexAddress(element);
 }
 
 void StandInHost::installElements(ElementCommon* first) {
-    tree_ = walkTree(first);
-    textElements_.clear();
-    textNames_.clear();
-    textRooms_.clear();
-    bitmapElements_.clear();
-    for (const WalkedElement& walked : tree_) installElement(walked);
+    InstalledTree installed;
+    installed.tree = walkTree(first);
+    for (const WalkedElement& walked : installed.tree) installElement(walked, installed);
+    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first));
+    if (InstalledTree* earlier = treeOf(address)) {
+        *earlier = std::move(installed);
+        latest_ = static_cast<size_t>(earlier - trees_.data());
+    } else {
+        trees_.push_back(std::move(installed));
+        latest_ = trees_.size() - 1;
+    }
 }
 
-void StandInHost::installElement(const WalkedElement& walked) {
+void StandInHost::installElement(const WalkedElement& walked, InstalledTree& installed) {
     auto* element = reinterpret_cast<ElementCommon*>(static_cast<uintptr_t>(walked.address));
     if (walked.isBitmap()) {
         auto* bitmap = reinterpret_cast<BitmapElement*>(element);
@@ -226,7 +244,7 @@ void StandInHost::installElement(const WalkedElement& walked) {
             image = images_.back().get();
         }
         bitmap->imageRef = image;
-        bitmapElements_.push_back(bitmap);
+        installed.bitmaps.push_back(bitmap);
     } else if (walked.isText()) {
         auto* text = reinterpret_cast<TextElement*>(element);
         // A module judged sound asks for no more; one that has changed its records since gets no buffer.
@@ -244,16 +262,17 @@ void StandInHost::installElement(const WalkedElement& walked) {
         std::memset(buffer, 0, room);
         std::memset(buffer + room, guardByte, guardBytes);
         text->textBuffer = reinterpret_cast<char*>(buffer);
-        textElements_.push_back(text);
-        textNames_.push_back(walked.name);
-        textRooms_.push_back(TextRoom{buffer, room});
+        installed.texts.push_back(text);
+        installed.names.push_back(walked.name);
+        installed.rooms.push_back(TextRoom{buffer, room});
     }
     // An element of another kind the walk has named; the host leaves it be.
 }
 
 void StandInHost::updateElements(ElementCommon* first) {
     const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first));
-    if (tree_.empty() || tree_.front().address != address) {
+    const InstalledTree* installed = treeOf(address);
+    if (!installed) {
         // Never installed: its texts have no buffers to write into.
         for (const WalkedElement& walked : walkTree(first))
             if (walked.isText())
@@ -261,7 +280,8 @@ void StandInHost::updateElements(ElementCommon* first) {
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(walked.address)));
         return;
     }
-    for (size_t i = 0; i < textElements_.size(); ++i) runTextCallback(textElements_[i], textNames_[i], textRooms_[i]);
+    for (size_t i = 0; i < installed->texts.size(); ++i)
+        runTextCallback(installed->texts[i], installed->names[i], installed->rooms[i]);
 }
 
 void StandInHost::runTextCallback(TextElement* element, const std::string& name, const TextRoom& room) {
@@ -290,11 +310,12 @@ void StandInHost::runTextCallback(TextElement* element, const std::string& name,
 }
 
 std::string StandInHost::installedText(const TextElement* element) const {
-    for (size_t i = 0; i < textElements_.size(); ++i)
-        if (textElements_[i] == element) {
-            const char* text = reinterpret_cast<const char*>(textRooms_[i].buffer);
-            return std::string(text, strnlen(text, textRooms_[i].bytes - 1));
-        }
+    for (const InstalledTree& installed : trees_)
+        for (size_t i = 0; i < installed.texts.size(); ++i)
+            if (installed.texts[i] == element) {
+                const char* text = reinterpret_cast<const char*>(installed.rooms[i].buffer);
+                return std::string(text, strnlen(text, installed.rooms[i].bytes - 1));
+            }
     return std::string();
 }
 
@@ -342,7 +363,7 @@ void StandInHost::installMouseRegions(MouseRegion* list, void* imagePlus4) {
     mouseRegions_ = list;
     mouseRegionsRegistered_ = false;
     bool pointsIntoAnImage = false;
-    for (BitmapElement* bitmap : bitmapElements_)
+    for (BitmapElement* bitmap : latest().bitmaps)
         if (imagePlus4 == reinterpret_cast<char*>(imageRecordFor(bitmap)) + 4) pointsIntoAnImage = true;
     if (!pointsIntoAnImage)
         contractError("installMouseRegions was given " + hexAddress(imagePlus4) +
