@@ -1,5 +1,7 @@
 #include "loaded_module.h"
 
+#include <algorithm>
+
 bool moduleFileName(HMODULE module, char* text, size_t room) {
     wchar_t path[MAX_PATH] = L"";
     char utf8[4 * MAX_PATH] = "";
@@ -32,16 +34,35 @@ ModuleImage imageOfLoadedModule(HMODULE module) {
     return ModuleImage(pe, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module)), name);
 }
 
+namespace {
+
+bool queryReadable(uint64_t address, MEMORY_BASIC_INFORMATION* region) {
+    constexpr DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    *region = {};
+    return VirtualQuery(reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), region, sizeof *region) &&
+           region->State == MEM_COMMIT && (region->Protect & readable) &&
+           !(region->Protect & (PAGE_GUARD | PAGE_NOACCESS));
+}
+
+}  // namespace
+
+bool ProcessMemory::remember(uint32_t address) {
+    MEMORY_BASIC_INFORMATION region;
+    if (!address || !queryReadable(address, &region)) return false;
+    const uint64_t base = reinterpret_cast<uintptr_t>(region.BaseAddress);
+    knownBase_ = static_cast<uint32_t>(base);
+    knownEnd_ = static_cast<uint32_t>(std::min<uint64_t>(base + region.RegionSize, 0xFFFFFFFFull));
+    return true;
+}
+
 const uint8_t* ProcessMemory::at(uint32_t address, uint32_t count) const {
     const uint64_t end = uint64_t{address} + count;
     if (!address || end > 0xFFFFFFFFull) return nullptr;
-    constexpr DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (holds(address) && end <= knownEnd_) return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
     for (uint64_t at = address; at < end || (count == 0 && at == address);) {
-        MEMORY_BASIC_INFORMATION region = {};
-        if (!VirtualQuery(reinterpret_cast<const void*>(static_cast<uintptr_t>(at)), &region, sizeof region) ||
-            region.State != MEM_COMMIT || !(region.Protect & readable) || (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
-            return nullptr;
+        MEMORY_BASIC_INFORMATION region;
+        if (!queryReadable(at, &region)) return nullptr;
         at = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
         if (count == 0) break;
     }

@@ -14,6 +14,19 @@
 class ProcessMemory : public RecordMemory {
 public:
     const uint8_t* at(uint32_t address, uint32_t count) const override;
+
+    // Whether `address` lies in the last readable region outside every module
+    // that `remember` was asked about: the bench's gauge calls a variable
+    // service for every pass, and asking Windows each time costs more than
+    // the callback it measures. Forgotten whenever a new tree is installed.
+    bool holds(uint32_t address) const { return address >= knownBase_ && address < knownEnd_; }
+    // Asks Windows for the region holding `address`; true when it is readable.
+    bool remember(uint32_t address);
+    void forget() { knownBase_ = knownEnd_ = 0; }
+
+private:
+    uint32_t knownBase_ = 0;
+    uint32_t knownEnd_ = 0;
 };
 
 // The image of a loaded module, named by its file; an empty image for null.

@@ -194,11 +194,14 @@ uint32_t StandInHost::queryElements(ElementCommon*) { return queryResult_; }
 const RecordMemory& StandInHost::memoryOf(const void* record) {
     const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record));
     if (image_.size() && image_.contains(address, 1)) return image_;
+    if (processMemory_.holds(address)) return processMemory_;
     HMODULE holder = nullptr;
     if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            static_cast<const wchar_t*>(record), &holder)) {
         image_ = imageOfLoadedModule(holder);
         if (image_.size()) return image_;
+    } else {
+        processMemory_.remember(address);
     }
     return processMemory_;
 }
@@ -221,6 +224,7 @@ std::string StandInHost::elementName(const void* element) const {
 }
 
 void StandInHost::installElements(ElementCommon* first) {
+    processMemory_.forget();
     InstalledTree installed;
     installed.tree = walkTree(first);
     for (const WalkedElement& walked : installed.tree) installElement(walked, installed);
