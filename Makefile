@@ -7,7 +7,7 @@
 # make fuzz   fuzzes panelhost's input readers and the wave parser with libFuzzer, FUZZ_SECONDS (300) each
 # make new-gauge NAME=Name DIR=path   starts a gauge of your own in DIR, built outside this repository
 # make panelhost   builds just panelhost (the gauges made with new-gauge use it)
-# make clean  removes what the build made: the build folder and the two modules
+# make clean  removes what the build made: the build folder, the two modules and the release archives
 # make release     writes the release archives into dist/: the gauges for pilots, panelhost for gauge makers
 #
 # Any folder works, whatever blanks or letters its path holds: every path is quoted.
@@ -26,6 +26,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # so twice as many run at once as there are cores to build with.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 WINE_RUN := "$(CURDIR)/cmake/run-under-wine.sh" "$(BUILD_PATH)/wineprefix"
+# The version the archives are named with, set in CMakeLists.txt's project().
+VERSION := $(shell sed -n 's/^project.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 .PHONY: all deps configure gauges build test demo clean
 
@@ -121,7 +123,8 @@ clean:
 	@if [ -e "$(BUILD_DIR)" ] && [ ! -f "$(BUILD_DIR)/CMakeCache.txt" ] && [ ! -f "$(BUILD_DIR)/make-options" ]; then \
 		echo "make clean: $(BUILD_DIR) is not a build folder; nothing was removed" >&2; exit 1; fi
 	rm -rf -- "$(BUILD_DIR)"
-	rm -f -- "$(DIST_DIR)/Quillet.gau" "$(DIST_DIR)/Brenlow.gau"
+	rm -f -- "$(DIST_DIR)/Quillet.gau" "$(DIST_DIR)/Brenlow.gau" \
+		"$(DIST_DIR)/Brenlow-Quillet-$(VERSION).zip" "$(DIST_DIR)/panelhost-$(VERSION)-windows.zip"
 	@rmdir -- "$(DIST_DIR)" 2>/dev/null || true
 
 # A folder with a working gauge of one's own (kit/template): its own build on

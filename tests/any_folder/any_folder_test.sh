@@ -17,7 +17,8 @@
 #       ./panelhost preview and run in the copy, into folders with blanks;
 #   any_folder_test.sh clean WORK_DIR
 #       make clean in the copy: a BUILD_DIR that is no build folder is
-#       refused, then the build folder and the modules go and nothing else.
+#       refused, then the build folder, the modules and the release
+#       archives go and nothing else.
 set -eu
 
 step=$1
@@ -105,6 +106,12 @@ clean)
     grep -q 'is not a build folder' "$work/refused.log" || fail "make clean did not say why it refused"
     sibling_untouched
     [ $built = no ] || [ -f "$copy/dist/Quillet.gau" ] || fail "the refused make clean removed a module all the same"
+
+    say "make release (in the copy), for make clean to remove"
+    make -C "$copy" --no-print-directory release JOBS="$JOBS" >"$work/release.log" 2>&1 ||
+        { cat "$work/release.log"; fail "make release failed in $copy"; }
+    archives=$(cd "$copy/dist" && ls -- *.zip | tr '\n' ' ')
+    [ "$archives" != "" ] || fail "make release wrote no archive into dist/"
 
     say "make clean (in the copy)"
     echo "the user's own file" >"$copy/dist/notes.txt"
