@@ -41,6 +41,15 @@ mkdir -p "$(dirname "$prefix")"
         wineserver -w
         touch "$prefix/.ready"
     fi
+    # The first Wine program of a session starts the session's own processes
+    # (services.exe, explorer.exe and others), and they keep its standard error
+    # open until the session ends: whoever waits for that program's output to
+    # close (CTest, a pipe) would wait as long as other programs keep the
+    # session alive. So a session is started here, with none of the caller's
+    # files open; `wineserver` starts one only when none runs.
+    if wineserver </dev/null >/dev/null 2>&1 9>&-; then
+        wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    fi
 ) 9>"$prefix.lock"
 
 exec wine "$@"
