@@ -67,9 +67,9 @@ std::vector<std::string> HostRecordsWatch::takeChanges() {
         compare(field(&image->pointedToByModules), 0, record("+4"), &changes);
         compare(field(&image->element), word(bitmap), record("+8"), &changes);
     }
-    for (TextElement* text : host_->textElements())
-        if (char* given = image_->contains(text, sizeof *text) ? host_->bufferGivenTo(text) : nullptr)
-            compare(field(&text->textBuffer), word(given),
-                    [&] { return "the text buffer address of " + host_->elementName(text) + ", the host's to write"; }, &changes);
+    for (const StandInHost::InstalledText& text : host_->installedTexts())
+        if (image_->contains(text.element, sizeof *text.element))
+            compare(field(&text.element->textBuffer), word(text.room.buffer),
+                    [&] { return "the text buffer address of " + text.name + ", the host's to write"; }, &changes);
     return changes;
 }

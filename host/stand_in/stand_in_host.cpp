@@ -176,13 +176,6 @@ StandInHost::InstalledTree* StandInHost::treeOf(uint32_t first) {
     return nullptr;
 }
 
-char* StandInHost::bufferGivenTo(const TextElement* element) const {
-    for (const InstalledTree& installed : trees_)
-        for (size_t i = 0; i < installed.texts.size(); ++i)
-            if (installed.texts[i] == element) return reinterpret_cast<char*>(installed.rooms[i].buffer);
-    return nullptr;
-}
-
 ImageRecord* StandInHost::imageRecordFor(const BitmapElement* element) const {
     for (const auto& image : images_)
         if (image->element == element) return image.get();
@@ -266,9 +259,7 @@ void StandInHost::installElement(const WalkedElement& walked, InstalledTree& ins
         std::memset(buffer, 0, room);
         std::memset(buffer + room, guardByte, guardBytes);
         text->textBuffer = reinterpret_cast<char*>(buffer);
-        installed.texts.push_back(text);
-        installed.names.push_back(walked.name);
-        installed.rooms.push_back(TextRoom{buffer, room});
+        installed.texts.push_back(InstalledText{text, walked.name, TextRoom{buffer, room}});
     }
     // An element of another kind the walk has named; the host leaves it be.
 }
@@ -284,11 +275,12 @@ void StandInHost::updateElements(ElementCommon* first) {
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(walked.address)));
         return;
     }
-    for (size_t i = 0; i < installed->texts.size(); ++i)
-        runTextCallback(installed->texts[i], installed->names[i], installed->rooms[i]);
+    for (const InstalledText& text : installed->texts) runTextCallback(text);
 }
 
-void StandInHost::runTextCallback(TextElement* element, const std::string& name, const TextRoom& room) {
+void StandInHost::runTextCallback(const InstalledText& text) {
+    TextElement* element = text.element;
+    const std::string& name = text.name;
     if (!element->textBuffer) {
         contractError(name + " was updated before it was installed", element);
         return;
@@ -301,40 +293,40 @@ void StandInHost::runTextCallback(TextElement* element, const std::string& name,
     const double result = caller_ ? caller_->callText(element, name, argument) : element->callback(argument);
     callbackRunning_.clear();
     if (hostX87ControlWord() != controlWord) {
-        char text[96];
-        std::snprintf(text, sizeof text, " left the x87 control word 0x%04X as 0x%04X", controlWord,
+        char words[96];
+        std::snprintf(words, sizeof words, " left the x87 control word 0x%04X as 0x%04X", controlWord,
                       hostX87ControlWord());
-        contractError("the text callback of " + name + text, element);
+        contractError("the text callback of " + name + words, element);
         setHostX87ControlWord(controlWord);
     }
-    checkTextBuffer(element, name, "after its callback", room);
+    checkTextBuffer(text, "after its callback");
     // Read from the host's own buffer, as sized at install, whatever the module has done to its record since.
-    const char* text = reinterpret_cast<const char*>(room.buffer);
-    callbackRuns_.push_back(CallbackRun{element, argument, result, std::string(text, strnlen(text, room.bytes))});
+    const char* shown = reinterpret_cast<const char*>(text.room.buffer);
+    callbackRuns_.push_back(CallbackRun{element, argument, result, std::string(shown, strnlen(shown, text.room.bytes))});
 }
 
 std::string StandInHost::installedText(const TextElement* element) const {
     for (const InstalledTree& installed : trees_)
-        for (size_t i = 0; i < installed.texts.size(); ++i)
-            if (installed.texts[i] == element) {
-                const char* text = reinterpret_cast<const char*>(installed.rooms[i].buffer);
-                return std::string(text, strnlen(text, installed.rooms[i].bytes - 1));
+        for (const InstalledText& text : installed.texts)
+            if (text.element == element) {
+                const char* shown = reinterpret_cast<const char*>(text.room.buffer);
+                return std::string(shown, strnlen(shown, text.room.bytes - 1));
             }
     return std::string();
 }
 
-void StandInHost::checkTextBuffer(TextElement* element, const std::string& name, const char* when,
-                                  const TextRoom& textRoom) {
-    const size_t room = textRoom.bytes;
-    const uint8_t* buffer = textRoom.buffer;
+void StandInHost::checkTextBuffer(const InstalledText& text, const char* when) {
+    const size_t room = text.room.bytes;
+    const uint8_t* buffer = text.room.buffer;
     const size_t length = strnlen(reinterpret_cast<const char*>(buffer), room);
     if (length + 1 > room)
-        contractError(name + " " + when + " holds more than its maximum of " +
-                          std::to_string(room - 1) + " characters",
-                      element);
+        contractError(text.name + " " + when + " holds more than its maximum of " + std::to_string(room - 1) +
+                          " characters",
+                      text.element);
     for (size_t i = 0; i < guardBytes; ++i) {
         if (buffer[room + i] != guardByte) {
-            contractError(name + " " + when + " wrote past its buffer of " + std::to_string(room) + " bytes", element);
+            contractError(text.name + " " + when + " wrote past its buffer of " + std::to_string(room) + " bytes",
+                          text.element);
             std::memset(const_cast<uint8_t*>(buffer) + room, guardByte, guardBytes);
             break;
         }

@@ -101,11 +101,19 @@ public:
 
     // The image record installElements stored for a bitmap element, or null.
     ImageRecord* imageRecordFor(const BitmapElement* element) const;
-    // The text elements installed, in tree order, and what the walk read of them.
-    const std::vector<TextElement*>& textElements() const { return latest().texts; }
-    // The buffer the host gave a text element at its last install, or null: the
+    // A text element installed, its name, and the buffer the host gave it: the
     // element's text buffer field is the host's, which a gauge only reads.
-    char* bufferGivenTo(const TextElement* element) const;
+    struct TextRoom {
+        uint8_t* buffer;
+        size_t bytes;  // with the terminating zero
+    };
+    struct InstalledText {
+        TextElement* element;
+        std::string name;  // "Tavrin 1"
+        TextRoom room;
+    };
+    // The text elements of the latest tree installed, in tree order.
+    const std::vector<InstalledText>& installedTexts() const { return latest().texts; }
     const std::vector<WalkedElement>& installedTree() const { return latest().tree; }
     // The text in the buffer the host gave an installed text element, read
     // within the room it gave, whatever the module has done to its record
@@ -144,28 +152,21 @@ private:
     // The memory a record at this address lies in: its module's image, or the host's own.
     const RecordMemory& memoryOf(const void* record);
     std::vector<WalkedElement> walkTree(ElementCommon* first);
-    // The buffer the host gave a text element, and its size with the terminating zero.
-    struct TextRoom {
-        uint8_t* buffer;
-        size_t bytes;
-    };
     // A tree installElements was handed, as the walk read it, and what the
     // host gave its elements. A host keeps every tree it was handed (the bench
     // installs a copy of a gauge's tree beside the gauge's own), each under
     // its first element; the accessors above tell of the latest.
     struct InstalledTree {
         std::vector<WalkedElement> tree;
-        std::vector<TextElement*> texts;
-        std::vector<std::string> names;  // beside texts
-        std::vector<TextRoom> rooms;     // beside texts
+        std::vector<InstalledText> texts;
         std::vector<BitmapElement*> bitmaps;
     };
     void installElement(const WalkedElement& walked, InstalledTree& tree);
     const InstalledTree& latest() const;
     // The tree whose first element this is, or null.
     InstalledTree* treeOf(uint32_t first);
-    void runTextCallback(TextElement* element, const std::string& name, const TextRoom& room);
-    void checkTextBuffer(TextElement* element, const std::string& name, const char* when, const TextRoom& room);
+    void runTextCallback(const InstalledText& text);
+    void checkTextBuffer(const InstalledText& text, const char* when);
 
     HostServices services_;
     std::map<uint32_t, double> variables_;
