@@ -3,7 +3,7 @@
 # user keeps it, beside a folder named like the path's first word, which
 # nothing may touch:
 #
-#   WORK/My Gauges/brenløw quillet    a copy of the repository's tracked files
+#   WORK/My Gauges/brenløw quillet    a copy of the repository's sources
 #   WORK/My/keep.txt                  the sibling
 #
 #   any_folder_test.sh build SOURCE_DIR WORK_DIR WINEPREFIX
@@ -49,13 +49,8 @@ build)
     rm -rf "$work"
     mkdir -p "$copy" "$work/My"
     echo "not the build's" >"$work/My/keep.txt"
-    say "copying the repository's tracked files into $copy"
-    if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-        (cd "$source_dir" && git ls-files -z | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh \
-            | tar --null -T - -cf -) | tar -xf - -C "$copy"
-    else
-        tar -C "$source_dir" --exclude=./build --exclude=./dist -cf - . | tar -xf - -C "$copy"
-    fi
+    say "copying the repository's sources into $copy"
+    sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$copy"
 
     say "make gauges (in the copy)"
     start=$(date +%s)

@@ -25,14 +25,7 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 
 copy=$work/another/checkout-of-the-gauges
 rm -rf "$work"
-mkdir -p "$copy"
-if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard \
-        | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh | tar --null -T - -cf -) \
-        | tar -xf - -C "$copy"
-else
-    tar -C "$source_dir" --exclude=./build --exclude=./dist -cf - . | tar -xf - -C "$copy"
-fi
+sh "$(dirname "$0")/../copy_sources.sh" "$source_dir" "$copy"
 
 cmake -S "$copy" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/i686-w64-mingw32.cmake" \
     -DCMAKE_BUILD_TYPE="$build_type" -DGAUGE_BUILD_TESTS=OFF -DGAUGE_OUTPUT_DIR="$work/dist" \
