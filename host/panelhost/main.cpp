@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -87,6 +90,13 @@ int main() {
     argv.push_back(nullptr);
     // A console shows what panelhost prints as the UTF-8 it is.
     SetConsoleOutputCP(CP_UTF8);
+    // Under Wine what it prints goes to Linux pipes, files and terminals, whose
+    // lines end in LF alone (grep, diff and $(...) would keep a CR); on Windows
+    // the C runtime's CR LF stays.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
     return runCommandLine(argc, argv.data());
 }
 
