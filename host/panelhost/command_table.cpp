@@ -7,6 +7,7 @@
 #include "common/exit_code.h"
 #include "diff/diff_command.h"
 #include "live/live_command.h"
+#include "preview/picture.h"
 #include "preview/preview_command.h"
 #include "preview/scenario_command.h"
 
@@ -43,7 +44,8 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
                              "update passes before the frame (default {default})")
                .onNewSynopsisLine(),
            wholeNumberOption("--scale", "N", 1, 16, preview.scale,
-                             "each pixel drawn N x N ({range}; the picture at most 4096 x 4096)"),
+                             "each pixel drawn N x N ({range}; the picture at most " + number(maximumPictureSide) + " x " +
+                                 number(maximumPictureSide) + ")"),
            valueOption("--modules", "DIR", "where a panel file's modules are (default: the panel file's folder)"),
            wholeNumberOption("--timeout", "SECONDS", 1, 3600, preview.routineTimeoutSeconds, routineTimeout),
            valueOption("--out", "FRAME.png", "the picture").mustBeGiven()}},

@@ -7,12 +7,12 @@
 
 namespace {
 
-OptionSpec option(const char* name, const char* form, OptionKind kind, const char* help) {
+OptionSpec option(const char* name, const char* form, OptionKind kind, std::string help) {
     OptionSpec spec;
     spec.name = name;
     spec.form = form;
     spec.kind = kind;
-    spec.help = help;
+    spec.help = std::move(help);
     return spec;
 }
 
@@ -56,19 +56,21 @@ void replaceAll(std::string* text, const std::string& from, const std::string& t
 
 }  // namespace
 
-OptionSpec flagOption(const char* name, const char* help) { return option(name, "", OptionKind::flag, help); }
-
-OptionSpec valueOption(const char* name, const char* form, const char* help) {
-    return option(name, form, OptionKind::value, help);
+OptionSpec flagOption(const char* name, std::string help) {
+    return option(name, "", OptionKind::flag, std::move(help));
 }
 
-OptionSpec repeatedOption(const char* name, const char* form, const char* help) {
-    return option(name, form, OptionKind::repeated, help);
+OptionSpec valueOption(const char* name, const char* form, std::string help) {
+    return option(name, form, OptionKind::value, std::move(help));
+}
+
+OptionSpec repeatedOption(const char* name, const char* form, std::string help) {
+    return option(name, form, OptionKind::repeated, std::move(help));
 }
 
 OptionSpec wholeNumberOption(const char* name, const char* form, int low, int high, int defaultValue,
-                             const char* help) {
-    OptionSpec spec = option(name, form, OptionKind::value, help);
+                             std::string help) {
+    OptionSpec spec = option(name, form, OptionKind::value, std::move(help));
     spec.low = low;
     spec.high = high;
     spec.defaultText = std::to_string(defaultValue);

@@ -22,7 +22,7 @@ struct OptionSpec {
     OptionKind kind = OptionKind::flag;
     // Its words in the usage. "{range}" stands for "LOW to HIGH", "{default}"
     // for defaultText; a newline goes on in the next line, under the words.
-    const char* help = "";
+    std::string help;
     std::string defaultText;  // the options struct's value, as the usage shows it
     // A whole number from low to high (decimal); no range when high < low.
     int low = 0, high = -1;
@@ -49,13 +49,13 @@ struct OptionSpec {
     }
 };
 
-OptionSpec flagOption(const char* name, const char* help);
-OptionSpec valueOption(const char* name, const char* form, const char* help);
-OptionSpec repeatedOption(const char* name, const char* form, const char* help);
+OptionSpec flagOption(const char* name, std::string help);
+OptionSpec valueOption(const char* name, const char* form, std::string help);
+OptionSpec repeatedOption(const char* name, const char* form, std::string help);
 // A value option read as a whole number from low to high; the default is the
 // options struct's number.
 OptionSpec wholeNumberOption(const char* name, const char* form, int low, int high, int defaultValue,
-                             const char* help);
+                             std::string help);
 
 struct CommandSpec {
     const char* name = "";  // "preview", as typed after "panelhost"
