@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstring>
 
 #include "bench/bench_command.h"
 #include "check/check_options.h"

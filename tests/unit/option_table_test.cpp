@@ -98,7 +98,7 @@ TEST(OptionTable, ValueAndValuesOfWhatWasGiven) {
     std::string error;
     ASSERT_TRUE(parseArguments(static_cast<int>(argv.size()), argv.data(), command.options, &parsed, &error));
     EXPECT_TRUE(parsed.has("--strict"));
-    EXPECT_EQ(parsed.value("--strict")[0], "");
+    EXPECT_EQ(*parsed.value("--strict"), "");
     EXPECT_FALSE(parsed.has("--out"));
     EXPECT_EQ(parsed.value("--out"), nullptr);
     ASSERT_NE(parsed.value("--set"), nullptr);
