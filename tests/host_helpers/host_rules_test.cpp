@@ -1,4 +1,4 @@
-// The rules every part of the host asks in one place: what a module must be,
+// The rules the whole host asks in one place: what a module must be,
 // what this machine exports of its imports, when two displays are the same,
 // and how a child program is started. The launcher is checked on this
 // program itself, started again as a child that prints what it was given.
@@ -118,11 +118,11 @@ TEST(MachineImports, LooksUpEachFunctionTheWayItIsImported) {
 
 TEST(MachineImports, NamesADllThisMachineLacks) {
     PeImportedDll absent;
-    absent.name = "AbsentHelperNowhere.dll";
+    absent.name = "AbsentLibraryNowhere.dll";
     absent.functions = {byName("Help")};
     EXPECT_FALSE(lookUpOnMachine(absent).found);
     EXPECT_EQ(lookUpOnMachine(absent).firstAbsent(absent), nullptr);
-    EXPECT_EQ(MachineImports().missing(absent), "it needs AbsentHelperNowhere.dll, a DLL this machine does not have");
+    EXPECT_EQ(MachineImports().missing(absent), "it needs AbsentLibraryNowhere.dll, a DLL this machine does not have");
 
     PeImportedDll unnamed;  // its unreadable name is a damage of its own
     unnamed.functions = {byName("Help")};
