@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/shown_colour.h"
 #include "common/text_format.h"
 #include "stand_in/record_names.h"
 
@@ -85,7 +86,7 @@ std::vector<std::string> BuildComparison::differences(const Observation& before,
         const ElementShow& a = before.shows[static_cast<size_t>(pair.before)];
         const ElementShow& b = after.shows[static_cast<size_t>(pair.after)];
         if (!sameShownText(a, b)) found.push_back(name + " text " + quoted(shownText(a)) + " → " + quoted(shownText(b)));
-        if ((a.colour & 0x00FFFFFF) != (b.colour & 0x00FFFFFF))
+        if (!sameShownColour(a.colour, b.colour))
             found.push_back(name + " colour " + colourName(a.colour) + " → " + colourName(b.colour));
         if (a.hidden != b.hidden)
             found.push_back(name + " " + (a.hidden ? hiddenWord : "shown") + " → " + (b.hidden ? hiddenWord : "shown"));

@@ -8,6 +8,7 @@
 
 #include "build_comparison.h"
 #include "build_under_diff.h"
+#include "common/clock.h"
 #include "common/file_bytes.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
@@ -25,13 +26,6 @@ constexpr size_t picturedRuns = 3;
 void complain(const std::string& line) {
     std::fprintf(stderr, "panelhost diff: %s\n", line.c_str());
     std::fflush(stderr);
-}
-
-double secondsNow() {
-    LARGE_INTEGER frequency, count;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&count);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* between) {

@@ -24,6 +24,7 @@
 #include "call_trace.h"
 #include "check_report.h"
 #include "common/exit_code.h"
+#include "common/shown_colour.h"
 #include "guard.h"
 #include "host_records_watch.h"
 #include "import_counters.h"
@@ -78,7 +79,7 @@ struct ElementShow {
     uint32_t colour = 0;
     bool hidden = false;
     bool operator==(const ElementShow& other) const {
-        return text == other.text && colour == other.colour && hidden == other.hidden;
+        return text == other.text && sameShownColour(colour, other.colour) && hidden == other.hidden;
     }
 };
 std::string describeShow(const ElementShow& show);  // "\"12\" green", "hidden"
@@ -131,7 +132,7 @@ public:
     void pass(SessionGauge& gauge);
     // A click at a point of the gauge, through the host, under the guard; false
     // in *handled when no handler took it, else the handler's result in the outcome's word.
-    CallOutcome click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags = 0x20000000);
+    CallOutcome click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags = clickMouseFlags);
     // Runs `body` (which reads the module's records or resources) under the guard, named `label` ("its
     // records, while the host painted them").
     template <typename Body>

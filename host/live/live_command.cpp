@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "common/clock.h"
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
@@ -28,17 +29,6 @@ namespace {
 
 // How often the module files are looked at.
 constexpr double watchInterval = 0.25;
-
-double secondsNow() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
