@@ -78,8 +78,14 @@ struct ElementShow {
     std::string text;
     uint32_t colour = 0;
     bool hidden = false;
+    // The same display: a hidden element shows no text, whatever its buffer
+    // holds; the colour as it is drawn (its top byte is no part of it).
+    bool sameShownText(const ElementShow& other) const {
+        if (hidden || other.hidden) return (hidden || text.empty()) && (other.hidden || other.text.empty());
+        return text == other.text;
+    }
     bool operator==(const ElementShow& other) const {
-        return text == other.text && sameShownColour(colour, other.colour) && hidden == other.hidden;
+        return sameShownText(other) && sameShownColour(colour, other.colour) && hidden == other.hidden;
     }
 };
 std::string describeShow(const ElementShow& show);  // "\"12\" green", "hidden"

@@ -30,7 +30,7 @@ void readBytes(std::vector<uint8_t> bytes, Read* into) {
 
 std::vector<std::string> functionNames(const PeImportedDll& dll) {
     std::vector<std::string> names;
-    for (const PeImportedFunction& function : dll.functions) names.push_back(function.name);
+    for (const PeImportedFunction& function : dll.functions) names.push_back(function.inWords());
     return names;
 }
 
