@@ -83,11 +83,19 @@ std::string stepLine(const ScenarioStep& step) {
     return writeStepLine(step, &line) ? line : std::string();
 }
 
+// A step's line, or a comment with its words when no line reads back as it
+// (a variable 0 that a gauge reads, more passes than one step runs): the
+// replay passes over it, and the reader sees it was left out.
+std::string lineOrComment(const ScenarioStep& step) {
+    const std::string line = stepLine(step);
+    return line.empty() ? commentLine("left out, as no scenario line reads back as it: " + stepWords(step)) : line;
+}
+
 }  // namespace
 
 SessionRecording::SessionRecording(const RecordingStart& start, const Panel& panel)
     : start_(start), panel_(panel), eventsExpected_(panel.sentEvents().size()), eventsAtBlock_(eventsExpected_) {
-    for (const auto& [id, value] : start.values) add(stepLine(setStep(id, value)));
+    for (const auto& [id, value] : start.values) add(lineOrComment(setStep(id, value)));
 }
 
 bool SessionRecording::write(std::string* error) const {
@@ -141,7 +149,7 @@ void SessionRecording::writePasses() {
         ScenarioStep step;
         step.kind = StepKind::passes;
         step.count = passes;
-        add(stepLine(step));
+        add(lineOrComment(step));
     }
     passesWritten_ = panel_.passesRun();
 }
@@ -156,7 +164,7 @@ void SessionRecording::expectNewEvents() {
     event.event = first.event;
     event.parameter = first.parameter;
     event.anyParameter = false;
-    add(stepLine(expectStep(event)));
+    add(lineOrComment(expectStep(event)));
     // One `expect event` judges every event since the one before: the others are named only.
     std::string others;
     for (size_t i = eventsExpected_ + 1; i < sent.size(); ++i)
@@ -171,7 +179,7 @@ void SessionRecording::passRan() { expectNewEvents(); }
 
 void SessionRecording::set(const ScenarioStep& step) {
     writePasses();
-    add(stepLine(setStep(step.variableId, step.value)));
+    add(lineOrComment(setStep(step.variableId, step.value)));
 }
 
 void SessionRecording::clicked(const ScenarioStep& step, const ClickOutcome& outcome) {
@@ -184,14 +192,13 @@ void SessionRecording::clicked(const ScenarioStep& step, const ClickOutcome& out
     click.kind = StepKind::click;
     click.x = step.x;
     click.y = step.y;
-    add(stepLine(click));
+    add(lineOrComment(click));
     expectNewEvents();
 }
 
 void SessionRecording::note(const ScenarioStep& step) {
     writePasses();
-    const std::string line = stepLine(step);
-    add(line.empty() ? commentLine("note " + step.text) : line);
+    add(lineOrComment(step));
 }
 
 void SessionRecording::expectation(const ScenarioStep& step, const Judgement& judged) {
@@ -235,12 +242,9 @@ void SessionRecording::snapshot(const ScenarioStep& step) {
     snapshot.kind = StepKind::snapshot;
     snapshot.name = name;
     snapshot.text = step.text;
-    std::string line = stepLine(snapshot);
-    if (line.empty()) {  // a caption no line reads back as: the snapshot without it
-        snapshot.text.clear();
-        line = stepLine(snapshot);
-    }
-    add(line);
+    // A caption no line reads back as is left out; the snapshot is not.
+    if (stepLine(snapshot).empty()) snapshot.text.clear();
+    add(lineOrComment(snapshot));
     block("snapshot " + name);
 }
 
@@ -265,6 +269,14 @@ void SessionRecording::block(const std::string& when) {
             continue;
         }
         gauges.push_back(gauge.gauge);
+        Expectation named;
+        named.kind = ExpectKind::shown;
+        named.gauge = gauge.gauge;
+        named.element = 1;
+        if (!gauge.texts.empty() && stepLine(expectStep(named)).empty()) {
+            add(commentLine("(a gauge " + gauge.gauge + ", whose name an expectation cannot hold)"));
+            continue;
+        }
         for (size_t i = 0; i < gauge.texts.size(); ++i) {
             const TextState& text = gauge.texts[i];
             Expectation expected;
@@ -275,13 +287,9 @@ void SessionRecording::block(const std::string& when) {
             const std::string shows = stepLine(expectStep(expected));
             expected.kind = ExpectKind::colour;
             expected.colour = text.colour;
-            const std::string colour = stepLine(expectStep(expected));
+            const std::string colour = lineOrComment(expectStep(expected));
             expected.kind = text.hidden ? ExpectKind::hidden : ExpectKind::shown;
-            const std::string shown = stepLine(expectStep(expected));
-            if (colour.empty()) {  // the gauge's name is none an expectation can hold
-                add(commentLine(text.name + " of a gauge named " + gauge.gauge + ", which an expectation cannot name"));
-                continue;
-            }
+            const std::string shown = lineOrComment(expectStep(expected));
             add(!shows.empty() ? shows
                                : commentLine(text.name + " shows " + expected.text + ", which a scenario cannot quote"));
             add(colour);
@@ -293,7 +301,7 @@ void SessionRecording::block(const std::string& when) {
     if (eventsAtBlock_ == panel_.sentEvents().size()) {
         Expectation none;
         none.kind = ExpectKind::noEvent;
-        add(stepLine(expectStep(none)));
+        add(lineOrComment(expectStep(none)));
     }
     eventsAtBlock_ = panel_.sentEvents().size();
     ++blocks_;

@@ -281,7 +281,8 @@ std::vector<std::string> writtenForms(const std::string& text, bool quotedFirst)
 }
 
 // `text` written as one word (wholeLine: as the words that end the line,
-// joined by one blank); false when no form of it reads back.
+// joined by one blank); false when no form of it reads back, with the
+// quoted one in *written all the same.
 bool writeField(const std::string& text, bool wholeLine, bool quotedFirst, std::string* written) {
     for (const std::string& form : writtenForms(text, quotedFirst)) {
         bool unclosed = false;
@@ -292,6 +293,7 @@ bool writeField(const std::string& text, bool wholeLine, bool quotedFirst, std::
             return true;
         }
     }
+    *written = "\"" + text + "\"";
     return false;
 }
 
@@ -344,7 +346,7 @@ bool sameHeading(const ScenarioHeading& a, const ScenarioHeading& b) {
 // A line of a file holds no line break (it would end the line there) and no NUL (the reader refuses it).
 bool isOneLine(const std::string& line) { return line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
 
-// The words of an expectation after `expect`; false for a field no form of which reads back.
+// The words of an expectation after `expect`, and whether each field has a form that reads back.
 bool writeExpectationWords(const Expectation& expected, std::string* words) {
     std::string gauge, text;
     const std::string element = " " + std::to_string(expected.element) + " ";
@@ -356,20 +358,22 @@ bool writeExpectationWords(const Expectation& expected, std::string* words) {
         case ExpectKind::noEvent: *words = "no event"; return true;
         case ExpectKind::soundPlaying: *words = "sound playing"; return true;
         case ExpectKind::soundQuiet: *words = "sound quiet"; return true;
-        case ExpectKind::text:
+        case ExpectKind::text: {
             // Quoted even without a blank, so the text's edges show.
-            if (!writeField(expected.gauge, false, false, &gauge) || !writeField(expected.text, false, true, &text))
-                return false;
+            const bool gaugeRead = writeField(expected.gauge, false, false, &gauge);
+            const bool textRead = writeField(expected.text, false, true, &text);
             *words = gauge + element + "text " + text;
-            return true;
+            return gaugeRead && textRead;
+        }
         case ExpectKind::colour:
         case ExpectKind::hidden:
-        case ExpectKind::shown:
-            if (!writeField(expected.gauge, false, false, &gauge)) return false;
+        case ExpectKind::shown: {
+            const bool gaugeRead = writeField(expected.gauge, false, false, &gauge);
             *words = gauge + element +
                      (expected.kind == ExpectKind::colour ? "colour " + colourName(expected.colour)
                                                          : expected.kind == ExpectKind::hidden ? "hidden" : "shown");
-            return true;
+            return gaugeRead;
+        }
     }
     return false;
 }
@@ -382,16 +386,18 @@ bool writeStepWords(const ScenarioStep& step, std::string* line) {
             return true;
         case StepKind::passes: *line = "passes " + std::to_string(step.count); return true;
         case StepKind::click: *line = "click " + std::to_string(step.x) + " " + std::to_string(step.y); return true;
-        case StepKind::snapshot:
-            if (!step.text.empty() && !writeField(step.text, true, false, &field)) return false;
+        case StepKind::snapshot: {
+            const bool captionRead = step.text.empty() || writeField(step.text, true, false, &field);
             *line = "snapshot " + step.name + (step.text.empty() ? std::string() : " " + field);
-            return true;
+            return captionRead;
+        }
         case StepKind::note: *line = "note " + step.text; return true;
         case StepKind::wait: *line = "wait " + numberWord(step.value); return true;
-        case StepKind::expect:
-            if (!writeExpectationWords(step.expectation, &field)) return false;
+        case StepKind::expect: {
+            const bool read = writeExpectationWords(step.expectation, &field);
             *line = "expect " + field;
-            return true;
+            return read;
+        }
     }
     return false;
 }
@@ -504,6 +510,12 @@ bool writeHeadingLine(const ScenarioHeading& heading, std::string* line) {
         return false;
     *line = written;
     return true;
+}
+
+std::string stepWords(const ScenarioStep& step) {
+    std::string line;
+    writeStepWords(step, &line);
+    return line;
 }
 
 std::string scenarioWord(const std::string& text) {

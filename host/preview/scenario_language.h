@@ -102,6 +102,9 @@ bool readStepLine(const std::string& trimmed, ScenarioStep* step, std::string* e
 // a text holding both a blank and a double quote, or a line break.
 bool writeStepLine(const ScenarioStep& step, std::string* line);
 bool writeHeadingLine(const ScenarioHeading& heading, std::string* line);
+// The line the writer forms for a step, whether or not it reads back (for a
+// comment that says what was left out; it may hold a line break).
+std::string stepWords(const ScenarioStep& step);
 
 // One scenario word for `text`: as it is, or in double quotes when it holds a
 // blank, is empty or starts with a quote. Whether it reads back is the line

@@ -476,6 +476,9 @@ TEST(ScenarioLanguage, WritesNoLineForAStepNoLineReadsBackAs) {
         EXPECT_FALSE(writeStepLine(unwritable.step, &line));
         EXPECT_EQ(line, "untouched");
     }
+    // What a recording's comment shows of a step left out.
+    EXPECT_EQ(stepWords(passes(0)), "passes 0");
+    EXPECT_EQ(stepWords(expectText("Tavrin", 1, "a \"b")), "expect Tavrin 1 text \"a \"b\"");
     const ScenarioHeading headings[] = {
         {HeadingKind::title, "", "", 0, 0},
         {HeadingKind::title, "a\nb", "", 0, 0},
