@@ -53,7 +53,8 @@ std::string commentLine(const std::string& text) { return "# " + visibleText(tex
 
 std::string headingLine(const ScenarioHeading& heading) {
     std::string line;
-    return writeHeadingLine(heading, &line) ? line : commentLine("cannot be written as a scenario heading: " + heading.text);
+    return writeHeadingLine(heading, &line) ? line
+                                            : commentLine("cannot be written as a scenario heading: " + heading.text);
 }
 
 ScenarioStep setStep(uint32_t id, double value) {
@@ -225,8 +226,9 @@ void SessionRecording::expectation(const ScenarioStep& step, const Judgement& ju
         return;
     }
     const std::string line = judged.met ? stepLine(expectStep(expected)) : std::string();
-    add(!line.empty() ? line : commentLine("typed, and " + std::string(judged.met ? "met" : "not met, got " + judged.got) +
-                                           ": expect " + expected.what));
+    add(!line.empty() ? line
+                      : commentLine("typed, and " + std::string(judged.met ? "met" : "not met, got " + judged.got) +
+                                    ": expect " + expected.what));
 }
 
 void SessionRecording::snapshot(const ScenarioStep& step) {
@@ -291,7 +293,8 @@ void SessionRecording::block(const std::string& when) {
             expected.kind = text.hidden ? ExpectKind::hidden : ExpectKind::shown;
             const std::string shown = lineOrComment(expectStep(expected));
             add(!shows.empty() ? shows
-                               : commentLine(text.name + " shows " + expected.text + ", which a scenario cannot quote"));
+                               : commentLine(text.name + " shows " + expected.text +
+                                             ", which a scenario cannot quote"));
             add(colour);
             add(shown);
         }

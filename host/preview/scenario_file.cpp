@@ -70,10 +70,13 @@ Scenario readScenarioLines(const std::vector<std::string>& lines, const std::str
         switch (heading.kind) {
             case HeadingKind::title: scenario.title = heading.text; break;
             case HeadingKind::gauge:
-                scenario.layout = singleGaugeLayout(gaugeModulePath(heading.text, folder, modulesFolder), heading.gauge);
+                scenario.layout =
+                    singleGaugeLayout(gaugeModulePath(heading.text, folder, modulesFolder), heading.gauge);
                 scenario.layout.gauges[0].namedAt = path + ":" + std::to_string(line);
                 break;
-            case HeadingKind::panel: scenario.layout = readPanelFile(resolvePath(folder, heading.text), modulesFolder); break;
+            case HeadingKind::panel:
+                scenario.layout = readPanelFile(resolvePath(folder, heading.text), modulesFolder);
+                break;
             case HeadingKind::rate: scenario.passesPerSecond = heading.passesPerSecond; break;
             case HeadingKind::name: scenario.variableNames[heading.variableId] = heading.text; break;
         }

@@ -45,34 +45,34 @@ const std::vector<Row>& rows() {
                 "the gauge: a module in the modules folder (or a path to a .gau file) and, optionally, the name "
                 "of a gauge it holds (else its first)",
                 " (a module name or .gau path, then optionally a gauge name)");
-        heading(HeadingKind::panel, "panel", "panel FILE.cfg", "or a panel file of several gauges", "");
-        heading(HeadingKind::rate, "rate", "rate N", "update passes per second of sound (default " + std::to_string(simulatorPassesPerSecond) + ")",
+        heading(HeadingKind::panel, "panel", "panel FILE.cfg", "the gauges of a panel file, instead of `gauge`", "");
+        heading(HeadingKind::rate, "rate", "rate N",
+                "update passes per second of sound (default " + std::to_string(simulatorPassesPerSecond) + ")",
                 " with N passes a second, from " + numberWord(lowestRate) + " to " + numberWord(highestRate));
         heading(HeadingKind::name, "name", "name ID TEXT", "what to call a variable in the report",
                 " with a variable number", true);
-        step(StepKind::set, "set", "set ID VALUE",
-             "set a simulator variable to a value (or: set ID=VALUE, as --set writes it)",
+        step(StepKind::set, "set", "set ID VALUE", "set a simulator variable (or: set ID=VALUE, as --set writes it)",
              " or `set ID=VALUE` with a variable number (1 or more) and a number");
         step(StepKind::passes, "passes", "passes N", "run N update passes",
              " with N a whole number from 1 to " + std::to_string(mostPasses));
         step(StepKind::click, "click", "click X Y", "click at a point of the panel",
              " with whole numbers, pixels from the panel's top-left corner");
-        step(StepKind::snapshot, "snapshot", "snapshot NAME [CAPTION]",
-             "draw a frame and keep it as NAME.png", " with a NAME of letters, digits, - and _");
+        step(StepKind::snapshot, "snapshot", "snapshot NAME [CAPTION]", "draw a frame and keep it as NAME.png",
+             " with a NAME of letters, digits, - and _");
         step(StepKind::note, "note", "note TEXT", "a line of text for the report", "");
         step(StepKind::wait, "wait", "wait SECONDS", "let that many seconds of sound play",
              " with a number above 0 and at most " + numberWord(longestWait));
-        step(StepKind::expect, "expect", "expect WHAT", "what the panel shows now: one of the expectations", "");
+        step(StepKind::expect, "expect", "expect WHAT", "what the panel shows now, in one of the forms below", "");
         expectation("expect GAUGE ELEMENT text \"TEXT\"",
                     "text element ELEMENT of gauge GAUGE (numbered from 1 in tree order, as preview prints them) "
                     "shows exactly that text");
-        expectation("expect GAUGE ELEMENT colour red|green|#RRGGBB", "it has that foreground colour");
-        expectation("expect GAUGE ELEMENT hidden|shown", "it is hidden, or shown");
+        expectation("expect GAUGE ELEMENT colour red|green|#RRGGBB", "the element has that foreground colour");
+        expectation("expect GAUGE ELEMENT hidden|shown", "the element is hidden, or shown");
         expectation("expect event EVENT [PARAMETER]",
                     "the gauges sent this event (with this parameter) since the previous `expect event` or "
                     "`expect no event`");
-        expectation("expect no event", "they sent none since then");
-        expectation("expect sound playing|quiet", "a sound is playing now, or none");
+        expectation("expect no event", "the gauges sent none since then");
+        expectation("expect sound playing|quiet", "a sound is playing now, or none is");
         r.push_back(Row{{Role::control, "quit", "quit", "end the live session", true}, std::string()});
         return r;
     }();
@@ -96,23 +96,28 @@ std::string keywordList(Role role) {
     return list;
 }
 
-// "`A`, `B` or `C`".
-std::string alternatives(const std::vector<std::string>& forms) {
+// "`A`, `B` or `C`" (quote "", last " and ": "A, B and C").
+std::string alternatives(const std::vector<std::string>& forms, const char* quote = "`", const char* last = " or ") {
     std::string text;
     for (size_t i = 0; i < forms.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ") + ("`" + forms[i] + "`");
+        text += (i == 0 ? "" : i + 1 == forms.size() ? last : ", ") + (quote + forms[i] + quote);
     return text;
+}
+
+// The forms live's standard input takes besides the steps: `name ID TEXT`, `quit`.
+std::vector<std::string> liveOnlyForms() {
+    std::vector<std::string> forms;
+    for (const Row& row : rows())
+        if (row.form.liveInput && (row.form.role == Role::heading || row.form.role == Role::control))
+            forms.push_back(row.form.form);
+    return forms;
 }
 
 // What an unknown keyword is told.
 std::string anyKeyword(LinePlace place) {
     if (place == LinePlace::scenarioFile)
         return "a step (" + keywordList(Role::step) + ") or a heading (" + keywordList(Role::heading) + ")";
-    std::vector<std::string> others;
-    for (const Row& row : rows())
-        if (row.form.liveInput && (row.form.role == Role::heading || row.form.role == Role::control))
-            others.push_back(row.form.form);
-    return "a step (" + keywordList(Role::step) + "), " + alternatives(others);
+    return "a step (" + keywordList(Role::step) + "), " + alternatives(liveOnlyForms());
 }
 
 std::string expectForms() {
@@ -297,7 +302,10 @@ bool writeField(const std::string& text, bool wholeLine, bool quotedFirst, std::
     return false;
 }
 
-bool sameNumber(double a, double b) { return a == b ? std::signbit(a) == std::signbit(b) : std::isnan(a) && std::isnan(b); }
+// -0 is written "-0" and read back so; a NaN is any NaN.
+bool sameNumber(double a, double b) {
+    return a == b ? std::signbit(a) == std::signbit(b) : std::isnan(a) && std::isnan(b);
+}
 
 bool sameExpectation(const Expectation& a, const Expectation& b) {
     if (a.kind != b.kind) return false;
@@ -308,7 +316,8 @@ bool sameExpectation(const Expectation& a, const Expectation& b) {
         case ExpectKind::hidden:
         case ExpectKind::shown: return a.gauge == b.gauge && a.element == b.element;
         case ExpectKind::event:
-            return a.event == b.event && a.anyParameter == b.anyParameter && (a.anyParameter || a.parameter == b.parameter);
+            return a.event == b.event && a.anyParameter == b.anyParameter &&
+                   (a.anyParameter || a.parameter == b.parameter);
         case ExpectKind::noEvent:
         case ExpectKind::soundPlaying:
         case ExpectKind::soundQuiet: return true;
@@ -437,6 +446,12 @@ const std::vector<LanguageForm>& scenarioLanguage() {
 }
 
 std::string stepKeywords() { return keywordList(Role::step); }
+
+std::string liveInputSummary() {
+    std::vector<std::string> forms = liveOnlyForms();
+    forms.insert(forms.begin(), "scenario steps (" + stepKeywords() + ")");
+    return alternatives(forms, "", " and ");
+}
 
 bool readScenarioLine(const std::string& trimmed, LinePlace place, ScenarioLine* line, std::string* expected) {
     bool unclosedQuote = false;

@@ -74,6 +74,8 @@ const std::vector<LanguageForm>& scenarioLanguage();
 
 // "set, passes, click, snapshot, note, wait, expect": the steps, as usage texts list them.
 std::string stepKeywords();
+// "scenario steps (set, ...), name ID TEXT and quit": what live's standard input takes, for its usage.
+std::string liveInputSummary();
 
 // Where a line is read: a scenario file takes the headings and the steps; live's
 // standard input the steps, `name` and `quit`.

@@ -251,6 +251,8 @@ TEST(ScenarioLanguage, StepLinesAreNoHeadings) {
 
 TEST(ScenarioLanguage, TableNamesEveryKeywordItReads) {
     EXPECT_EQ(stepKeywords(), "set, passes, click, snapshot, note, wait, expect");
+    EXPECT_EQ(liveInputSummary(),
+              "scenario steps (set, passes, click, snapshot, note, wait, expect), name ID TEXT and quit");
     int steps = 0, headings = 0, expectations = 0;
     for (const LanguageForm& form : scenarioLanguage()) {
         SCOPED_TRACE(form.form);
