@@ -9,7 +9,7 @@
 // hold blanks (there is no escape, so a quoted word holds no double quote).
 // Keywords are read in any case. A line that starts with # is a comment.
 //
-// Plain C++ on the text helpers of common/: the fuzzers and the native unit
+// Plain C++ on the text functions of common/: the fuzzers and the native unit
 // tests build it without Windows.
 #pragma once
 
