@@ -9,6 +9,7 @@
 #include "preview/picture.h"
 #include "preview/preview_command.h"
 #include "preview/scenario_command.h"
+#include "preview/scenario_language.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
           "Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
               "), and reloads a module\n"
               "when its file is replaced. Clicks go to the gauges; each variable they read can be edited.\n"
-              "Standard input takes scenario steps (set, click, passes, snapshot, note, wait, expect), name ID TEXT\n"
-              "and quit, one a line; closing the window or `quit` ends it.\n"
+              "Standard input takes " + liveInputSummary() + ",\n"
+              "one a line; closing the window or `quit` ends it.\n"
               "Exit status: 0 ok, 2 a command-line error, 3 a malformed panel file, 4 a module missing or not a\n"
               "module at the start, 5 the recording could not be written, 6 an expectation failed, 7 Windows\n"
               "would not open the window.\n",
