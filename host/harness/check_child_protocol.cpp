@@ -37,26 +37,37 @@ void writeFinding(Outcome outcome, const char* text, const char* cause, Rule rul
     writeRaw(line);
 }
 
-void writeRoutine(const char* word, const char* routine) {
-    static char field[600], line[700];
-    std::snprintf(field, sizeof field, "%s", routine);
+void writeLine(const char* word, const char* rest) {
+    static char field[900], line[1000];
+    std::snprintf(field, sizeof field, "%s", rest);
     clean(field);
     std::snprintf(line, sizeof line, "\n%s %s\n", word, field);
     writeRaw(line);
 }
 
-void reportCrash(const char* routine, const char* key, const char* how) {
-    static char text[1400], cause[700];
+void writeRoutine(const char* word, const RoutineCall& routine) {
+    static char code[900];
+    writeLine(word, writeRoutineCode(routine, code, sizeof code));
+}
+
+// The key in words, in a static buffer.
+const char* keyWords(const RoutineCall& key) {
+    static char words[700];
+    return describeRoutine(key, words, sizeof words);
+}
+
+void reportCrash(const char* routine, const RoutineCall& key, const char* how) {
+    static char text[1400], cause[800];
     std::snprintf(text, sizeof text, "%s crashed: %s", routine, how);
-    std::snprintf(cause, sizeof cause, "%s crashes", key);
+    std::snprintf(cause, sizeof cause, "%s crashes", keyWords(key));
     writeFinding(Outcome::failure, text, cause);
 }
 
-void reportHang(const char* routine, const char* key, unsigned seconds) {
-    static char text[900], cause[700];
+void reportHang(const char* routine, const RoutineCall& key, unsigned seconds) {
+    static char text[900], cause[800];
     writeRoutine("hung", key);
     std::snprintf(text, sizeof text, "%s: did not return within %u s (hung)", routine, seconds);
-    std::snprintf(cause, sizeof cause, "%s hangs", key);
+    std::snprintf(cause, sizeof cause, "%s hangs", keyWords(key));
     writeFinding(Outcome::failure, text, cause);
 }
 
@@ -70,10 +81,10 @@ void reportOverrun(const char* routine, unsigned seconds, unsigned runningMs) {
     writeFinding(Outcome::failure, text, nullptr);
 }
 
-void reportCrashAfter(const char* routine, const char* key, const char* how) {
-    static char text[1400], cause[700];
+void reportCrashAfter(const char* routine, const RoutineCall& key, const char* how) {
+    static char text[1400], cause[800];
     std::snprintf(text, sizeof text, "%s returned, and the host crashed: %s", routine, how);
-    std::snprintf(cause, sizeof cause, "%s leaves a state the host crashes in", key);
+    std::snprintf(cause, sizeof cause, "%s leaves a state the host crashes in", keyWords(key));
     writeFinding(Outcome::failure, text, cause);
 }
 
@@ -87,7 +98,7 @@ void reportCallAfterUnload(const char* who, const char* module, const char* how)
     writeFinding(Outcome::failure, text, cause, Rule::lifetimes);
 }
 
-void reportSkipped(const char* key) { writeRoutine("skipped", key); }
+void reportSkipped(const RoutineCall& key) { writeRoutine("skipped", key); }
 
 bool startsWithWord(const std::string& line, const char* word, std::string* rest) {
     const size_t length = std::strlen(word);
@@ -110,14 +121,14 @@ void writeChildMessage(const ChildMessage& message) {
             break;
         case ChildMessage::Kind::repeat: {
             const std::string text = std::to_string(message.times) + " " + outcomeWord(message.outcome) + " " + message.text;
-            writeRoutine("repeat", text.c_str());
+            writeLine("repeat", text.c_str());
             break;
         }
-        case ChildMessage::Kind::hung: writeRoutine("hung", message.routine.c_str()); break;
-        case ChildMessage::Kind::skipped: writeRoutine("skipped", message.routine.c_str()); break;
+        case ChildMessage::Kind::hung: writeRoutine("hung", message.routine.call()); break;
+        case ChildMessage::Kind::skipped: writeRoutine("skipped", message.routine.call()); break;
         case ChildMessage::Kind::slow: {
-            static char routine[600], why[600], line[1300];
-            std::snprintf(routine, sizeof routine, "%s", message.routine.c_str());
+            static char routine[900], why[600], line[1600];
+            writeRoutineCode(message.routine.call(), routine, sizeof routine);
             std::snprintf(why, sizeof why, "%s", message.text.c_str());
             clean(routine);
             clean(why);
@@ -139,14 +150,12 @@ bool readChildMessage(const std::string& line, ChildMessage* message) {
     if (startsWithWord(line, "slow", &rest)) {
         const size_t tab = rest.find('\t');
         message->kind = ChildMessage::Kind::slow;
-        message->routine = rest.substr(0, tab);
         if (tab != std::string::npos) message->text = rest.substr(tab + 1);
-        return true;
+        return readRoutineCode(rest.substr(0, tab), &message->routine);
     }
     if (startsWithWord(line, "hung", &rest) || startsWithWord(line, "skipped", &rest)) {
         message->kind = line[0] == 'h' ? ChildMessage::Kind::hung : ChildMessage::Kind::skipped;
-        message->routine = rest;
-        return true;
+        return readRoutineCode(rest, &message->routine);
     }
     if (startsWithWord(line, "repeat", &rest)) {
         const size_t space = rest.find(' ');

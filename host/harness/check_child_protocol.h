@@ -7,6 +7,8 @@
 //   hung ROUTINE                            the routine did not return; later checks spare it
 //   slow ROUTINE<tab>WHY                    the routine returns, but too slowly for later checks to call it
 //   skipped ROUTINE                         this check needed a routine that hung or was too slow before
+// where ROUTINE is the routine's fields (routineCode in routine_call.h), which
+// the parent names in words and hands back to the next child as they are.
 //   done                                    the check ran to its end
 #pragma once
 
@@ -23,7 +25,7 @@ struct ChildMessage {
     std::string cause;                // finding
     Rule rule = Rule::none;           // finding
     int times = 0;                    // repeat
-    std::string routine;              // hung, slow, skipped
+    RoutineKey routine;               // hung, slow, skipped
 };
 
 // Writes one message to the child's standard output, at once.

@@ -23,10 +23,24 @@ Target* at(uint32_t address) {
     return reinterpret_cast<Target*>(static_cast<uintptr_t>(address));
 }
 
-constexpr const char* loadLabel = "loading the module (its entry routine and moduleInit)";
-constexpr const char* unloadLabel = "unloading the module (moduleDeinit, then its entry routine)";
+// A mouse handler may send events and refresh variables, nothing else: the
+// first call since `from` that breaks the rule, or null.
+const ServiceCall* forbiddenHandlerCall(const std::vector<ServiceCall>& calls, size_t from) {
+    for (size_t i = from; i < calls.size(); ++i)
+        if (calls[i].service != HostService::sendEvent && calls[i].service != HostService::refreshVariable)
+            return &calls[i];
+    return nullptr;
+}
 
 }  // namespace
+
+std::string failedWhere(const RoutineCall& call) {
+    switch (call.kind) {
+        case RoutineKind::gaugeRoutine: return gaugeRoutineName(call.routine);
+        case RoutineKind::anyMouseHandler: return "a mouse handler";
+        default: return describeRoutine(routineOnly(call));
+    }
+}
 
 const char* gaugeRoutineName(GaugeRoutineId routine) { return ::gaugeRoutineName(static_cast<int>(routine)); }
 
@@ -37,15 +51,6 @@ const void* routineAddress(const SessionGauge& gauge, GaugeRoutineId routine) {
 HWND checkPanelWindow() {
     static HWND window = createActivePanelWindow();
     return window;
-}
-
-std::string describeValue(double value) {
-    if (std::isnan(value)) return std::signbit(value) ? "-NaN" : "NaN";
-    if (std::isinf(value)) return value < 0 ? "-infinity" : "+infinity";
-    if (value == 0) return std::signbit(value) ? "-0" : "+0";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
 }
 
 std::string readOnlyElementCause(const std::string& gauge) {
@@ -76,12 +81,13 @@ void GaugeSession::load(const SessionOptions& options) {
         return;
     }
     std::string error;
+    LoadRefusal refusal = LoadRefusal::none;
     bool loaded = false;
     const FpuState before = readFpuState();
     // DllMain and moduleInit run inside the load.
-    const std::string label = instruments_ ? std::string(loadLabel) : "its DllMain or moduleInit, while loading";
-    const CallOutcome outcome = guardedBody(nullptr, label, label, [&] {
-        loaded = loadGaugeModule(options.modulePath, host_->services(), options.placement, &module_, &error);
+    const RoutineCall loading = RoutineCall::of(instruments_ ? RoutineKind::loadChecked : RoutineKind::load);
+    const CallOutcome outcome = guardedBody(nullptr, loading, [&] {
+        loaded = loadGaugeModule(options.modulePath, host_->services(), options.placement, &module_, &error, &refusal);
     });
     if (!outcome.returned) {
         faultedWhileLoading_ = true;
@@ -91,7 +97,7 @@ void GaugeSession::load(const SessionOptions& options) {
     }
     if (!loaded) {
         module_ = LoadedGaugeModule{};
-        if (instruments_ && error.compare(0, 26, "Windows would not load it:") == 0) {
+        if (instruments_ && refusal == LoadRefusal::windowsRefused) {
             const std::string why = whyModuleWillNotLoad(options.modulePath);
             if (!why.empty()) error = why;
         }
@@ -102,7 +108,7 @@ void GaugeSession::load(const SessionOptions& options) {
     if (instruments_) {
         const std::string changed = describeFpuChange(before, readFpuState());
         if (!changed.empty()) {
-            report_.failFrom("loading the module changes the floating-point state", std::string(loadLabel) + ": " + changed);
+            report_.failFrom("loading the module changes the floating-point state", describeRoutine(loading) + ": " + changed);
             restoreFpuState(before);
         }
     }
@@ -164,6 +170,7 @@ void GaugeSession::takeGauges() {
         for (int r = 0; r < gaugeRoutineCount; ++r) gauge.routineLabels[r] = routineLabel(gauge.name, r);
         for (const WalkedElement* text : walked.textElements()) {
             gauge.textElements.push_back(at<TextElement>(text->address));
+            gauge.textNumbers.push_back(text->number);
             gauge.textNames.push_back(text->name);
             gauge.callbackLabels.push_back(textCallbackLabel(gauge.name, text->number));
         }
@@ -184,9 +191,10 @@ SessionGauge* GaugeSession::gauge(const std::string& name) {
     return nullptr;
 }
 
-CallOutcome GaugeSession::callGuarded(SessionGauge* gauge, const std::string& label, const std::string& where,
-                                      void (*body)(void*), void* context) {
+CallOutcome GaugeSession::callGuarded(SessionGauge* gauge, const RoutineCall& call, void (*body)(void*),
+                                      void* context) {
     CallOutcome outcome;
+    const std::string where = failedWhere(call);
     if (gauge && gauge->faulted) {
         outcome.returned = false;
         outcome.where = where;
@@ -196,11 +204,11 @@ CallOutcome GaugeSession::callGuarded(SessionGauge* gauge, const std::string& la
     host_->activate();
     SessionGauge* outerGauge = calling_;
     calling_ = gauge;
-    outcome.returned = guardedCall(body, context, label.c_str(), image_.size() ? &image_ : nullptr, &outcome.fault);
+    outcome.returned = guardedCall(body, context, call, image_.size() ? &image_ : nullptr, &outcome.fault);
     calling_ = outerGauge;
     outcome.where = where;
     if (!outcome.returned && !host_->callbackRunning().empty())
-        outcome.where = "the text callback of " + host_->callbackRunning() + ", during " + where;
+        outcome.where = textCallbackOf(host_->callbackRunning()) + ", during " + where;
     noteCalls();
     if (!outcome.returned) {
         if (gauge) gauge->faulted = true;
@@ -226,8 +234,9 @@ CallOutcome GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint
     const ReturnKind returns = routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing;
     uint32_t word = 0;
     // The guard names a hang that cannot be undone by its step, as its last words.
-    const std::string scope = keepTrace_ ? label + " (" + context_.words() + ")" : label;
-    CallOutcome outcome = guardedBody(&gauge, scope, gaugeRoutineName(routine), [&] {
+    RoutineCall scope = gauge.routineCall(routine);
+    if (keepTrace_) scope.during = contextWords_.c_str();
+    CallOutcome outcome = guardedBody(&gauge, scope, [&] {
         if (instruments_) {
             const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0, returns);
             judgeHandedBack(label, label, result);
@@ -265,7 +274,7 @@ void GaugeSession::pass(SessionGauge& gauge) {
 CallOutcome GaugeSession::click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags) {
     *handled = false;
     uint32_t result = 0;
-    CallOutcome outcome = guardedBody(&gauge, "a mouse handler of gauge " + gauge.name, "a mouse handler", [&] {
+    CallOutcome outcome = guardedBody(&gauge, RoutineCall::ofGauge(RoutineKind::anyMouseHandler, gauge.name.c_str()), [&] {
         *handled = host_->click(x, y, mouseFlags);
         if (*handled && !host_->handlerRuns().empty()) result = host_->handlerRuns().back().result;
     });
@@ -296,59 +305,68 @@ bool GaugeSession::refusedAsNoCode(const std::string& label, const void* routine
 }
 
 double GaugeSession::callText(TextElement* element, const std::string& name, double value) {
-    std::string label = "the text callback of " + name;
+    // The host names the element; the gauge running knows its number.
+    const std::string label = textCallbackOf(name);
+    RoutineCall call = RoutineCall::named(label.c_str());
+    if (calling_)
+        for (size_t i = 0; i < calling_->textElements.size(); ++i)
+            if (calling_->textElements[i] == element) call = calling_->textCallbackCall(i);
     if (refusedAsNoCode(label, reinterpret_cast<const void*>(element->callback))) return 0;
-    RoutineScope scope(label.c_str(), &image_, &value);
+    call.given = RoutineGiven::value;
+    call.value = value;
+    return callTextGuarded(call, reinterpret_cast<const void*>(element->callback), value, true);
+}
+
+// `byHost`: run inside updateElements, where a text callback calls no host
+// service, and named without its value; else called by a check, which names it.
+double GaugeSession::callTextGuarded(const RoutineCall& call, const void* callback, double value, bool byHost) {
+    const std::string routine = describeRoutine(routineOnly(call));
+    const std::string named = byHost ? routine : describeRoutine(call);
+    RoutineScope scope(call, &image_);
     const size_t callsBefore = host_->calls().size();
-    const ModuleCallResult result = callWithDouble(reinterpret_cast<const void*>(element->callback), value);
-    if (host_->calls().size() > callsBefore)
-        report_.failFrom(label + " calls host services",
-                         label + " called " + describeCall(host_->calls()[callsBefore]) +
+    const ModuleCallResult result = callWithDouble(callback, value);
+    if (byHost && host_->calls().size() > callsBefore)
+        report_.failFrom(routine + " calls host services",
+                         routine + " called " + describeCall(host_->calls()[callsBefore]) +
                              "; a text callback calls no host service, as the host runs it inside updateElements",
                          Rule::serviceCalls);
-    judgeHandedBack(label, label, result);
+    judgeHandedBack(routine, named, result);
     return result.floating;
 }
 
-namespace {
-
-// A mouse handler may send events and refresh variables, nothing else.
-const ServiceCall* forbiddenHandlerCall(const std::vector<ServiceCall>& calls, size_t from) {
-    for (size_t i = from; i < calls.size(); ++i)
-        if (calls[i].service != HostService::sendEvent && calls[i].service != HostService::refreshVariable)
-            return &calls[i];
-    return nullptr;
-}
-
-}  // namespace
-
-uint32_t GaugeSession::callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) {
-    const std::string gaugeName = calling_ ? calling_->name : std::string("the gauge");
-    const std::string label = mouseHandlerLabel(gaugeName, record);
-    if (refusedAsNoCode(label, reinterpret_cast<const void*>(region->handler))) return 0;
-    RoutineScope scope(label.c_str(), &image_);
-    const uint32_t arguments[] = {point, flags};
+// The one rule for what a mouse handler may call is judged here, for the
+// host's clicks and the checks' calls alike.
+uint32_t GaugeSession::callHandlerGuarded(const RoutineCall& call, const void* handler, uint32_t first, uint32_t second) {
+    const std::string routine = describeRoutine(routineOnly(call));
+    const std::string named = describeRoutine(call);
+    RoutineScope scope(call, &image_);
+    const uint32_t arguments[] = {first, second};
     const size_t callsBefore = host_->calls().size();
-    const ModuleCallResult result = callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
-    if (const ServiceCall* call = forbiddenHandlerCall(host_->calls(), callsBefore))
-        report_.failFrom("a mouse handler of gauge " + gaugeName + " calls " + serviceName(call->service),
-                         label + " called " + describeCall(*call) +
+    const ModuleCallResult result = callModule(handler, arguments, 2, ReturnKind::word);
+    if (const ServiceCall* forbidden = forbiddenHandlerCall(host_->calls(), callsBefore))
+        report_.failFrom(anyMouseHandlerLabel(call.gauge) + " calls " + serviceName(forbidden->service),
+                         named + " called " + describeCall(*forbidden) +
                              "; a mouse handler may send events and refresh variables, nothing else",
                          Rule::handlerServices);
-    judgeHandedBack(label, label, result);
+    judgeHandedBack(routine, named, result);
     return result.word;
 }
 
+uint32_t GaugeSession::callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) {
+    const RoutineCall call = RoutineCall::ofGauge(RoutineKind::mouseHandler, calling_ ? calling_->name.c_str() : "the gauge", record);
+    if (refusedAsNoCode(describeRoutine(call), reinterpret_cast<const void*>(region->handler))) return 0;
+    return callHandlerGuarded(call, reinterpret_cast<const void*>(region->handler), point, flags);
+}
+
 double GaugeSession::callTextCallback(SessionGauge& gauge, size_t element, double value, const char* given) {
-    const std::string label =
-        gauge.callbackLabels[element] + ", given " + (given ? given : describeValue(value).c_str());
+    RoutineCall call = gauge.textCallbackCall(element);
+    call.given = given ? RoutineGiven::namedValue : RoutineGiven::value;
+    call.valueName = given ? given : "";
+    call.value = value;
     host_->activate();
     const void* callback = reinterpret_cast<const void*>(gauge.textElements[element]->callback);
     if (refusedAsNoCode(gauge.callbackLabels[element], callback)) return 0;
-    RoutineScope scope(label.c_str(), &image_);
-    const ModuleCallResult result = callWithDouble(callback, value);
-    judgeHandedBack(gauge.callbackLabels[element], label, result);
-    return result.floating;
+    return callTextGuarded(call, callback, value, false);
 }
 
 std::vector<const MouseRegion*> GaugeSession::handlerRegions(const SessionGauge& gauge) const {
@@ -361,23 +379,12 @@ std::vector<const MouseRegion*> GaugeSession::handlerRegions(const SessionGauge&
 }
 
 uint32_t GaugeSession::callMouseHandler(SessionGauge& gauge, const MouseRegion* region, uint32_t first, uint32_t second) {
-    const int record = static_cast<int>(region - gauge.mouseRegions) + 1;
-    char given[64];
-    std::snprintf(given, sizeof given, ", given 0x%08X and 0x%08X", first, second);
-    const std::string label = mouseHandlerLabel(gauge.name, record) + given;
+    RoutineCall call = gauge.mouseHandlerCall(static_cast<int>(region - gauge.mouseRegions) + 1);
+    call.given = RoutineGiven::twoWords;
+    call.words[0] = first;
+    call.words[1] = second;
     host_->activate();
-    RoutineScope scope(label.c_str(), &image_);
-    const uint32_t arguments[] = {first, second};
-    const size_t callsBefore = host_->calls().size();
-    const ModuleCallResult result =
-        callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
-    if (const ServiceCall* call = forbiddenHandlerCall(host_->calls(), callsBefore))
-        report_.failFrom("a mouse handler of gauge " + gauge.name + " calls " + serviceName(call->service),
-                         label + " called " + describeCall(*call) +
-                             "; a mouse handler may send events and refresh variables, nothing else",
-                         Rule::handlerServices);
-    judgeHandedBack(mouseHandlerLabel(gauge.name, record), label, result);
-    return result.word;
+    return callHandlerGuarded(call, reinterpret_cast<const void*>(region->handler), first, second);
 }
 
 // The module variables are whatever its onInitialise handed initialiseVariable.
@@ -475,9 +482,10 @@ void GaugeSession::unload() {
         module_.linkage->moduleDeinit = nullptr;
     }
     const FpuState before = readFpuState();
-    const std::string label = instruments_ ? std::string(unloadLabel) : "moduleDeinit";
+    const RoutineCall unloading = RoutineCall::of(instruments_ ? RoutineKind::unloadChecked : RoutineKind::moduleDeinit);
+    const std::string label = describeRoutine(unloading);
     const ModuleImage unloaded = image_;
-    const CallOutcome outcome = guardedBody(nullptr, label, label, [&] {
+    const CallOutcome outcome = guardedBody(nullptr, unloading, [&] {
         unloadGaugeModule(&module_, [](void* session) { static_cast<GaugeSession*>(session)->afterDeinit(); }, this);
     });
     if (!outcome.returned) {

@@ -28,8 +28,10 @@
 #include "host_records_watch.h"
 #include "import_counters.h"
 #include "module_call.h"
+#include "routine_call.h"
 #include "stand_in/gauge_module_file.h"
 #include "stand_in/module_image.h"
+#include "stand_in/record_names.h"
 #include "stand_in/record_walk.h"
 #include "stand_in/stand_in_host.h"
 
@@ -61,11 +63,24 @@ struct SessionGauge {
     GaugeDescriptor* descriptor = nullptr;
     std::string name;  // "Tavrin", as every message names it
     std::vector<TextElement*> textElements;        // in tree order
-    std::vector<std::string> textNames;            // beside them: "Tavrin 1"
+    std::vector<int> textNumbers;                  // beside them: their numbers, 1 in "Tavrin 1"
+    std::vector<std::string> textNames;            // and their names, "Tavrin 1"
     std::string routineLabels[gaugeRoutineCount];  // "onUpdate of gauge Tavrin"
     std::vector<std::string> callbackLabels;       // "the text callback of Tavrin 1"
     const MouseRegion* mouseRegions = nullptr;     // as onInstall handed them to the host
     bool faulted = false;                          // crashed or hung: never called again
+
+    // Its routines as the guard holds them (the name borrowed from here).
+    RoutineCall routineCall(GaugeRoutineId routine) const {
+        return RoutineCall::ofGauge(RoutineKind::gaugeRoutine, name.c_str(), static_cast<int>(routine));
+    }
+    RoutineCall textCallbackCall(size_t element) const {
+        return RoutineCall::ofGauge(RoutineKind::textCallback, name.c_str(), textNumbers[element]);
+    }
+    // `record`: the region's place in its list, from 1.
+    RoutineCall mouseHandlerCall(int record) const {
+        return RoutineCall::ofGauge(RoutineKind::mouseHandler, name.c_str(), record);
+    }
 };
 
 // The routine's address as the gauge's descriptor gives it.
@@ -94,9 +109,15 @@ struct CallOutcome {
     bool returned = true;  // false: it crashed or hung, and the gauge is faulted
     uint32_t word = 0;     // what a routine that returns a word returned
     GuardedFault fault;
-    // Where it faulted, in words: the label, or "the text callback of Tavrin 1, during onUpdate".
+    // Where it faulted, in words: "onUpdate", "its DllMain or moduleInit, while
+    // loading", or "the text callback of Tavrin 1, during onUpdate".
     std::string where;
 };
+
+// A call's words as a gauge's failure says where it faulted: a routine of the
+// gauge by its own name ("onUpdate"), a click as "a mouse handler", anything
+// else as the guard names it.
+std::string failedWhere(const RoutineCall& call);
 
 class GaugeSession : private ModuleCaller {
 public:
@@ -132,10 +153,10 @@ public:
     // A click at a point of the gauge, through the host, under the guard; false
     // in *handled when no handler took it, else the handler's result in the outcome's word.
     CallOutcome click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags = 0x20000000);
-    // Runs `body` (which reads the module's records or resources) under the guard, named `label` ("its
-    // records, while the host painted them").
+    // Runs `body` (which reads the module's records or resources) under the guard, named `activity` ("its
+    // records, while the host painted them"), which must outlive the call.
     template <typename Body>
-    CallOutcome guarded(SessionGauge& gauge, const std::string& label, Body&& body);
+    CallOutcome guarded(SessionGauge& gauge, const char* activity, Body&& body);
 
     // A text callback called by the checker itself, outside updateElements; `given` names the value.
     double callTextCallback(SessionGauge& gauge, size_t element, double value, const char* given);
@@ -156,7 +177,10 @@ public:
     std::string lastText(const TextElement* element) const;
 
     // The trace (with keepTrace) and what the calls are said to come from.
-    void setContext(const TraceContext& context) { context_ = context; }
+    void setContext(const TraceContext& context) {
+        context_ = context;
+        contextWords_ = context.words();
+    }
     const TraceContext& context() const { return context_; }
     std::vector<TraceEntry>& trace() { return trace_; }
     // The events the gauge sent, with the passes run before each.
@@ -183,15 +207,17 @@ private:
     void takeGauges();
     void noteVariables();
     void noteCalls();
-    // Under the guard, with this session's host active; the gauge is faulted when it crashes or hangs.
-    // `label` names the call for the guard's reports; `where`, for the gauge's failure ("onUpdate").
-    CallOutcome callGuarded(SessionGauge* gauge, const std::string& label, const std::string& where,
-                            void (*body)(void*), void* context);
+    // Under the guard as `call`, with this session's host active; the gauge is faulted when it crashes or hangs.
+    CallOutcome callGuarded(SessionGauge* gauge, const RoutineCall& call, void (*body)(void*), void* context);
     template <typename Body>
-    CallOutcome guardedBody(SessionGauge* gauge, const std::string& label, const std::string& where, Body&& body);
+    CallOutcome guardedBody(SessionGauge* gauge, const RoutineCall& call, Body&& body);
 
     void judgeHandedBack(const std::string& label, const std::string& named, const ModuleCallResult& result);
     bool refusedAsNoCode(const std::string& label, const void* routine);
+    // A text callback or mouse handler called by the host or by a check: the
+    // rules for what it may call and hand back, judged after it.
+    double callTextGuarded(const RoutineCall& call, const void* callback, double value, bool servicesForbidden);
+    uint32_t callHandlerGuarded(const RoutineCall& call, const void* handler, uint32_t first, uint32_t second);
     void afterDeinit();
     double callText(TextElement* element, const std::string& name, double argument) override;
     uint32_t callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) override;
@@ -214,6 +240,7 @@ private:
     bool faultedWhileLoading_ = false;
     GuardedFault loadFault_;
     TraceContext context_;
+    std::string contextWords_ = TraceContext().words();  // what a routine's scope names its step with
     std::vector<TraceEntry> trace_;
     std::vector<SentEvent> sentEvents_;
     std::vector<std::string> problems_;
@@ -222,15 +249,14 @@ private:
 };
 
 template <typename Body>
-CallOutcome GaugeSession::guarded(SessionGauge& gauge, const std::string& label, Body&& body) {
-    return guardedBody(&gauge, label, label, body);
+CallOutcome GaugeSession::guarded(SessionGauge& gauge, const char* activity, Body&& body) {
+    return guardedBody(&gauge, RoutineCall::named(activity), body);
 }
 
 template <typename Body>
-CallOutcome GaugeSession::guardedBody(SessionGauge* gauge, const std::string& label, const std::string& where,
-                                      Body&& body) {
+CallOutcome GaugeSession::guardedBody(SessionGauge* gauge, const RoutineCall& call, Body&& body) {
     using Callable = std::remove_reference_t<Body>;
-    return callGuarded(gauge, label, where, [](void* callable) { (*static_cast<Callable*>(callable))(); }, &body);
+    return callGuarded(gauge, call, [](void* callable) { (*static_cast<Callable*>(callable))(); }, &body);
 }
 
 // The active window a gauge may hand to DirectSound: one per process, made on first use.
@@ -239,5 +265,4 @@ HWND checkPanelWindow();
 // The cause every check names for a gauge whose elements lie in read-only memory.
 std::string readOnlyElementCause(const std::string& gauge);
 
-// "NaN", "-0", "1.7976931348623157e+308": a value as the findings show it.
-std::string describeValue(double value);
+// describeValue, a value as every message shows it, is in stand_in/record_names.h.

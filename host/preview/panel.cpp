@@ -23,6 +23,7 @@ struct Panel::PanelGauge {
     std::string name;               // the gauge's name, kept for after the module is unloaded
     SIZE extent = {0, 0};
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
+    int load = 0;                     // which load of a module on this panel, from 1
 };
 
 namespace {
@@ -39,6 +40,7 @@ std::string gaugeNamesOf(const GaugeSession& session) {
 bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     const PanelGaugeEntry& entry = gauge.entry;
     InputInUse reading("the module " + entry.modulePath);
+    gauge.load = ++loads_;
     gauge.name = fileNameOf(entry.modulePath);
     auto refuse = [&](ExitCode why, const std::string& message) {
         gauge.gauge = nullptr;
@@ -63,7 +65,7 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
         gauge.faulted = true;
         CallOutcome outcome;
         outcome.returned = false;
-        outcome.where = "its DllMain or moduleInit, while loading";
+        outcome.where = failedWhere(RoutineCall::of(RoutineKind::load));
         outcome.fault = session.loadFault();
         failGauge(gauge, outcome);
     }
@@ -198,6 +200,7 @@ void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
     gauge.faulted = true;
     GaugeFailure failure;
     failure.gauge = gauge.name;
+    failure.load = gauge.load;
     failure.when = context_;
     failure.message = gauge.name + (outcome.fault.hung ? " hung in " : " crashed in ") + outcome.where + " (" +
                       context_.words() + "): " + outcome.fault.what;
@@ -278,6 +281,8 @@ bool Panel::reloadGauge(size_t index, const std::string& modulePath, std::string
         return false;
     }
 }
+
+int Panel::moduleLoad(size_t index) const { return gauges_[index]->load; }
 
 std::vector<std::string> Panel::gaugeNames() const {
     std::vector<std::string> names;

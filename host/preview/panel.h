@@ -69,6 +69,7 @@ struct HandlerRegion {
 // that gauge no more, and the process should end with endProcess().
 struct GaugeFailure {
     std::string gauge;
+    int load = 0;         // the load of a module it came from (Panel::moduleLoad)
     TraceContext when;    // the step
     std::string message;  // "Fixture crashed in the text callback of Fixture 1, during onUpdate (line 12, pass 5): ..."
 };
@@ -106,6 +107,9 @@ public:
     // the reason when the new file cannot serve or its gauge faults: the
     // gauge is then off the panel until a reload that works.
     bool reloadGauge(size_t index, const std::string& modulePath, std::string* error);
+    // Which load of a module on this panel gauge `index` is now (from 1, one
+    // more for each module loaded): a failure with this load is its module's.
+    int moduleLoad(size_t index) const;
     // The variables the gauges on the panel read (their module variables and
     // their text elements' sources), by id.
     std::vector<uint32_t> variablesRead() const;
@@ -193,6 +197,7 @@ private:
     bool started_ = false;
     bool stopped_ = false;
     int passes_ = 0;
+    int loads_ = 0;
     int width_ = 0;
     int height_ = 0;
     TraceContext context_;
