@@ -59,15 +59,191 @@ std::string readOnlyElementCause(const std::string& gauge) {
 
 std::string describeShow(const ElementShow& show) { return describeShown(show.text, show.colour, show.hidden); }
 
+// The instruments: every routine called through the convention-checking
+// stub and judged, the floating-point state compared around the load and the
+// unload, the imports counted, the host's own records watched, and the damage
+// a check names itself let through to it.
+class GaugeSession::Instruments : public SessionPart {
+public:
+    explicit Instruments(GaugeSession& session) { (void)session; checkPanelWindow(); }
+
+    void nameLoading(RoutineKind* load, RoutineKind* unload) override {
+        *load = RoutineKind::loadChecked;
+        *unload = RoutineKind::unloadChecked;
+    }
+    void beforeLoad(GaugeSession&) override { before_ = readFpuState(); }
+    void explainRefusal(const std::string& path, LoadRefusal refusal, std::string* error) override {
+        if (refusal != LoadRefusal::windowsRefused) return;
+        const std::string why = whyModuleWillNotLoad(path);
+        if (!why.empty()) *error = why;
+    }
+    void afterLoad(GaugeSession& session, const RoutineCall& loading) override {
+        const std::string changed = describeFpuChange(before_, readFpuState());
+        if (changed.empty()) return;
+        session.report_.failFrom("loading the module changes the floating-point state",
+                                 describeRoutine(loading) + ": " + changed);
+        restoreFpuState(before_);
+    }
+    bool countsImports() const override { return true; }
+    bool tolerateImports(GaugeSession& session, const std::string& error) override {
+        session.report_.warn("imports not counted: " + error);
+        return true;
+    }
+    bool namesRecordProblems() const override { return true; }
+    // Named before the host trips over them: records the host writes into, lying in read-only memory.
+    bool acceptGauge(GaugeSession& session, const WalkedGauge& walked) override {
+        for (const WalkedElement& element : walked.elements) {
+            const uint32_t size = element.isText() ? sizeof(TextElement) : element.isBitmap() ? sizeof(BitmapElement)
+                                                                                             : sizeof(ElementCommon);
+            if (session.image_.writable(element.address, size)) continue;
+            const std::string cause = readOnlyElementCause(walked.name);
+            session.report_.failFrom(cause, element.name + " is read-only, and the host writes into it in installElements; "
+                                                           "the gauge was not started");
+            session.loadFailure_ = {exitBadModule, cause};
+            return false;
+        }
+        return true;
+    }
+    void loaded(GaugeSession& session) override {
+        session.hostRecords_.start(session.host_.get(), session.module_.importTable, session.image_);
+    }
+    bool mayCall(GaugeSession& session, const SessionGauge& gauge, GaugeRoutineId routine, const void* address) override {
+        if (session.image_.executable(address)) return true;
+        const std::string& label = gauge.routineLabels[static_cast<int>(routine)];
+        session.report_.failFrom(label + " is not code of the module",
+                                 label + " is not code of the module (" + session.image_.where(address) + "), so it was not called");
+        return false;
+    }
+    bool callRoutine(GaugeSession& session, const SessionGauge& gauge, GaugeRoutineId routine, const void* address,
+                     uint32_t parameter, uint32_t* word) override {
+        const bool takesParameter = routine == GaugeRoutineId::install || routine == GaugeRoutineId::render;
+        const ReturnKind returns = routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing;
+        const std::string& label = gauge.routineLabels[static_cast<int>(routine)];
+        const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0, returns);
+        session.judgeHandedBack(label, label, result);
+        *word = result.word;
+        return true;
+    }
+    void beforeUnload(GaugeSession& session) override {
+        ModuleLinkage* linkage = session.module_.linkage;
+        if (linkage->moduleDeinit && !session.image_.executable(reinterpret_cast<const void*>(linkage->moduleDeinit))) {
+            session.report_.fail("moduleDeinit is not code of the module; the module was unloaded without it");
+            linkage->moduleDeinit = nullptr;
+        }
+        before_ = readFpuState();
+    }
+    void afterUnload(GaugeSession& session, const std::string& label) override {
+        const std::string changed = describeFpuChange(before_, readFpuState());
+        if (changed.empty()) return;
+        session.report_.failFrom("unloading the module changes the floating-point state", label + ": " + changed);
+        restoreFpuState(before_);
+    }
+
+private:
+    FpuState before_{};
+};
+
+// The watched callbacks: the host calls the text callbacks and mouse
+// handlers through the session (callText, callHandler), and what the module
+// makes that would call it by itself is watched, and ended after moduleDeinit.
+class GaugeSession::WatchedCallbacks : public SessionPart {
+public:
+    void substitute(std::vector<ImportCounters::Substitute>& substitutes) override {
+        for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
+        for (const ImportCounters::Substitute& watched : lifetimeObjectSubstitutes()) substitutes.push_back(watched);
+    }
+    void gaugesTaken(GaugeSession& session) override { session.host_->setCaller(&session); }
+    // Once moduleDeinit has run, nothing of the module may be left to call its
+    // code: what is still set or running is ended here, before the unload, and named.
+    void afterDeinit(GaugeSession& session) override {
+        for (const LeftObjects& left : endWhatWouldCallTheModule()) {
+            const bool thread = left.kind == "thread";
+            const bool one = left.count == 1;
+            const std::string routine = left.routine.words();
+            session.report_.failFrom(
+                routine + " leaves " + (thread ? "a thread running" : "a " + left.kind + " set") + " after onKill",
+                routine + (thread ? " started " : " set ") +
+                    (one ? "a " + left.kind + " (" : std::to_string(left.count) + " " + left.kind + "s (the first ") +
+                    left.detail + ") " + (one ? "" : "all ") + (thread ? "still running" : "still set") +
+                    " after onKill and moduleDeinit, where it would call into the module after its unload; "
+                    "the checker ended " + (one ? "it" : "them"),
+                Rule::lifetimes);
+        }
+    }
+};
+
+// Imports handed to the module in Windows' place: the stand-in DirectSound,
+// or what a command brings (preview's watching DirectSound).
+class GaugeSession::ImportSubstitutes : public SessionPart {
+public:
+    explicit ImportSubstitutes(std::vector<ImportCounters::Substitute> substitutes) : substitutes_(std::move(substitutes)) {}
+    void substitute(std::vector<ImportCounters::Substitute>& substitutes) override {
+        substitutes.insert(substitutes.end(), substitutes_.begin(), substitutes_.end());
+    }
+
+private:
+    std::vector<ImportCounters::Substitute> substitutes_;
+};
+
+// The trace: what the host recorded taken as it comes (the calls, the events
+// sent, the last texts, the broken contracts with their step), the host's
+// records then emptied, so a session that runs for hours keeps only what it
+// has taken; a fault as a trace entry; and each routine's scope naming its
+// step, so a hang that cannot be undone is named with it.
+class GaugeSession::Trace : public SessionPart {
+public:
+    void nameCall(GaugeSession& session, RoutineCall& call) override { call.during = session.contextWords_.c_str(); }
+    void faulted(GaugeSession& session, const SessionGauge* gauge, const CallOutcome& outcome) override {
+        session.trace_.push_back(TraceEntry{session.context_, gauge ? gauge->name : session.moduleFile_,
+                                            std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") +
+                                                outcome.where + ": " + outcome.fault.what,
+                                            true});
+    }
+    void hostRecorded(GaugeSession& session) override {
+        StandInHost& host = *session.host_;
+        const std::string name = session.calling_ ? session.calling_->name
+                                 : session.gauges_.empty() ? session.moduleFile_
+                                                           : session.gauges_.front().name;
+        for (const ServiceCall& call : host.calls()) {
+            session.trace_.push_back(TraceEntry{session.context_, name, describeCall(call), false});
+            if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
+                session.sentEvents_.push_back(SentEvent{name, session.context_, 0, call.arguments[0], call.arguments[1]});
+        }
+        for (const CallbackRun& run : host.callbackRuns())
+            if (!run.text.empty()) session.lastTexts_[run.element] = run.text;
+        for (const ContractError& error : host.contractErrors())
+            session.problems_.push_back(session.context_.words() + ": " + error.words);
+        host.clearRecords();
+    }
+};
+
 GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report)
-    : report_(report), instruments_(options.instruments), watchCallbacks_(options.watchCallbacks),
-      keepTrace_(options.keepTrace),
-      host_(std::make_unique<StandInHost>()) {
-    if (instruments_) checkPanelWindow();
+    : report_(report), host_(std::make_unique<StandInHost>()) {
+    addParts(options);
     load(options);
 }
 
 GaugeSession::~GaugeSession() { unload(); }
+
+// The one place the options are read for the parts they choose.
+void GaugeSession::addParts(const SessionOptions& options) {
+    if (!options.substitutes.empty()) parts_.push_back(std::make_unique<ImportSubstitutes>(options.substitutes));
+    if (options.instruments) {
+        parts_.push_back(std::make_unique<Instruments>(*this));
+        if (!options.realSound)
+            parts_.push_back(std::make_unique<ImportSubstitutes>(std::vector<ImportCounters::Substitute>{
+                {"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)}}));
+        if (options.watchCallbacks) parts_.push_back(std::make_unique<WatchedCallbacks>());
+    }
+    if (options.keepTrace) parts_.push_back(std::make_unique<Trace>());
+}
+
+bool GaugeSession::faulted() const {
+    if (faultedWhileLoading_) return true;
+    for (const SessionGauge& gauge : gauges_)
+        if (gauge.faulted) return true;
+    return false;
+}
 
 void GaugeSession::load(const SessionOptions& options) {
     moduleFile_ = fileNameOf(options.modulePath);
@@ -83,9 +259,11 @@ void GaugeSession::load(const SessionOptions& options) {
     std::string error;
     LoadRefusal refusal = LoadRefusal::none;
     bool loaded = false;
-    const FpuState before = readFpuState();
+    RoutineKind loadKind = RoutineKind::load, unloadKind = RoutineKind::moduleDeinit;
+    for (auto& part : parts_) part->nameLoading(&loadKind, &unloadKind);
+    for (auto& part : parts_) part->beforeLoad(*this);
     // DllMain and moduleInit run inside the load.
-    const RoutineCall loading = RoutineCall::of(instruments_ ? RoutineKind::loadChecked : RoutineKind::load);
+    const RoutineCall loading = RoutineCall::of(loadKind);
     const CallOutcome outcome = guardedBody(nullptr, loading, [&] {
         loaded = loadGaugeModule(options.modulePath, host_->services(), options.placement, &module_, &error, &refusal);
     });
@@ -97,50 +275,39 @@ void GaugeSession::load(const SessionOptions& options) {
     }
     if (!loaded) {
         module_ = LoadedGaugeModule{};
-        if (instruments_ && refusal == LoadRefusal::windowsRefused) {
-            const std::string why = whyModuleWillNotLoad(options.modulePath);
-            if (!why.empty()) error = why;
-        }
+        for (auto& part : parts_) part->explainRefusal(options.modulePath, refusal, &error);
         loadFailure_ = {exitBadModule, error};
         report_.failFrom("the module cannot be loaded: " + error, "cannot load the module: " + error);
         return;
     }
-    if (instruments_) {
-        const std::string changed = describeFpuChange(before, readFpuState());
-        if (!changed.empty()) {
-            report_.failFrom("loading the module changes the floating-point state", describeRoutine(loading) + ": " + changed);
-            restoreFpuState(before);
-        }
-    }
+    for (auto& part : parts_) part->afterLoad(*this, loading);
     image_ = imageOfLoadedModule(module_.module);
     records_ = walkRecords(image_, ModuleImage::word(module_.linkage));
-    std::vector<ImportCounters::Substitute> substitutes = options.substitutes;
-    if (instruments_) {
-        if (!options.realSound)
-            substitutes.push_back({"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)});
-        if (options.watchCallbacks) {
-            for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
-            for (const ImportCounters::Substitute& watched : lifetimeObjectSubstitutes()) substitutes.push_back(watched);
+    std::vector<ImportCounters::Substitute> substitutes;
+    bool countImports = false;
+    for (auto& part : parts_) {
+        part->substitute(substitutes);
+        countImports = countImports || part->countsImports();
+    }
+    if ((countImports || !substitutes.empty()) && !imports_.attach(image_, substitutes, &error)) {
+        bool tolerated = false;
+        for (auto& part : parts_) tolerated = tolerated || part->tolerateImports(*this, error);
+        if (!tolerated) {
+            loadFailure_ = {exitBadModule, error};
+            return;
         }
     }
-    if (instruments_ || !substitutes.empty()) {
-        if (!imports_.attach(image_, substitutes, &error)) {
-            if (instruments_) {
-                report_.warn("imports not counted: " + error);
-            } else {
-                loadFailure_ = {exitBadModule, error};
-                return;
-            }
-        }
-    }
+    unloadKind_ = unloadKind;
     takeGauges();
-    if (instruments_) hostRecords_.start(host_.get(), module_.importTable, image_);
+    for (auto& part : parts_) part->loaded(*this);
 }
 
 void GaugeSession::takeGauges() {
     // A damaged record stops the tools that show the panel; the checker names
     // each in its records checks, and refuses only what the host would read past.
-    if (!instruments_ && !records_.problems.empty()) {
+    bool named = false;
+    for (auto& part : parts_) named = named || part->namesRecordProblems();
+    if (!named && !records_.problems.empty()) {
         loadFailure_ = {exitBadModule, "its records cannot be read: " + records_.firstProblem()};
         return;
     }
@@ -151,18 +318,8 @@ void GaugeSession::takeGauges() {
             loadFailure_ = {exitBadModule, cause};
             return;
         }
-        // Named before the host trips over them: records the host writes into, lying in read-only memory.
-        if (instruments_)
-            for (const WalkedElement& element : walked.elements) {
-                const uint32_t size = element.isText() ? sizeof(TextElement) : element.isBitmap() ? sizeof(BitmapElement)
-                                                                                                 : sizeof(ElementCommon);
-                if (image_.writable(element.address, size)) continue;
-                const std::string cause = readOnlyElementCause(walked.name);
-                report_.failFrom(cause, element.name + " is read-only, and the host writes into it in installElements; "
-                                        "the gauge was not started");
-                loadFailure_ = {exitBadModule, cause};
-                return;
-            }
+        for (auto& part : parts_)
+            if (!part->acceptGauge(*this, walked)) return;
         SessionGauge gauge;
         gauge.walked = &walked;
         gauge.descriptor = at<GaugeDescriptor>(walked.address);
@@ -181,7 +338,7 @@ void GaugeSession::takeGauges() {
         loadFailure_ = {exitBadModule, "its Linkage lists no gauges"};
         return;
     }
-    if (instruments_ && watchCallbacks_) host_->setCaller(this);
+    for (auto& part : parts_) part->gaugesTaken(*this);
     ready_ = true;
 }
 
@@ -212,46 +369,30 @@ CallOutcome GaugeSession::callGuarded(SessionGauge* gauge, const RoutineCall& ca
     noteCalls();
     if (!outcome.returned) {
         if (gauge) gauge->faulted = true;
-        if (keepTrace_)
-            trace_.push_back(TraceEntry{context_, gauge ? gauge->name : moduleFile_,
-                                        std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where +
-                                            ": " + outcome.fault.what,
-                                        true});
+        for (auto& part : parts_) part->faulted(*this, gauge, outcome);
     }
     return outcome;
 }
 
 CallOutcome GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
-    const int index = static_cast<int>(routine);
-    const std::string& label = gauge.routineLabels[index];
     const void* address = routineAddress(gauge, routine);
-    if (instruments_ && !image_.executable(address)) {
-        report_.failFrom(label + " is not code of the module",
-                         label + " is not code of the module (" + image_.where(address) + "), so it was not called");
-        return CallOutcome{};
-    }
-    const bool takesParameter = routine == GaugeRoutineId::install || routine == GaugeRoutineId::render;
-    const ReturnKind returns = routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing;
+    for (auto& part : parts_)
+        if (!part->mayCall(*this, gauge, routine, address)) return CallOutcome{};
     uint32_t word = 0;
-    // The guard names a hang that cannot be undone by its step, as its last words.
     RoutineCall scope = gauge.routineCall(routine);
-    if (keepTrace_) scope.during = contextWords_.c_str();
+    for (auto& part : parts_) part->nameCall(*this, scope);
     CallOutcome outcome = guardedBody(&gauge, scope, [&] {
-        if (instruments_) {
-            const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0, returns);
-            judgeHandedBack(label, label, result);
-            word = result.word;
-        } else {
-            GaugeDescriptor* d = gauge.descriptor;
-            switch (routine) {
-                case GaugeRoutineId::query: word = d->onQuery(); break;
-                case GaugeRoutineId::install: d->onInstall(parameter); break;
-                case GaugeRoutineId::initialise: d->onInitialise(); break;
-                case GaugeRoutineId::update: d->onUpdate(); break;
-                case GaugeRoutineId::render: d->onRender(parameter); break;
-                case GaugeRoutineId::draw: d->onDraw(); break;
-                case GaugeRoutineId::kill: d->onKill(); break;
-            }
+        for (auto& part : parts_)
+            if (part->callRoutine(*this, gauge, routine, address, parameter, &word)) return;
+        GaugeDescriptor* d = gauge.descriptor;
+        switch (routine) {
+            case GaugeRoutineId::query: word = d->onQuery(); break;
+            case GaugeRoutineId::install: d->onInstall(parameter); break;
+            case GaugeRoutineId::initialise: d->onInitialise(); break;
+            case GaugeRoutineId::update: d->onUpdate(); break;
+            case GaugeRoutineId::render: d->onRender(parameter); break;
+            case GaugeRoutineId::draw: d->onDraw(); break;
+            case GaugeRoutineId::kill: d->onKill(); break;
         }
     });
     outcome.word = word;
@@ -431,25 +572,12 @@ std::string GaugeSession::lastText(const TextElement* element) const {
     return found == lastTexts_.end() ? std::string() : found->second;
 }
 
-// With keepTrace, what the host recorded is taken as it comes: the calls into
-// the trace, the last texts, the broken contracts with their step; the
-// host's records are then emptied, so a session that runs for hours keeps
-// only what it has taken.
+// What the host recorded, to the parts that take it as it comes.
 void GaugeSession::noteCalls() {
-    if (!keepTrace_) return;
-    const std::string name = calling_ ? calling_->name : gauges_.empty() ? moduleFile_ : gauges_.front().name;
-    for (const ServiceCall& call : host_->calls()) {
-        trace_.push_back(TraceEntry{context_, name, describeCall(call), false});
-        if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
-            sentEvents_.push_back(SentEvent{call.arguments[0], call.arguments[1], context_});
-    }
-    for (const CallbackRun& run : host_->callbackRuns())
-        if (!run.text.empty()) lastTexts_[run.element] = run.text;
-    for (const ContractError& error : host_->contractErrors()) problems_.push_back(context_.words() + ": " + error.words);
-    host_->clearRecords();
+    for (auto& part : parts_) part->hostRecorded(*this);
 }
 
-std::vector<GaugeSession::SentEvent> GaugeSession::takeSentEvents() {
+std::vector<SentEvent> GaugeSession::takeSentEvents() {
     std::vector<SentEvent> sent;
     sent.swap(sentEvents_);
     return sent;
@@ -471,18 +599,12 @@ void GaugeSession::collectHostErrors() {
 void GaugeSession::unload() {
     if (!module_.module) return;
     // A module that faulted stays loaded, untouched, until the process ends.
-    if (faultedWhileLoading_) return;
-    for (const SessionGauge& gauge : gauges_)
-        if (gauge.faulted) return;
+    if (faulted()) return;
     collectHostErrors();
     host_->setCaller(nullptr);
     hostRecords_.stop();
-    if (instruments_ && module_.linkage->moduleDeinit && !image_.executable(reinterpret_cast<const void*>(module_.linkage->moduleDeinit))) {
-        report_.fail("moduleDeinit is not code of the module; the module was unloaded without it");
-        module_.linkage->moduleDeinit = nullptr;
-    }
-    const FpuState before = readFpuState();
-    const RoutineCall unloading = RoutineCall::of(instruments_ ? RoutineKind::unloadChecked : RoutineKind::moduleDeinit);
+    for (auto& part : parts_) part->beforeUnload(*this);
+    const RoutineCall unloading = RoutineCall::of(unloadKind_);
     const std::string label = describeRoutine(unloading);
     const ModuleImage unloaded = image_;
     const CallOutcome outcome = guardedBody(nullptr, unloading, [&] {
@@ -494,32 +616,13 @@ void GaugeSession::unload() {
                             outcome.fault.what);
         return;
     }
-    if (instruments_) {
-        const std::string changed = describeFpuChange(before, readFpuState());
-        if (!changed.empty()) {
-            report_.failFrom("unloading the module changes the floating-point state", label + ": " + changed);
-            restoreFpuState(before);
-        }
-    }
+    for (auto& part : parts_) part->afterUnload(*this, label);
     noteModuleUnloaded(unloaded);
     image_ = ModuleImage();
     gauges_.clear();
 }
 
-// Once moduleDeinit has run, nothing of the module may be left to call its
-// code: what is still set or running is ended here, before the unload, and named.
 void GaugeSession::afterDeinit() {
     imports_.detach();
-    if (!instruments_ || !watchCallbacks_) return;
-    for (const LeftObjects& left : endWhatWouldCallTheModule()) {
-        const bool thread = left.kind == "thread";
-        const bool one = left.count == 1;
-        report_.failFrom(left.routine + " leaves " + (thread ? "a thread running" : "a " + left.kind + " set") + " after onKill",
-                         left.routine + (thread ? " started " : " set ") +
-                             (one ? "a " + left.kind + " (" : std::to_string(left.count) + " " + left.kind + "s (the first ") +
-                             left.detail + ") " + (one ? "" : "all ") + (thread ? "still running" : "still set") +
-                             " after onKill and moduleDeinit, where it would call into the module after its unload; "
-                             "the checker ended " + (one ? "it" : "them"),
-                         Rule::lifetimes);
-    }
+    for (auto& part : parts_) part->afterDeinit(*this);
 }

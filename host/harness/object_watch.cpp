@@ -22,4 +22,4 @@ ObjectWatchLock::ObjectWatchLock() { EnterCriticalSection(watchLock()); }
 
 ObjectWatchLock::~ObjectWatchLock() { LeaveCriticalSection(watchLock()); }
 
-std::string routineMakingObjects() { return routineOfThisThread().words(); }
+RoutineKey routineMakingObjects() { return routineOfThisThread(); }

@@ -221,8 +221,11 @@ void Panel::collect(PanelGauge& gauge) {
     std::vector<TraceEntry>& calls = session.trace();
     trace_.insert(trace_.end(), calls.begin(), calls.end());
     calls.clear();
-    for (const GaugeSession::SentEvent& sent : session.takeSentEvents())
-        sentEvents_.push_back(SentEvent{gauge.name, passes_, sent.event, sent.parameter});
+    for (SentEvent& sent : session.takeSentEvents()) {
+        sent.gauge = gauge.name;
+        sent.pass = passes_;
+        sentEvents_.push_back(sent);
+    }
     // Gauges are called one at a time, so what was played since belongs to this one.
     const std::vector<SoundCall>& sounds = soundCalls();
     for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)

@@ -34,13 +34,7 @@ struct GaugeState {
     std::vector<TextState> texts;  // in tree order
 };
 
-// An event a gauge sent through sendEvent, and a sound it started or stopped.
-struct SentEvent {
-    std::string gauge;
-    int pass;  // the update passes run before or during the call
-    uint32_t event;
-    uint32_t parameter;
-};
+// A sound a gauge started or stopped (the events it sent are SentEvent, harness/call_trace.h).
 struct SoundEvent {
     std::string gauge;
     int pass;
