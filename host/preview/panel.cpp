@@ -19,7 +19,6 @@ struct Panel::PanelGauge {
     CheckReport report;  // what the session finds while loading; its later problems carry their steps
     std::unique_ptr<GaugeSession> session;
     SessionGauge* gauge = nullptr;  // the gauge of the session on the panel, null when off it
-    bool faulted = false;           // crashed or hung: never called again
     std::string name;               // the gauge's name, kept for after the module is unloaded
     SIZE extent = {0, 0};
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
@@ -62,7 +61,6 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     GaugeSession& session = *gauge.session;
     session.setContext(loading);
     if (session.faultedWhileLoading()) {
-        gauge.faulted = true;
         CallOutcome outcome;
         outcome.returned = false;
         outcome.where = failedWhere(RoutineCall::of(RoutineKind::load));
@@ -157,7 +155,7 @@ void Panel::stop() {
 
 void Panel::unloadGauge(PanelGauge& gauge) {
     // A gauge that faulted stays loaded, untouched, until the process ends.
-    if (gauge.faulted || !gauge.session) return;
+    if (faulted(gauge) || !gauge.session) return;
     if (started_ && gauge.gauge) call(gauge, GaugeRoutineId::kill);
     skipOtherPanelsSounds();
     gauge.session->unload();
@@ -165,7 +163,10 @@ void Panel::unloadGauge(PanelGauge& gauge) {
     gauge.gauge = nullptr;
 }
 
-bool Panel::onPanel(const PanelGauge& gauge) { return gauge.gauge && !gauge.faulted; }
+// Its session knows: a gauge that crashed or hung is never called again.
+bool Panel::faulted(const PanelGauge& gauge) { return gauge.session && gauge.session->faulted(); }
+
+bool Panel::onPanel(const PanelGauge& gauge) { return gauge.gauge && !faulted(gauge); }
 
 template <typename Each>
 void Panel::forEachOnPanel(Each each) {
@@ -197,7 +198,6 @@ void Panel::afterCall(PanelGauge& gauge, const CallOutcome& outcome) {
 }
 
 void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
-    gauge.faulted = true;
     GaugeFailure failure;
     failure.gauge = gauge.name;
     failure.load = gauge.load;
@@ -266,7 +266,7 @@ bool Panel::reloadGauge(size_t index, const std::string& modulePath, std::string
         newFailures_.push_back(failure);  // the old module stays loaded, untouched; the new one goes on
     }
     // One that faulted lives on, never called, for as long as its module stays loaded.
-    if (gauges_[index]->faulted) faultedGauges_.push_back(std::move(gauges_[index]));
+    if (faulted(*gauges_[index])) faultedGauges_.push_back(std::move(gauges_[index]));
     gauges_[index] = std::move(fresh);
     PanelGauge& gauge = *gauges_[index];
     try {

@@ -168,6 +168,7 @@ private:
     void initialise(PanelGauge& gauge);
     // onKill and moduleDeinit, then unloaded; nothing for a gauge that faulted.
     void unloadGauge(PanelGauge& gauge);
+    static bool faulted(const PanelGauge& gauge);
     static bool onPanel(const PanelGauge& gauge);
     // Runs `each` on every gauge on the panel, under goOnAfterFaults' rule.
     template <typename Each>
