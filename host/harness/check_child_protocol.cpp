@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -17,38 +16,12 @@ void writeRaw(const char* text) {
     FlushFileBuffers(out);
 }
 
-// The words of one field: a tab or a line end inside would end it early.
-void clean(char* text) {
-    for (; *text; ++text)
-        if (*text == '\n' || *text == '\r' || *text == '\t') *text = ' ';
-}
-
 // One finding line, with no heap: the guard's reports come through here too.
 void writeFinding(Outcome outcome, const char* text, const char* cause, Rule rule = Rule::none) {
-    static char field[1200], why[600], line[2000];
-    std::snprintf(field, sizeof field, "%s", text);
-    std::snprintf(why, sizeof why, "%s", cause ? cause : "");
-    clean(field);
-    clean(why);
-    if (rule != Rule::none)
-        std::snprintf(line, sizeof line, "\n%s %s\t%s\t%s\n", outcomeWord(outcome), field, why, ruleWord(rule));
-    else
-        std::snprintf(line, sizeof line, "\n%s %s%s%s\n", outcomeWord(outcome), field, why[0] ? "\t" : "", why);
-    writeRaw(line);
+    writeRaw(childFindingLine(outcome, text, cause, rule));
 }
 
-void writeLine(const char* word, const char* rest) {
-    static char field[900], line[1000];
-    std::snprintf(field, sizeof field, "%s", rest);
-    clean(field);
-    std::snprintf(line, sizeof line, "\n%s %s\n", word, field);
-    writeRaw(line);
-}
-
-void writeRoutine(const char* word, const RoutineCall& routine) {
-    static char code[900];
-    writeLine(word, writeRoutineCode(routine, code, sizeof code));
-}
+void writeRoutine(const char* word, const RoutineCall& routine) { writeRaw(childRoutineLine(word, routine)); }
 
 // The key in words, in a static buffer.
 const char* keyWords(const RoutineCall& key) {
@@ -100,13 +73,6 @@ void reportCallAfterUnload(const char* who, const char* module, const char* how)
 
 void reportSkipped(const RoutineCall& key) { writeRoutine("skipped", key); }
 
-bool startsWithWord(const std::string& line, const char* word, std::string* rest) {
-    const size_t length = std::strlen(word);
-    if (line.compare(0, length, word) != 0 || line.size() <= length || line[length] != ' ') return false;
-    *rest = line.substr(length + 1);
-    return true;
-}
-
 }  // namespace
 
 const FaultReport childFaultReport = {reportCrash,   reportHang,        reportOverrun,
@@ -114,72 +80,4 @@ const FaultReport childFaultReport = {reportCrash,   reportHang,        reportOv
 
 void reportUnofferedSlot(const char* what) { writeFinding(Outcome::failure, what, what); }
 
-void writeChildMessage(const ChildMessage& message) {
-    switch (message.kind) {
-        case ChildMessage::Kind::finding:
-            writeFinding(message.outcome, message.text.c_str(), message.cause.c_str(), message.rule);
-            break;
-        case ChildMessage::Kind::repeat: {
-            const std::string text = std::to_string(message.times) + " " + outcomeWord(message.outcome) + " " + message.text;
-            writeLine("repeat", text.c_str());
-            break;
-        }
-        case ChildMessage::Kind::hung: writeRoutine("hung", message.routine.call()); break;
-        case ChildMessage::Kind::skipped: writeRoutine("skipped", message.routine.call()); break;
-        case ChildMessage::Kind::slow: {
-            static char routine[900], why[600], line[1600];
-            writeRoutineCode(message.routine.call(), routine, sizeof routine);
-            std::snprintf(why, sizeof why, "%s", message.text.c_str());
-            clean(routine);
-            clean(why);
-            std::snprintf(line, sizeof line, "\nslow %s\t%s\n", routine, why);
-            writeRaw(line);
-            break;
-        }
-        case ChildMessage::Kind::done: writeRaw("done\n"); break;
-    }
-}
-
-bool readChildMessage(const std::string& line, ChildMessage* message) {
-    *message = ChildMessage{};
-    std::string rest;
-    if (line == "done") {
-        message->kind = ChildMessage::Kind::done;
-        return true;
-    }
-    if (startsWithWord(line, "slow", &rest)) {
-        const size_t tab = rest.find('\t');
-        message->kind = ChildMessage::Kind::slow;
-        if (tab != std::string::npos) message->text = rest.substr(tab + 1);
-        return readRoutineCode(rest.substr(0, tab), &message->routine);
-    }
-    if (startsWithWord(line, "hung", &rest) || startsWithWord(line, "skipped", &rest)) {
-        message->kind = line[0] == 'h' ? ChildMessage::Kind::hung : ChildMessage::Kind::skipped;
-        return readRoutineCode(rest, &message->routine);
-    }
-    if (startsWithWord(line, "repeat", &rest)) {
-        const size_t space = rest.find(' ');
-        ChildMessage finding;
-        if (space == std::string::npos || !readChildMessage(rest.substr(space + 1), &finding) ||
-            finding.kind != ChildMessage::Kind::finding)
-            return false;
-        message->kind = ChildMessage::Kind::repeat;
-        message->times = std::atoi(rest.c_str());
-        message->outcome = finding.outcome;
-        message->text = finding.text;
-        return message->times > 0;
-    }
-    for (Outcome outcome : {Outcome::pass, Outcome::warning, Outcome::failure}) {
-        if (!startsWithWord(line, outcomeWord(outcome), &rest)) continue;
-        message->kind = ChildMessage::Kind::finding;
-        message->outcome = outcome;
-        const size_t tab = rest.find('\t');
-        message->text = rest.substr(0, tab);
-        if (tab == std::string::npos) return true;
-        const size_t ruleTab = rest.find('\t', tab + 1);
-        message->cause = rest.substr(tab + 1, ruleTab == std::string::npos ? std::string::npos : ruleTab - tab - 1);
-        if (ruleTab != std::string::npos) message->rule = ruleOfWord(rest.substr(ruleTab + 1));
-        return true;
-    }
-    return false;
-}
+void writeChildMessage(const ChildMessage& message) { writeRaw(childMessageLine(message)); }

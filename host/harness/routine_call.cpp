@@ -1,5 +1,6 @@
 #include "routine_call.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -132,8 +133,15 @@ RoutineCall RoutineKey::call() const {
 
 char* writeRoutineCode(const RoutineCall& call, char* text, size_t room) {
     const RoutineCall routine = routineOnly(call);
-    std::snprintf(text, room, "%d %d %d %u:%s%s", static_cast<int>(routine.kind), routine.routine, routine.number,
-                  static_cast<unsigned>(std::strlen(routine.gauge)), routine.gauge, routine.activity);
+    const int head = std::snprintf(text, room, "%d %d %d ", static_cast<int>(routine.kind), routine.routine, routine.number);
+    // A name too long for the room is cut, and its length with it, so the code still reads back.
+    constexpr size_t lengthRoom = 16;  // "4294967295:" and the terminating zero
+    if (head < 0 || static_cast<size_t>(head) + lengthRoom >= room) return text;
+    const size_t left = room - static_cast<size_t>(head) - lengthRoom;
+    const size_t gauge = std::min(std::strlen(routine.gauge), left);
+    const size_t activity = std::min(std::strlen(routine.activity), left - gauge);
+    std::snprintf(text + head, room - static_cast<size_t>(head), "%u:%.*s%.*s", static_cast<unsigned>(gauge),
+                  static_cast<int>(gauge), routine.gauge, static_cast<int>(activity), routine.activity);
     return text;
 }
 
