@@ -13,6 +13,7 @@
 #include "common/wide_text.h"
 #include "diff_report.h"
 #include "preview/output_folder.h"
+#include "preview/panel_command.h"
 #include "preview/command_error.h"
 #include "preview/png_file.h"
 
@@ -234,18 +235,13 @@ int runDiff(const DiffOptions& options) {
                  std::to_string(mostDiffInputs) + " one diff runs: vary fewer variables, or by a larger STEP");
         return exitUsage;
     }
-    startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
-    ModuleCopies copies("diff");
-    try {
+    PanelCommandFrame frame;
+    frame.command = "diff";
+    frame.routineTimeoutSeconds = options.routineTimeoutSeconds;
+    // A gauge failure reaches the frame only while a build loads or starts, before any input.
+    return runPanelCommand(frame, [&](ModuleCopies& copies) {
         if (!options.out.empty()) makeOutputFolder(options.out);
         DiffRun run(options, copies);
         return run.run();
-    } catch (const CommandError& error) {
-        complain(copies.withOriginalPaths(error.message));
-        return error.exitCode;
-    } catch (const GaugeFailure& failure) {
-        // While a build loads or starts, before any input.
-        complain(copies.withOriginalPaths(failure.message));
-        return exitContractBroken;
-    }
+    });
 }

@@ -18,6 +18,7 @@
 #include "module_watcher.h"
 #include "preview/command_error.h"
 #include "preview/panel.h"
+#include "preview/panel_command.h"
 #include "preview/png_file.h"
 #include "preview/scenario_file.h"
 #include "preview/step_runner.h"
@@ -411,17 +412,13 @@ private:
 }  // namespace
 
 int runLive(const LiveOptions& options) {
-    startGuard(FaultPolicy::recover, defaultRoutineTimeoutSeconds);
-    ModuleCopies copies("live");
-    try {
+    PanelCommandFrame frame;
+    frame.command = "live";
+    frame.routineTimeoutSeconds = defaultRoutineTimeoutSeconds;
+    // A gauge failure reaches the frame only while the modules load, before any
+    // window: later ones are caught as they come.
+    return runPanelCommand(frame, [&](ModuleCopies& copies) {
         LiveRun run(options, layoutOf(options), &copies);
         return run.run();
-    } catch (const CommandError& error) {
-        complain(copies.withOriginalPaths(error.message));
-        return error.exitCode;
-    } catch (const GaugeFailure& failure) {
-        // Only while the modules load, before any window: later ones are caught as they come.
-        complain(copies.withOriginalPaths(failure.message));
-        return exitContractBroken;
-    }
+    });
 }
