@@ -30,8 +30,14 @@ char* nameRoutine(char* text, size_t room, const char* gauge, int routine) {
     return text;
 }
 
+namespace {
+
+constexpr const char* textCallbackWords = "the text callback of ";
+
+}  // namespace
+
 char* nameTextCallback(char* text, size_t room, const char* gauge, int number) {
-    std::snprintf(text, room, "the text callback of %s %d", gauge, number);
+    std::snprintf(text, room, "%s%s %d", textCallbackWords, gauge, number);
     return text;
 }
 
@@ -66,7 +72,7 @@ std::string textCallbackLabel(const std::string& gauge, int number) {
     return named(gauge, [number](char* text, size_t room, const char* name) { nameTextCallback(text, room, name, number); });
 }
 
-std::string textCallbackOf(const std::string& element) { return "the text callback of " + element; }
+std::string textCallbackOf(const std::string& element) { return textCallbackWords + element; }
 
 std::string mouseRegionName(const std::string& gauge, int record) {
     return "mouse region record " + std::to_string(record) + " of gauge " + gauge;
