@@ -1,6 +1,5 @@
 #include "gauge_session.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
