@@ -32,7 +32,8 @@ std::string lastLines(const std::string& text, int count) {
 
 // A routine that hung or was too slow, and why: later checks that need it are not run.
 struct HungRoutine {
-    std::string routine, check;
+    RoutineKey routine;
+    std::string check;
     bool slow;
     std::string why;  // after "which": "hung in records.module-variables"
 };
@@ -41,7 +42,7 @@ struct HungRoutine {
 void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
                 std::vector<HungRoutine>& hung, std::string& notRun) {
     CheckOptions childOptions = options;
-    for (const HungRoutine& known : hung) childOptions.hung.push_back(known.routine);
+    for (const HungRoutine& known : hung) childOptions.hung.push_back(routineCode(known.routine));
     // The child's own watchdogs report a hang with the routine it was in; this
     // is the last resort for a child that cannot even do that.
     const ChildRun run = runSelf(childArguments(childOptions, check.name), options.timeoutSeconds + 30);
@@ -72,9 +73,10 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
                 const HungRoutine* known = nullptr;
                 for (const HungRoutine& refused : hung)
                     if (refused.routine == message.routine) known = &refused;
-                notRun = "not run: it needs " + message.routine + ", which " +
+                const std::string routine = message.routine.words();
+                notRun = "not run: it needs " + routine + ", which " +
                          (known ? known->why : std::string("hung in an earlier check"));
-                report.failFrom(message.routine + (known && known->slow ? " is over its time budget" : " hangs"), notRun);
+                report.failFrom(routine + (known && known->slow ? " is over its time budget" : " hangs"), notRun);
                 break;
             }
             case ChildMessage::Kind::finding:
@@ -158,7 +160,12 @@ int runChild(const CheckOptions& options) {
         if (options.child != check.name) continue;
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport, options.timeoutSeconds);
         reportUnofferedSlotsThrough(reportUnofferedSlot);
-        refuseRoutines(options.hung);
+        std::vector<RoutineKey> refused;
+        for (const std::string& code : options.hung) {
+            RoutineKey key;
+            if (readRoutineCode(code, &key)) refused.push_back(key);
+        }
+        refuseRoutines(refused);
         CheckReport report(true);
         check.run(options, report);
         report.finish();

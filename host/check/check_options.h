@@ -29,7 +29,7 @@ struct CheckOptions : SessionOptions {
     // callback or handler, may take: twenty gauges share a panel of 18 passes a
     // second, 55.5 ms, so each has 2.777 ms.
     int budgetMicroseconds = 2777;
-    // In a check child: routines that hung in an earlier check, or were too
+    // In a check child: routines (by routineCode) that hung in an earlier check, or were too
     // slow there to be called as often as the checks call them.
     std::vector<std::string> hung;
     bool inProcess = false;         // no child processes: faster, but a crash ends the run

@@ -32,7 +32,7 @@ public:
             report.failFrom("the module cannot be loaded: " + refused, "cannot load the module: " + refused);
             return;
         }
-        RoutineScope scope("loading the module (its entry routine and moduleInit)");
+        RoutineScope scope(RoutineCall::of(RoutineKind::loadChecked));
         module_ = LoadLibraryW(wideFromUtf8(options.modulePath).c_str());
         if (!module_) {
             const DWORD code = GetLastError();
@@ -50,7 +50,7 @@ public:
     }
     ~LoadedAsIs() {
         if (!module_) return;
-        RoutineScope scope("unloading the module (its entry routine)");
+        RoutineScope scope(RoutineCall::of(RoutineKind::unloadEntry));
         FreeLibrary(module_);
     }
     bool ready() const { return linkage_ && importTable_; }
@@ -199,8 +199,8 @@ void checkTextElement(const ModuleImage& image, CheckReport& report, const Walke
     if (!text.callback)
         report.fail(name + " has no text callback");
     else if (!image.executable(text.callback))
-        report.failFrom("the text callback of " + name + " is not code of the module",
-                        "the text callback of " + name + " points to " + image.where(text.callback) +
+        report.failFrom(textCallbackOf(name) + " is not code of the module",
+                        textCallbackOf(name) + " points to " + image.where(text.callback) +
                             ", which is not code of the module");
     if (text.textBuffer) report.warn(name + " holds a text buffer address at load, where the host expects null");
     if (text.maximumTextLength == 0)

@@ -30,8 +30,10 @@ std::string describeTime(double microseconds) {
 
 // One routine's calls, each timed.
 struct Timed {
-    std::string routine;  // as the guard keys it: "onUpdate of gauge Tavrin"
+    RoutineKey routine;  // as the guard keys it
+    std::string name;    // "onUpdate of gauge Tavrin"
     std::vector<double> calls;
+    Timed(const RoutineCall& call) : routine(call), name(routine.words()) {}
     void time(const std::function<void()>& call) {
         const double start = microsecondsNow();
         call();
@@ -64,14 +66,15 @@ void checkTimeBudget(const CheckOptions& options, CheckReport& report) {
         session.setVariables(gauge, 1000.0);
         session.pass(gauge);
         session.pass(gauge);
-        std::vector<Timed> pass = {{gauge.routineLabels[static_cast<int>(GaugeRoutineId::update)], {}},
-                                   {gauge.routineLabels[static_cast<int>(GaugeRoutineId::render)], {}},
-                                   {gauge.routineLabels[static_cast<int>(GaugeRoutineId::draw)], {}}};
-        std::vector<Timed> others = {{gauge.routineLabels[static_cast<int>(GaugeRoutineId::query)], {}}};
-        for (const std::string& callback : gauge.callbackLabels) others.push_back({callback, {}});
+        std::vector<Timed> pass = {Timed(gauge.routineCall(GaugeRoutineId::update)),
+                                   Timed(gauge.routineCall(GaugeRoutineId::render)),
+                                   Timed(gauge.routineCall(GaugeRoutineId::draw))};
+        std::vector<Timed> others = {Timed(gauge.routineCall(GaugeRoutineId::query))};
+        for (size_t element = 0; element < gauge.textElements.size(); ++element)
+            others.push_back(Timed(gauge.textCallbackCall(element)));
         const std::vector<const MouseRegion*> handlers = session.handlerRegions(gauge);
         for (const MouseRegion* region : handlers)
-            others.push_back({mouseHandlerLabel(gauge.name, static_cast<int>(region - gauge.mouseRegions) + 1), {}});
+            others.push_back(Timed(gauge.mouseHandlerCall(static_cast<int>(region - gauge.mouseRegions) + 1)));
         const double started = microsecondsNow();
         for (int sample = 0; sample < mostSamples && (sample < fewestSamples || microsecondsNow() - started < samplingMicroseconds);
              ++sample) {
@@ -102,13 +105,13 @@ void checkTimeBudget(const CheckOptions& options, CheckReport& report) {
             if (timed->median() <= budget) continue;
             oneOver = true;
             const std::string each = describeTime(timed->median()) + " a call";
-            report.failFrom(timed->routine + " is over its time budget",
-                            timed->routine + " takes " + each + " (the median of " + std::to_string(timed->calls.size()) +
+            report.failFrom(timed->name + " is over its time budget",
+                            timed->name + " takes " + each + " (the median of " + std::to_string(timed->calls.size()) +
                                 " calls), over the " + share);
             report.noteSlow({timed->routine, each});
         }
         if (!oneOver && passTime > budget) {
-            report.failFrom(slowest->routine + " is over its time budget",
+            report.failFrom(slowest->name + " is over its time budget",
                             "a pass of gauge " + gauge.name + " takes " + describeTime(passTime) + " (onUpdate " +
                                 describeTime(pass[0].median()) + ", onRender " + describeTime(pass[1].median()) +
                                 ", onDraw " + describeTime(pass[2].median()) + "), over the " + share);
@@ -117,7 +120,7 @@ void checkTimeBudget(const CheckOptions& options, CheckReport& report) {
         measured += (measured.empty() ? "" : "; ") + std::string("a pass of gauge ") + gauge.name + " " + describeTime(passTime) +
                     " (onUpdate " + describeTime(pass[0].median()) + ", onRender " + describeTime(pass[1].median()) +
                     ", onDraw " + describeTime(pass[2].median()) + "), onQuery " + describeTime(others[0].median());
-        for (size_t i = 1; i < others.size(); ++i) measured += ", " + others[i].routine + " " + describeTime(others[i].median());
+        for (size_t i = 1; i < others.size(); ++i) measured += ", " + others[i].name + " " + describeTime(others[i].median());
     }
     if (report.outcome() == Outcome::pass) report.pass(measured + ": each within the " + describeTime(budget) + " a gauge has for a pass");
 }

@@ -49,8 +49,10 @@ void checkValuesTextCallbacks(const CheckOptions& options, CheckReport& report) 
             for (size_t element = 0; element < gauge.textElements.size(); ++element)
                 for (const FedValue& argument : hostile) {
                     session.callTextCallback(gauge, element, argument.value, argument.name.c_str());
-                    checkBuffer(report, gauge.textElements[element],
-                                gauge.callbackLabels[element] + ", given " + argument.name + ",");
+                    RoutineCall called = gauge.textCallbackCall(element);
+                    called.given = RoutineGiven::namedValue;
+                    called.valueName = argument.name.c_str();
+                    checkBuffer(report, gauge.textElements[element], describeRoutine(called) + ",");
                     ++calls;
                 }
             // Then the host's own pass with the same values.

@@ -66,8 +66,8 @@ void pumpMessagesAfterTheUnload() {
 // says what nothing did to them ("deleted", "closed").
 void reportLeft(CheckReport& report, const std::vector<LeftObjects>& lefts, const char* ended) {
     for (const LeftObjects& left : lefts)
-        report.failFrom(left.routine + " leaves " + plural(left.kind, 2) + " behind",
-                        left.routine + " made " + std::to_string(left.count) + " " + plural(left.kind, left.count) +
+        report.failFrom(left.routine.words() + " leaves " + plural(left.kind, 2) + " behind",
+                        left.routine.words() + " made " + std::to_string(left.count) + " " + plural(left.kind, left.count) +
                             " that nothing " + ended + ": still there after " + std::to_string(cycles) +
                             " initialise and kill cycles and the unload");
 }

@@ -3,6 +3,7 @@
 // and folds runs of passes by the pass, and reads nothing back from words.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "stand_in/service_trace.h"
@@ -35,4 +36,13 @@ struct TraceEntry {
     std::string gauge;  // the gauge that made it
     std::string call;   // describeCall's words, or what the fault was ("CRASHED in onUpdate: ...")
     bool fault = false;
+};
+
+// An event a gauge sent through sendEvent.
+struct SentEvent {
+    std::string gauge;   // the gauge that sent it
+    TraceContext when;   // the step
+    int pass = 0;        // the update passes a panel had run before or during the call
+    uint32_t event = 0;
+    uint32_t parameter = 0;
 };

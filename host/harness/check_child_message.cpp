@@ -34,12 +34,21 @@ const char* childFindingLine(Outcome outcome, const char* text, const char* caus
     return line;
 }
 
-const char* childRoutineLine(const char* word, const char* routine) {
-    static char field[600], line[700];
-    std::snprintf(field, sizeof field, "%s", routine);
+namespace {
+
+const char* childLine(const char* word, const char* text) {
+    static char field[900], line[1000];
+    std::snprintf(field, sizeof field, "%s", text);
     clean(field);
     std::snprintf(line, sizeof line, "\n%s %s\n", word, field);
     return line;
+}
+
+}  // namespace
+
+const char* childRoutineLine(const char* word, const RoutineCall& routine) {
+    static char code[900];
+    return childLine(word, writeRoutineCode(routine, code, sizeof code));
 }
 
 const char* childMessageLine(const ChildMessage& message) {
@@ -48,13 +57,13 @@ const char* childMessageLine(const ChildMessage& message) {
             return childFindingLine(message.outcome, message.text.c_str(), message.cause.c_str(), message.rule);
         case ChildMessage::Kind::repeat: {
             const std::string text = std::to_string(message.times) + " " + outcomeWord(message.outcome) + " " + message.text;
-            return childRoutineLine("repeat", text.c_str());
+            return childLine("repeat", text.c_str());
         }
-        case ChildMessage::Kind::hung: return childRoutineLine("hung", message.routine.c_str());
-        case ChildMessage::Kind::skipped: return childRoutineLine("skipped", message.routine.c_str());
+        case ChildMessage::Kind::hung: return childRoutineLine("hung", message.routine.call());
+        case ChildMessage::Kind::skipped: return childRoutineLine("skipped", message.routine.call());
         case ChildMessage::Kind::slow: {
-            static char routine[600], why[600], line[1300];
-            std::snprintf(routine, sizeof routine, "%s", message.routine.c_str());
+            static char routine[900], why[600], line[1600];
+            writeRoutineCode(message.routine.call(), routine, sizeof routine);
             std::snprintf(why, sizeof why, "%s", message.text.c_str());
             clean(routine);
             clean(why);
@@ -76,14 +85,12 @@ bool readChildMessage(const std::string& line, ChildMessage* message) {
     if (startsWithWord(line, "slow", &rest)) {
         const size_t tab = rest.find('\t');
         message->kind = ChildMessage::Kind::slow;
-        message->routine = rest.substr(0, tab);
         if (tab != std::string::npos) message->text = rest.substr(tab + 1);
-        return true;
+        return readRoutineCode(rest.substr(0, tab), &message->routine);
     }
     if (startsWithWord(line, "hung", &rest) || startsWithWord(line, "skipped", &rest)) {
         message->kind = line[0] == 'h' ? ChildMessage::Kind::hung : ChildMessage::Kind::skipped;
-        message->routine = rest;
-        return true;
+        return readRoutineCode(rest, &message->routine);
     }
     if (startsWithWord(line, "repeat", &rest)) {
         const size_t space = rest.find(' ');

@@ -16,7 +16,7 @@ struct ChildMessage {
     std::string cause;                // finding
     Rule rule = Rule::none;           // finding
     int times = 0;                    // repeat
-    std::string routine;              // hung, slow, skipped
+    RoutineKey routine;               // hung, slow, skipped
 };
 
 // The line of each message, from "\n" (so a line the module left unended
@@ -24,7 +24,8 @@ struct ChildMessage {
 // the same function overwrites. The finding and routine lines use no heap:
 // the guard's reports of a crash or hang come through them.
 const char* childFindingLine(Outcome outcome, const char* text, const char* cause, Rule rule = Rule::none);
-const char* childRoutineLine(const char* word, const char* routine);  // "hung ROUTINE", "skipped ROUTINE"
+// "hung ROUTINE", "skipped ROUTINE", the routine by its fields (routineCode).
+const char* childRoutineLine(const char* word, const RoutineCall& routine);
 const char* childMessageLine(const ChildMessage& message);
 
 // Writes one message to the child's standard output, at once (check_child_protocol.cpp).

@@ -21,20 +21,26 @@ void writeFinding(Outcome outcome, const char* text, const char* cause, Rule rul
     writeRaw(childFindingLine(outcome, text, cause, rule));
 }
 
-void writeRoutine(const char* word, const char* routine) { writeRaw(childRoutineLine(word, routine)); }
+void writeRoutine(const char* word, const RoutineCall& routine) { writeRaw(childRoutineLine(word, routine)); }
 
-void reportCrash(const char* routine, const char* key, const char* how) {
-    static char text[1400], cause[700];
+// The key in words, in a static buffer.
+const char* keyWords(const RoutineCall& key) {
+    static char words[700];
+    return describeRoutine(key, words, sizeof words);
+}
+
+void reportCrash(const char* routine, const RoutineCall& key, const char* how) {
+    static char text[1400], cause[800];
     std::snprintf(text, sizeof text, "%s crashed: %s", routine, how);
-    std::snprintf(cause, sizeof cause, "%s crashes", key);
+    std::snprintf(cause, sizeof cause, "%s crashes", keyWords(key));
     writeFinding(Outcome::failure, text, cause);
 }
 
-void reportHang(const char* routine, const char* key, unsigned seconds) {
-    static char text[900], cause[700];
+void reportHang(const char* routine, const RoutineCall& key, unsigned seconds) {
+    static char text[900], cause[800];
     writeRoutine("hung", key);
     std::snprintf(text, sizeof text, "%s: did not return within %u s (hung)", routine, seconds);
-    std::snprintf(cause, sizeof cause, "%s hangs", key);
+    std::snprintf(cause, sizeof cause, "%s hangs", keyWords(key));
     writeFinding(Outcome::failure, text, cause);
 }
 
@@ -48,10 +54,10 @@ void reportOverrun(const char* routine, unsigned seconds, unsigned runningMs) {
     writeFinding(Outcome::failure, text, nullptr);
 }
 
-void reportCrashAfter(const char* routine, const char* key, const char* how) {
-    static char text[1400], cause[700];
+void reportCrashAfter(const char* routine, const RoutineCall& key, const char* how) {
+    static char text[1400], cause[800];
     std::snprintf(text, sizeof text, "%s returned, and the host crashed: %s", routine, how);
-    std::snprintf(cause, sizeof cause, "%s leaves a state the host crashes in", key);
+    std::snprintf(cause, sizeof cause, "%s leaves a state the host crashes in", keyWords(key));
     writeFinding(Outcome::failure, text, cause);
 }
 
@@ -65,7 +71,7 @@ void reportCallAfterUnload(const char* who, const char* module, const char* how)
     writeFinding(Outcome::failure, text, cause, Rule::lifetimes);
 }
 
-void reportSkipped(const char* key) { writeRoutine("skipped", key); }
+void reportSkipped(const RoutineCall& key) { writeRoutine("skipped", key); }
 
 }  // namespace
 

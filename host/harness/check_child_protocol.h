@@ -7,6 +7,8 @@
 //   hung ROUTINE                            the routine did not return; later checks spare it
 //   slow ROUTINE<tab>WHY                    the routine returns, but too slowly for later checks to call it
 //   skipped ROUTINE                         this check needed a routine that hung or was too slow before
+// where ROUTINE is the routine's fields (routineCode in routine_call.h), which
+// the parent names in words and hands back to the next child as they are.
 //   done                                    the check ran to its end
 #pragma once
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "routine_call.h"
+
 enum class Outcome { pass, warning, failure };
 
 const char* outcomeWord(Outcome outcome);  // "pass", "warning", "failure": the line protocol's words
@@ -40,7 +42,7 @@ struct Finding {
 
 // A routine found too slow to be called as often as a check calls it, and the words of why.
 struct SlowRoutine {
-    std::string routine;  // its key: "onUpdate of gauge Tavrin"
+    RoutineKey routine;   // onUpdate of gauge Tavrin
     std::string why;      // "25.1 ms a call"
 };
 

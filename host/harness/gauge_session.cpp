@@ -1,6 +1,5 @@
 #include "gauge_session.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -23,10 +22,24 @@ Target* at(uint32_t address) {
     return reinterpret_cast<Target*>(static_cast<uintptr_t>(address));
 }
 
-constexpr const char* loadLabel = "loading the module (its entry routine and moduleInit)";
-constexpr const char* unloadLabel = "unloading the module (moduleDeinit, then its entry routine)";
+// A mouse handler may send events and refresh variables, nothing else: the
+// first call since `from` that breaks the rule, or null.
+const ServiceCall* forbiddenHandlerCall(const std::vector<ServiceCall>& calls, size_t from) {
+    for (size_t i = from; i < calls.size(); ++i)
+        if (calls[i].service != HostService::sendEvent && calls[i].service != HostService::refreshVariable)
+            return &calls[i];
+    return nullptr;
+}
 
 }  // namespace
+
+std::string failedWhere(const RoutineCall& call) {
+    switch (call.kind) {
+        case RoutineKind::gaugeRoutine: return gaugeRoutineName(call.routine);
+        case RoutineKind::anyMouseHandler: return "a mouse handler";
+        default: return describeRoutine(routineOnly(call));
+    }
+}
 
 const char* gaugeRoutineName(GaugeRoutineId routine) { return ::gaugeRoutineName(static_cast<int>(routine)); }
 
@@ -39,30 +52,197 @@ HWND checkPanelWindow() {
     return window;
 }
 
-std::string describeValue(double value) {
-    if (std::isnan(value)) return std::signbit(value) ? "-NaN" : "NaN";
-    if (std::isinf(value)) return value < 0 ? "-infinity" : "+infinity";
-    if (value == 0) return std::signbit(value) ? "-0" : "+0";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 std::string readOnlyElementCause(const std::string& gauge) {
     return "an element of gauge " + gauge + " lies in read-only memory, where the host writes";
 }
 
 std::string describeShow(const ElementShow& show) { return describeShown(show.text, show.colour, show.hidden); }
 
+// The instruments: every routine called through the convention-checking
+// stub and judged, the floating-point state compared around the load and the
+// unload, the imports counted, the host's own records watched, and the damage
+// a check names itself let through to it.
+class GaugeSession::Instruments : public SessionPart {
+public:
+    explicit Instruments(GaugeSession& session) { (void)session; checkPanelWindow(); }
+
+    void nameLoading(RoutineKind* load, RoutineKind* unload) override {
+        *load = RoutineKind::loadChecked;
+        *unload = RoutineKind::unloadChecked;
+    }
+    void beforeLoad(GaugeSession&) override { before_ = readFpuState(); }
+    void explainRefusal(const std::string& path, LoadRefusal refusal, std::string* error) override {
+        if (refusal != LoadRefusal::windowsRefused) return;
+        const std::string why = whyModuleWillNotLoad(path);
+        if (!why.empty()) *error = why;
+    }
+    void afterLoad(GaugeSession& session, const RoutineCall& loading) override {
+        const std::string changed = describeFpuChange(before_, readFpuState());
+        if (changed.empty()) return;
+        session.report_.failFrom("loading the module changes the floating-point state",
+                                 describeRoutine(loading) + ": " + changed);
+        restoreFpuState(before_);
+    }
+    bool countsImports() const override { return true; }
+    bool tolerateImports(GaugeSession& session, const std::string& error) override {
+        session.report_.warn("imports not counted: " + error);
+        return true;
+    }
+    bool namesRecordProblems() const override { return true; }
+    // Named before the host trips over them: records the host writes into, lying in read-only memory.
+    bool acceptGauge(GaugeSession& session, const WalkedGauge& walked) override {
+        for (const WalkedElement& element : walked.elements) {
+            const uint32_t size = element.isText() ? sizeof(TextElement) : element.isBitmap() ? sizeof(BitmapElement)
+                                                                                             : sizeof(ElementCommon);
+            if (session.image_.writable(element.address, size)) continue;
+            const std::string cause = readOnlyElementCause(walked.name);
+            session.report_.failFrom(cause, element.name + " is read-only, and the host writes into it in installElements; "
+                                                           "the gauge was not started");
+            session.loadFailure_ = {exitBadModule, cause};
+            return false;
+        }
+        return true;
+    }
+    void loaded(GaugeSession& session) override {
+        session.hostRecords_.start(session.host_.get(), session.module_.importTable, session.image_);
+    }
+    bool mayCall(GaugeSession& session, const SessionGauge& gauge, GaugeRoutineId routine, const void* address) override {
+        if (session.image_.executable(address)) return true;
+        const std::string& label = gauge.routineLabels[static_cast<int>(routine)];
+        session.report_.failFrom(label + " is not code of the module",
+                                 label + " is not code of the module (" + session.image_.where(address) + "), so it was not called");
+        return false;
+    }
+    bool callRoutine(GaugeSession& session, const SessionGauge& gauge, GaugeRoutineId routine, const void* address,
+                     uint32_t parameter, uint32_t* word) override {
+        const bool takesParameter = routine == GaugeRoutineId::install || routine == GaugeRoutineId::render;
+        const ReturnKind returns = routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing;
+        const std::string& label = gauge.routineLabels[static_cast<int>(routine)];
+        const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0, returns);
+        session.judgeHandedBack(label, label, result);
+        *word = result.word;
+        return true;
+    }
+    void beforeUnload(GaugeSession& session) override {
+        ModuleLinkage* linkage = session.module_.linkage;
+        if (linkage->moduleDeinit && !session.image_.executable(reinterpret_cast<const void*>(linkage->moduleDeinit))) {
+            session.report_.fail("moduleDeinit is not code of the module; the module was unloaded without it");
+            linkage->moduleDeinit = nullptr;
+        }
+        before_ = readFpuState();
+    }
+    void afterUnload(GaugeSession& session, const std::string& label) override {
+        const std::string changed = describeFpuChange(before_, readFpuState());
+        if (changed.empty()) return;
+        session.report_.failFrom("unloading the module changes the floating-point state", label + ": " + changed);
+        restoreFpuState(before_);
+    }
+
+private:
+    FpuState before_{};
+};
+
+// The watched callbacks: the host calls the text callbacks and mouse
+// handlers through the session (callText, callHandler), and what the module
+// makes that would call it by itself is watched, and ended after moduleDeinit.
+class GaugeSession::WatchedCallbacks : public SessionPart {
+public:
+    void substitute(std::vector<ImportCounters::Substitute>& substitutes) override {
+        for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
+        for (const ImportCounters::Substitute& watched : lifetimeObjectSubstitutes()) substitutes.push_back(watched);
+    }
+    void gaugesTaken(GaugeSession& session) override { session.host_->setCaller(&session); }
+    // Once moduleDeinit has run, nothing of the module may be left to call its
+    // code: what is still set or running is ended here, before the unload, and named.
+    void afterDeinit(GaugeSession& session) override {
+        for (const LeftObjects& left : endWhatWouldCallTheModule()) {
+            const bool thread = left.kind == "thread";
+            const bool one = left.count == 1;
+            const std::string routine = left.routine.words();
+            session.report_.failFrom(
+                routine + " leaves " + (thread ? "a thread running" : "a " + left.kind + " set") + " after onKill",
+                routine + (thread ? " started " : " set ") +
+                    (one ? "a " + left.kind + " (" : std::to_string(left.count) + " " + left.kind + "s (the first ") +
+                    left.detail + ") " + (one ? "" : "all ") + (thread ? "still running" : "still set") +
+                    " after onKill and moduleDeinit, where it would call into the module after its unload; "
+                    "the checker ended " + (one ? "it" : "them"),
+                Rule::lifetimes);
+        }
+    }
+};
+
+// Imports handed to the module in Windows' place: the stand-in DirectSound,
+// or what a command brings (preview's watching DirectSound).
+class GaugeSession::ImportSubstitutes : public SessionPart {
+public:
+    explicit ImportSubstitutes(std::vector<ImportCounters::Substitute> substitutes) : substitutes_(std::move(substitutes)) {}
+    void substitute(std::vector<ImportCounters::Substitute>& substitutes) override {
+        substitutes.insert(substitutes.end(), substitutes_.begin(), substitutes_.end());
+    }
+
+private:
+    std::vector<ImportCounters::Substitute> substitutes_;
+};
+
+// The trace: what the host recorded taken as it comes (the calls, the events
+// sent, the last texts, the broken contracts with their step), the host's
+// records then emptied, so a session that runs for hours keeps only what it
+// has taken; a fault as a trace entry; and each routine's scope naming its
+// step, so a hang that cannot be undone is named with it.
+class GaugeSession::Trace : public SessionPart {
+public:
+    void nameCall(GaugeSession& session, RoutineCall& call) override { call.during = session.contextWords_.c_str(); }
+    void faulted(GaugeSession& session, const SessionGauge* gauge, const CallOutcome& outcome) override {
+        session.trace_.push_back(TraceEntry{session.context_, gauge ? gauge->name : session.moduleFile_,
+                                            std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") +
+                                                outcome.where + ": " + outcome.fault.what,
+                                            true});
+    }
+    void hostRecorded(GaugeSession& session) override {
+        StandInHost& host = *session.host_;
+        const std::string name = session.calling_ ? session.calling_->name
+                                 : session.gauges_.empty() ? session.moduleFile_
+                                                           : session.gauges_.front().name;
+        for (const ServiceCall& call : host.calls()) {
+            session.trace_.push_back(TraceEntry{session.context_, name, describeCall(call), false});
+            if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
+                session.sentEvents_.push_back(SentEvent{name, session.context_, 0, call.arguments[0], call.arguments[1]});
+        }
+        for (const CallbackRun& run : host.callbackRuns())
+            if (!run.text.empty()) session.lastTexts_[run.element] = run.text;
+        for (const ContractError& error : host.contractErrors())
+            session.problems_.push_back(session.context_.words() + ": " + error.words);
+        host.clearRecords();
+    }
+};
+
 GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report)
-    : report_(report), instruments_(options.instruments), watchCallbacks_(options.watchCallbacks),
-      keepTrace_(options.keepTrace),
-      host_(std::make_unique<StandInHost>()) {
-    if (instruments_) checkPanelWindow();
+    : report_(report), host_(std::make_unique<StandInHost>()) {
+    addParts(options);
     load(options);
 }
 
 GaugeSession::~GaugeSession() { unload(); }
+
+// The one place the options are read for the parts they choose.
+void GaugeSession::addParts(const SessionOptions& options) {
+    if (!options.substitutes.empty()) parts_.push_back(std::make_unique<ImportSubstitutes>(options.substitutes));
+    if (options.instruments) {
+        parts_.push_back(std::make_unique<Instruments>(*this));
+        if (!options.realSound)
+            parts_.push_back(std::make_unique<ImportSubstitutes>(std::vector<ImportCounters::Substitute>{
+                {"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)}}));
+        if (options.watchCallbacks) parts_.push_back(std::make_unique<WatchedCallbacks>());
+    }
+    if (options.keepTrace) parts_.push_back(std::make_unique<Trace>());
+}
+
+bool GaugeSession::faulted() const {
+    if (faultedWhileLoading_) return true;
+    for (const SessionGauge& gauge : gauges_)
+        if (gauge.faulted) return true;
+    return false;
+}
 
 void GaugeSession::load(const SessionOptions& options) {
     moduleFile_ = fileNameOf(options.modulePath);
@@ -76,12 +256,15 @@ void GaugeSession::load(const SessionOptions& options) {
         return;
     }
     std::string error;
+    LoadRefusal refusal = LoadRefusal::none;
     bool loaded = false;
-    const FpuState before = readFpuState();
+    RoutineKind loadKind = RoutineKind::load, unloadKind = RoutineKind::moduleDeinit;
+    for (auto& part : parts_) part->nameLoading(&loadKind, &unloadKind);
+    for (auto& part : parts_) part->beforeLoad(*this);
     // DllMain and moduleInit run inside the load.
-    const std::string label = instruments_ ? std::string(loadLabel) : "its DllMain or moduleInit, while loading";
-    const CallOutcome outcome = guardedBody(nullptr, label, label, [&] {
-        loaded = loadGaugeModule(options.modulePath, host_->services(), options.placement, &module_, &error);
+    const RoutineCall loading = RoutineCall::of(loadKind);
+    const CallOutcome outcome = guardedBody(nullptr, loading, [&] {
+        loaded = loadGaugeModule(options.modulePath, host_->services(), options.placement, &module_, &error, &refusal);
     });
     if (!outcome.returned) {
         faultedWhileLoading_ = true;
@@ -91,50 +274,39 @@ void GaugeSession::load(const SessionOptions& options) {
     }
     if (!loaded) {
         module_ = LoadedGaugeModule{};
-        if (instruments_ && error.compare(0, 26, "Windows would not load it:") == 0) {
-            const std::string why = whyModuleWillNotLoad(options.modulePath);
-            if (!why.empty()) error = why;
-        }
+        for (auto& part : parts_) part->explainRefusal(options.modulePath, refusal, &error);
         loadFailure_ = {exitBadModule, error};
         report_.failFrom("the module cannot be loaded: " + error, "cannot load the module: " + error);
         return;
     }
-    if (instruments_) {
-        const std::string changed = describeFpuChange(before, readFpuState());
-        if (!changed.empty()) {
-            report_.failFrom("loading the module changes the floating-point state", std::string(loadLabel) + ": " + changed);
-            restoreFpuState(before);
-        }
-    }
+    for (auto& part : parts_) part->afterLoad(*this, loading);
     image_ = imageOfLoadedModule(module_.module);
     records_ = walkRecords(image_, ModuleImage::word(module_.linkage));
-    std::vector<ImportCounters::Substitute> substitutes = options.substitutes;
-    if (instruments_) {
-        if (!options.realSound)
-            substitutes.push_back({"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)});
-        if (options.watchCallbacks) {
-            for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
-            for (const ImportCounters::Substitute& watched : lifetimeObjectSubstitutes()) substitutes.push_back(watched);
+    std::vector<ImportCounters::Substitute> substitutes;
+    bool countImports = false;
+    for (auto& part : parts_) {
+        part->substitute(substitutes);
+        countImports = countImports || part->countsImports();
+    }
+    if ((countImports || !substitutes.empty()) && !imports_.attach(image_, substitutes, &error)) {
+        bool tolerated = false;
+        for (auto& part : parts_) tolerated = tolerated || part->tolerateImports(*this, error);
+        if (!tolerated) {
+            loadFailure_ = {exitBadModule, error};
+            return;
         }
     }
-    if (instruments_ || !substitutes.empty()) {
-        if (!imports_.attach(image_, substitutes, &error)) {
-            if (instruments_) {
-                report_.warn("imports not counted: " + error);
-            } else {
-                loadFailure_ = {exitBadModule, error};
-                return;
-            }
-        }
-    }
+    unloadKind_ = unloadKind;
     takeGauges();
-    if (instruments_) hostRecords_.start(host_.get(), module_.importTable, image_);
+    for (auto& part : parts_) part->loaded(*this);
 }
 
 void GaugeSession::takeGauges() {
     // A damaged record stops the tools that show the panel; the checker names
     // each in its records checks, and refuses only what the host would read past.
-    if (!instruments_ && !records_.problems.empty()) {
+    bool named = false;
+    for (auto& part : parts_) named = named || part->namesRecordProblems();
+    if (!named && !records_.problems.empty()) {
         loadFailure_ = {exitBadModule, "its records cannot be read: " + records_.firstProblem()};
         return;
     }
@@ -145,18 +317,8 @@ void GaugeSession::takeGauges() {
             loadFailure_ = {exitBadModule, cause};
             return;
         }
-        // Named before the host trips over them: records the host writes into, lying in read-only memory.
-        if (instruments_)
-            for (const WalkedElement& element : walked.elements) {
-                const uint32_t size = element.isText() ? sizeof(TextElement) : element.isBitmap() ? sizeof(BitmapElement)
-                                                                                                 : sizeof(ElementCommon);
-                if (image_.writable(element.address, size)) continue;
-                const std::string cause = readOnlyElementCause(walked.name);
-                report_.failFrom(cause, element.name + " is read-only, and the host writes into it in installElements; "
-                                        "the gauge was not started");
-                loadFailure_ = {exitBadModule, cause};
-                return;
-            }
+        for (auto& part : parts_)
+            if (!part->acceptGauge(*this, walked)) return;
         SessionGauge gauge;
         gauge.walked = &walked;
         gauge.descriptor = at<GaugeDescriptor>(walked.address);
@@ -164,6 +326,7 @@ void GaugeSession::takeGauges() {
         for (int r = 0; r < gaugeRoutineCount; ++r) gauge.routineLabels[r] = routineLabel(gauge.name, r);
         for (const WalkedElement* text : walked.textElements()) {
             gauge.textElements.push_back(at<TextElement>(text->address));
+            gauge.textNumbers.push_back(text->number);
             gauge.textNames.push_back(text->name);
             gauge.callbackLabels.push_back(textCallbackLabel(gauge.name, text->number));
         }
@@ -174,7 +337,7 @@ void GaugeSession::takeGauges() {
         loadFailure_ = {exitBadModule, "its Linkage lists no gauges"};
         return;
     }
-    if (instruments_ && watchCallbacks_) host_->setCaller(this);
+    for (auto& part : parts_) part->gaugesTaken(*this);
     ready_ = true;
 }
 
@@ -184,9 +347,10 @@ SessionGauge* GaugeSession::gauge(const std::string& name) {
     return nullptr;
 }
 
-CallOutcome GaugeSession::callGuarded(SessionGauge* gauge, const std::string& label, const std::string& where,
-                                      void (*body)(void*), void* context) {
+CallOutcome GaugeSession::callGuarded(SessionGauge* gauge, const RoutineCall& call, void (*body)(void*),
+                                      void* context) {
     CallOutcome outcome;
+    const std::string where = failedWhere(call);
     if (gauge && gauge->faulted) {
         outcome.returned = false;
         outcome.where = where;
@@ -196,53 +360,38 @@ CallOutcome GaugeSession::callGuarded(SessionGauge* gauge, const std::string& la
     host_->activate();
     SessionGauge* outerGauge = calling_;
     calling_ = gauge;
-    outcome.returned = guardedCall(body, context, label.c_str(), image_.size() ? &image_ : nullptr, &outcome.fault);
+    outcome.returned = guardedCall(body, context, call, image_.size() ? &image_ : nullptr, &outcome.fault);
     calling_ = outerGauge;
     outcome.where = where;
     if (!outcome.returned && !host_->callbackRunning().empty())
-        outcome.where = "the text callback of " + host_->callbackRunning() + ", during " + where;
+        outcome.where = textCallbackOf(host_->callbackRunning()) + ", during " + where;
     noteCalls();
     if (!outcome.returned) {
         if (gauge) gauge->faulted = true;
-        if (keepTrace_)
-            trace_.push_back(TraceEntry{context_, gauge ? gauge->name : moduleFile_,
-                                        std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where +
-                                            ": " + outcome.fault.what,
-                                        true});
+        for (auto& part : parts_) part->faulted(*this, gauge, outcome);
     }
     return outcome;
 }
 
 CallOutcome GaugeSession::call(SessionGauge& gauge, GaugeRoutineId routine, uint32_t parameter) {
-    const int index = static_cast<int>(routine);
-    const std::string& label = gauge.routineLabels[index];
     const void* address = routineAddress(gauge, routine);
-    if (instruments_ && !image_.executable(address)) {
-        report_.failFrom(label + " is not code of the module",
-                         label + " is not code of the module (" + image_.where(address) + "), so it was not called");
-        return CallOutcome{};
-    }
-    const bool takesParameter = routine == GaugeRoutineId::install || routine == GaugeRoutineId::render;
-    const ReturnKind returns = routine == GaugeRoutineId::query ? ReturnKind::word : ReturnKind::nothing;
+    for (auto& part : parts_)
+        if (!part->mayCall(*this, gauge, routine, address)) return CallOutcome{};
     uint32_t word = 0;
-    // The guard names a hang that cannot be undone by its step, as its last words.
-    const std::string scope = keepTrace_ ? label + " (" + context_.words() + ")" : label;
-    CallOutcome outcome = guardedBody(&gauge, scope, gaugeRoutineName(routine), [&] {
-        if (instruments_) {
-            const ModuleCallResult result = callModule(address, &parameter, takesParameter ? 1 : 0, returns);
-            judgeHandedBack(label, label, result);
-            word = result.word;
-        } else {
-            GaugeDescriptor* d = gauge.descriptor;
-            switch (routine) {
-                case GaugeRoutineId::query: word = d->onQuery(); break;
-                case GaugeRoutineId::install: d->onInstall(parameter); break;
-                case GaugeRoutineId::initialise: d->onInitialise(); break;
-                case GaugeRoutineId::update: d->onUpdate(); break;
-                case GaugeRoutineId::render: d->onRender(parameter); break;
-                case GaugeRoutineId::draw: d->onDraw(); break;
-                case GaugeRoutineId::kill: d->onKill(); break;
-            }
+    RoutineCall scope = gauge.routineCall(routine);
+    for (auto& part : parts_) part->nameCall(*this, scope);
+    CallOutcome outcome = guardedBody(&gauge, scope, [&] {
+        for (auto& part : parts_)
+            if (part->callRoutine(*this, gauge, routine, address, parameter, &word)) return;
+        GaugeDescriptor* d = gauge.descriptor;
+        switch (routine) {
+            case GaugeRoutineId::query: word = d->onQuery(); break;
+            case GaugeRoutineId::install: d->onInstall(parameter); break;
+            case GaugeRoutineId::initialise: d->onInitialise(); break;
+            case GaugeRoutineId::update: d->onUpdate(); break;
+            case GaugeRoutineId::render: d->onRender(parameter); break;
+            case GaugeRoutineId::draw: d->onDraw(); break;
+            case GaugeRoutineId::kill: d->onKill(); break;
         }
     });
     outcome.word = word;
@@ -265,7 +414,7 @@ void GaugeSession::pass(SessionGauge& gauge) {
 CallOutcome GaugeSession::click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags) {
     *handled = false;
     uint32_t result = 0;
-    CallOutcome outcome = guardedBody(&gauge, "a mouse handler of gauge " + gauge.name, "a mouse handler", [&] {
+    CallOutcome outcome = guardedBody(&gauge, RoutineCall::ofGauge(RoutineKind::anyMouseHandler, gauge.name.c_str()), [&] {
         *handled = host_->click(x, y, mouseFlags);
         if (*handled && !host_->handlerRuns().empty()) result = host_->handlerRuns().back().result;
     });
@@ -296,59 +445,68 @@ bool GaugeSession::refusedAsNoCode(const std::string& label, const void* routine
 }
 
 double GaugeSession::callText(TextElement* element, const std::string& name, double value) {
-    std::string label = "the text callback of " + name;
+    // The host names the element; the gauge running knows its number.
+    const std::string label = textCallbackOf(name);
+    RoutineCall call = RoutineCall::named(label.c_str());
+    if (calling_)
+        for (size_t i = 0; i < calling_->textElements.size(); ++i)
+            if (calling_->textElements[i] == element) call = calling_->textCallbackCall(i);
     if (refusedAsNoCode(label, reinterpret_cast<const void*>(element->callback))) return 0;
-    RoutineScope scope(label.c_str(), &image_, &value);
+    call.given = RoutineGiven::value;
+    call.value = value;
+    return callTextGuarded(call, reinterpret_cast<const void*>(element->callback), value, true);
+}
+
+// `byHost`: run inside updateElements, where a text callback calls no host
+// service, and named without its value; else called by a check, which names it.
+double GaugeSession::callTextGuarded(const RoutineCall& call, const void* callback, double value, bool byHost) {
+    const std::string routine = describeRoutine(routineOnly(call));
+    const std::string named = byHost ? routine : describeRoutine(call);
+    RoutineScope scope(call, &image_);
     const size_t callsBefore = host_->calls().size();
-    const ModuleCallResult result = callWithDouble(reinterpret_cast<const void*>(element->callback), value);
-    if (host_->calls().size() > callsBefore)
-        report_.failFrom(label + " calls host services",
-                         label + " called " + describeCall(host_->calls()[callsBefore]) +
+    const ModuleCallResult result = callWithDouble(callback, value);
+    if (byHost && host_->calls().size() > callsBefore)
+        report_.failFrom(routine + " calls host services",
+                         routine + " called " + describeCall(host_->calls()[callsBefore]) +
                              "; a text callback calls no host service, as the host runs it inside updateElements",
                          Rule::serviceCalls);
-    judgeHandedBack(label, label, result);
+    judgeHandedBack(routine, named, result);
     return result.floating;
 }
 
-namespace {
-
-// A mouse handler may send events and refresh variables, nothing else.
-const ServiceCall* forbiddenHandlerCall(const std::vector<ServiceCall>& calls, size_t from) {
-    for (size_t i = from; i < calls.size(); ++i)
-        if (calls[i].service != HostService::sendEvent && calls[i].service != HostService::refreshVariable)
-            return &calls[i];
-    return nullptr;
-}
-
-}  // namespace
-
-uint32_t GaugeSession::callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) {
-    const std::string gaugeName = calling_ ? calling_->name : std::string("the gauge");
-    const std::string label = mouseHandlerLabel(gaugeName, record);
-    if (refusedAsNoCode(label, reinterpret_cast<const void*>(region->handler))) return 0;
-    RoutineScope scope(label.c_str(), &image_);
-    const uint32_t arguments[] = {point, flags};
+// The one rule for what a mouse handler may call is judged here, for the
+// host's clicks and the checks' calls alike.
+uint32_t GaugeSession::callHandlerGuarded(const RoutineCall& call, const void* handler, uint32_t first, uint32_t second) {
+    const std::string routine = describeRoutine(routineOnly(call));
+    const std::string named = describeRoutine(call);
+    RoutineScope scope(call, &image_);
+    const uint32_t arguments[] = {first, second};
     const size_t callsBefore = host_->calls().size();
-    const ModuleCallResult result = callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
-    if (const ServiceCall* call = forbiddenHandlerCall(host_->calls(), callsBefore))
-        report_.failFrom("a mouse handler of gauge " + gaugeName + " calls " + serviceName(call->service),
-                         label + " called " + describeCall(*call) +
+    const ModuleCallResult result = callModule(handler, arguments, 2, ReturnKind::word);
+    if (const ServiceCall* forbidden = forbiddenHandlerCall(host_->calls(), callsBefore))
+        report_.failFrom(anyMouseHandlerLabel(call.gauge) + " calls " + serviceName(forbidden->service),
+                         named + " called " + describeCall(*forbidden) +
                              "; a mouse handler may send events and refresh variables, nothing else",
                          Rule::handlerServices);
-    judgeHandedBack(label, label, result);
+    judgeHandedBack(routine, named, result);
     return result.word;
 }
 
+uint32_t GaugeSession::callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) {
+    const RoutineCall call = RoutineCall::ofGauge(RoutineKind::mouseHandler, calling_ ? calling_->name.c_str() : "the gauge", record);
+    if (refusedAsNoCode(describeRoutine(call), reinterpret_cast<const void*>(region->handler))) return 0;
+    return callHandlerGuarded(call, reinterpret_cast<const void*>(region->handler), point, flags);
+}
+
 double GaugeSession::callTextCallback(SessionGauge& gauge, size_t element, double value, const char* given) {
-    const std::string label =
-        gauge.callbackLabels[element] + ", given " + (given ? given : describeValue(value).c_str());
+    RoutineCall call = gauge.textCallbackCall(element);
+    call.given = given ? RoutineGiven::namedValue : RoutineGiven::value;
+    call.valueName = given ? given : "";
+    call.value = value;
     host_->activate();
     const void* callback = reinterpret_cast<const void*>(gauge.textElements[element]->callback);
     if (refusedAsNoCode(gauge.callbackLabels[element], callback)) return 0;
-    RoutineScope scope(label.c_str(), &image_);
-    const ModuleCallResult result = callWithDouble(callback, value);
-    judgeHandedBack(gauge.callbackLabels[element], label, result);
-    return result.floating;
+    return callTextGuarded(call, callback, value, false);
 }
 
 std::vector<const MouseRegion*> GaugeSession::handlerRegions(const SessionGauge& gauge) const {
@@ -361,23 +519,12 @@ std::vector<const MouseRegion*> GaugeSession::handlerRegions(const SessionGauge&
 }
 
 uint32_t GaugeSession::callMouseHandler(SessionGauge& gauge, const MouseRegion* region, uint32_t first, uint32_t second) {
-    const int record = static_cast<int>(region - gauge.mouseRegions) + 1;
-    char given[64];
-    std::snprintf(given, sizeof given, ", given 0x%08X and 0x%08X", first, second);
-    const std::string label = mouseHandlerLabel(gauge.name, record) + given;
+    RoutineCall call = gauge.mouseHandlerCall(static_cast<int>(region - gauge.mouseRegions) + 1);
+    call.given = RoutineGiven::twoWords;
+    call.words[0] = first;
+    call.words[1] = second;
     host_->activate();
-    RoutineScope scope(label.c_str(), &image_);
-    const uint32_t arguments[] = {first, second};
-    const size_t callsBefore = host_->calls().size();
-    const ModuleCallResult result =
-        callModule(reinterpret_cast<const void*>(region->handler), arguments, 2, ReturnKind::word);
-    if (const ServiceCall* call = forbiddenHandlerCall(host_->calls(), callsBefore))
-        report_.failFrom("a mouse handler of gauge " + gauge.name + " calls " + serviceName(call->service),
-                         label + " called " + describeCall(*call) +
-                             "; a mouse handler may send events and refresh variables, nothing else",
-                         Rule::handlerServices);
-    judgeHandedBack(mouseHandlerLabel(gauge.name, record), label, result);
-    return result.word;
+    return callHandlerGuarded(call, reinterpret_cast<const void*>(region->handler), first, second);
 }
 
 // The module variables are whatever its onInitialise handed initialiseVariable.
@@ -424,25 +571,12 @@ std::string GaugeSession::lastText(const TextElement* element) const {
     return found == lastTexts_.end() ? std::string() : found->second;
 }
 
-// With keepTrace, what the host recorded is taken as it comes: the calls into
-// the trace, the last texts, the broken contracts with their step; the
-// host's records are then emptied, so a session that runs for hours keeps
-// only what it has taken.
+// What the host recorded, to the parts that take it as it comes.
 void GaugeSession::noteCalls() {
-    if (!keepTrace_) return;
-    const std::string name = calling_ ? calling_->name : gauges_.empty() ? moduleFile_ : gauges_.front().name;
-    for (const ServiceCall& call : host_->calls()) {
-        trace_.push_back(TraceEntry{context_, name, describeCall(call), false});
-        if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
-            sentEvents_.push_back(SentEvent{call.arguments[0], call.arguments[1], context_});
-    }
-    for (const CallbackRun& run : host_->callbackRuns())
-        if (!run.text.empty()) lastTexts_[run.element] = run.text;
-    for (const ContractError& error : host_->contractErrors()) problems_.push_back(context_.words() + ": " + error.words);
-    host_->clearRecords();
+    for (auto& part : parts_) part->hostRecorded(*this);
 }
 
-std::vector<GaugeSession::SentEvent> GaugeSession::takeSentEvents() {
+std::vector<SentEvent> GaugeSession::takeSentEvents() {
     std::vector<SentEvent> sent;
     sent.swap(sentEvents_);
     return sent;
@@ -464,20 +598,15 @@ void GaugeSession::collectHostErrors() {
 void GaugeSession::unload() {
     if (!module_.module) return;
     // A module that faulted stays loaded, untouched, until the process ends.
-    if (faultedWhileLoading_) return;
-    for (const SessionGauge& gauge : gauges_)
-        if (gauge.faulted) return;
+    if (faulted()) return;
     collectHostErrors();
     host_->setCaller(nullptr);
     hostRecords_.stop();
-    if (instruments_ && module_.linkage->moduleDeinit && !image_.executable(reinterpret_cast<const void*>(module_.linkage->moduleDeinit))) {
-        report_.fail("moduleDeinit is not code of the module; the module was unloaded without it");
-        module_.linkage->moduleDeinit = nullptr;
-    }
-    const FpuState before = readFpuState();
-    const std::string label = instruments_ ? std::string(unloadLabel) : "moduleDeinit";
+    for (auto& part : parts_) part->beforeUnload(*this);
+    const RoutineCall unloading = RoutineCall::of(unloadKind_);
+    const std::string label = describeRoutine(unloading);
     const ModuleImage unloaded = image_;
-    const CallOutcome outcome = guardedBody(nullptr, label, label, [&] {
+    const CallOutcome outcome = guardedBody(nullptr, unloading, [&] {
         unloadGaugeModule(&module_, [](void* session) { static_cast<GaugeSession*>(session)->afterDeinit(); }, this);
     });
     if (!outcome.returned) {
@@ -486,32 +615,13 @@ void GaugeSession::unload() {
                             outcome.fault.what);
         return;
     }
-    if (instruments_) {
-        const std::string changed = describeFpuChange(before, readFpuState());
-        if (!changed.empty()) {
-            report_.failFrom("unloading the module changes the floating-point state", label + ": " + changed);
-            restoreFpuState(before);
-        }
-    }
+    for (auto& part : parts_) part->afterUnload(*this, label);
     noteModuleUnloaded(unloaded);
     image_ = ModuleImage();
     gauges_.clear();
 }
 
-// Once moduleDeinit has run, nothing of the module may be left to call its
-// code: what is still set or running is ended here, before the unload, and named.
 void GaugeSession::afterDeinit() {
     imports_.detach();
-    if (!instruments_ || !watchCallbacks_) return;
-    for (const LeftObjects& left : endWhatWouldCallTheModule()) {
-        const bool thread = left.kind == "thread";
-        const bool one = left.count == 1;
-        report_.failFrom(left.routine + " leaves " + (thread ? "a thread running" : "a " + left.kind + " set") + " after onKill",
-                         left.routine + (thread ? " started " : " set ") +
-                             (one ? "a " + left.kind + " (" : std::to_string(left.count) + " " + left.kind + "s (the first ") +
-                             left.detail + ") " + (one ? "" : "all ") + (thread ? "still running" : "still set") +
-                             " after onKill and moduleDeinit, where it would call into the module after its unload; "
-                             "the checker ended " + (one ? "it" : "them"),
-                         Rule::lifetimes);
-    }
+    for (auto& part : parts_) part->afterDeinit(*this);
 }

@@ -5,15 +5,22 @@
 // named as every tool names it, its service calls kept as a trace with the
 // step that made them, and the variables it reads set through its host.
 //
-// What differs between the commands is added as parts, chosen in the options:
-//   - instruments (check, and bench apart from its timed passes): every
-//     routine, text callback and mouse handler called through the stub that
-//     checks the host's calling convention (module_call.h), what a call broke
-//     reported as a finding, a text callback that calls a service caught, the
-//     imports counted and the GDI and USER objects watched;
-//   - the stand-in DirectSound (check and bench) or the watching one that
-//     preview, run and live hand over (their own substitutes);
-//   - painting and the panel around several sessions (preview/panel_session.h).
+// What differs between the commands is added as parts (SessionPart), chosen
+// in the options and called at the session's fixed points (around the load,
+// each call, what the host recorded, the unload), never asked about by it:
+//   - the instruments (check, and bench apart from its timed passes): every
+//     routine called through the stub that checks the host's calling
+//     convention (module_call.h), what a call broke reported as a finding, the
+//     floating-point state compared around the load and unload, the imports
+//     counted and the host's records watched;
+//   - the watched callbacks (check): the host calls the text callbacks and
+//     mouse handlers through the stub too, a text callback that calls a
+//     service is caught, and the GDI and USER objects, timers, threads and
+//     hooks are watched;
+//   - the stand-in DirectSound (check and bench), or the imports a command
+//     hands over in Windows' place (preview's watching DirectSound);
+//   - the trace (preview, run, live, diff): every service call with its step.
+// Painting and the panel around several sessions are preview/panel.h's.
 #pragma once
 
 #include <map>
@@ -29,28 +36,29 @@
 #include "host_records_watch.h"
 #include "import_counters.h"
 #include "module_call.h"
+#include "routine_call.h"
 #include "stand_in/gauge_module_file.h"
 #include "stand_in/module_image.h"
+#include "stand_in/record_names.h"
 #include "stand_in/record_walk.h"
 #include "stand_in/stand_in_host.h"
 
 enum class GaugeRoutineId { query, install, initialise, update, render, draw, kill };
 constexpr int gaugeRoutineCount = 7;
 
+// The parts a command adds to its sessions, and where the module comes from.
 struct SessionOptions {
     std::string modulePath;
     LoadPlacement placement = LoadPlacement::preferredBase;
-    // Instruments: calls through the convention-checking stub, imports
-    // counted, GDI and USER objects watched (check; the bench's set-up).
+    // The instruments (check; the bench's set-up).
     bool instruments = false;
     bool realSound = false;  // with instruments: the machine's DirectSound, not the stand-in
-    // With instruments: the host calls the callbacks and handlers through the
-    // stub too, and the GDI and USER objects are watched. The bench times
-    // them as a host calls them, so not there.
+    // With instruments, the watched callbacks. The bench times them as a
+    // host calls them, so not there.
     bool watchCallbacks = true;
     // Imports handed to the module in place of Windows' own (preview's watched DirectSound).
     std::vector<ImportCounters::Substitute> substitutes;
-    // Keep every service call as a trace entry (preview, run, live).
+    // The trace of every service call (preview, run, live, diff).
     bool keepTrace = false;
     // The damage found in the module's file that keeps it from being loaded
     // (stand_in/module_judgement.h): all of it, but where the checks name it.
@@ -62,11 +70,24 @@ struct SessionGauge {
     GaugeDescriptor* descriptor = nullptr;
     std::string name;  // "Tavrin", as every message names it
     std::vector<TextElement*> textElements;        // in tree order
-    std::vector<std::string> textNames;            // beside them: "Tavrin 1"
+    std::vector<int> textNumbers;                  // beside them: their numbers, 1 in "Tavrin 1"
+    std::vector<std::string> textNames;            // and their names, "Tavrin 1"
     std::string routineLabels[gaugeRoutineCount];  // "onUpdate of gauge Tavrin"
     std::vector<std::string> callbackLabels;       // "the text callback of Tavrin 1"
     const MouseRegion* mouseRegions = nullptr;     // as onInstall handed them to the host
     bool faulted = false;                          // crashed or hung: never called again
+
+    // Its routines as the guard holds them (the name borrowed from here).
+    RoutineCall routineCall(GaugeRoutineId routine) const {
+        return RoutineCall::ofGauge(RoutineKind::gaugeRoutine, name.c_str(), static_cast<int>(routine));
+    }
+    RoutineCall textCallbackCall(size_t element) const {
+        return RoutineCall::ofGauge(RoutineKind::textCallback, name.c_str(), textNumbers[element]);
+    }
+    // `record`: the region's place in its list, from 1.
+    RoutineCall mouseHandlerCall(int record) const {
+        return RoutineCall::ofGauge(RoutineKind::mouseHandler, name.c_str(), record);
+    }
 };
 
 // The routine's address as the gauge's descriptor gives it.
@@ -101,8 +122,59 @@ struct CallOutcome {
     bool returned = true;  // false: it crashed or hung, and the gauge is faulted
     uint32_t word = 0;     // what a routine that returns a word returned
     GuardedFault fault;
-    // Where it faulted, in words: the label, or "the text callback of Tavrin 1, during onUpdate".
+    // Where it faulted, in words: "onUpdate", "its DllMain or moduleInit, while
+    // loading", or "the text callback of Tavrin 1, during onUpdate".
     std::string where;
+};
+
+// A call's words as a gauge's failure says where it faulted: a routine of the
+// gauge by its own name ("onUpdate"), a click as "a mouse handler", anything
+// else as the guard names it.
+std::string failedWhere(const RoutineCall& call);
+
+class GaugeSession;
+
+// A part of a session, called at its fixed points; each does nothing unless
+// it is about that part. The session asks no part what it is.
+class SessionPart {
+public:
+    virtual ~SessionPart() = default;
+    // Before the load: the imports handed to the module in Windows' place.
+    virtual void substitute(std::vector<ImportCounters::Substitute>& /*substitutes*/) {}
+    // The words of the load and the unload, for a part that names them its own way.
+    virtual void nameLoading(RoutineKind* /*load*/, RoutineKind* /*unload*/) {}
+    virtual void beforeLoad(GaugeSession&) {}
+    // Windows would not load it: better words than Windows', when the part has them.
+    virtual void explainRefusal(const std::string& /*path*/, LoadRefusal, std::string* /*error*/) {}
+    virtual void afterLoad(GaugeSession&, const RoutineCall& /*loading*/) {}
+    // Whether the module's imports are counted when nothing is substituted.
+    virtual bool countsImports() const { return false; }
+    // Imports that could not be counted or substituted: true when the part
+    // takes it as a warning, rather than a module that cannot serve.
+    virtual bool tolerateImports(GaugeSession&, const std::string& /*error*/) { return false; }
+    // A record that cannot be read: true when the part's owner names it
+    // itself (the checks do), so the gauges can still be taken.
+    virtual bool namesRecordProblems() const { return false; }
+    // False (with the session's load failure set) to refuse a gauge before the host meets it.
+    virtual bool acceptGauge(GaugeSession&, const WalkedGauge&) { return true; }
+    virtual void gaugesTaken(GaugeSession&) {}
+    virtual void loaded(GaugeSession&) {}  // the load is done, the gauges taken or not
+    // A routine of a gauge: false when it is refused, named, before the call.
+    virtual bool mayCall(GaugeSession&, const SessionGauge&, GaugeRoutineId, const void* /*address*/) { return true; }
+    // Calls it the part's way; false leaves it to the host's plain call.
+    virtual bool callRoutine(GaugeSession&, const SessionGauge&, GaugeRoutineId, const void* /*address*/,
+                             uint32_t /*parameter*/, uint32_t* /*word*/) {
+        return false;
+    }
+    // What the guard is told of a routine's call (its step, for a part that knows it).
+    virtual void nameCall(GaugeSession&, RoutineCall&) {}
+    // A guarded call crashed or hung; `gauge` is null for the load and unload.
+    virtual void faulted(GaugeSession&, const SessionGauge* /*gauge*/, const CallOutcome&) {}
+    // After each call: what the host recorded, for a part that takes it as it comes.
+    virtual void hostRecorded(GaugeSession&) {}
+    virtual void beforeUnload(GaugeSession&) {}
+    virtual void afterDeinit(GaugeSession&) {}  // between moduleDeinit and the unload
+    virtual void afterUnload(GaugeSession&, const std::string& /*label*/) {}
 };
 
 class GaugeSession : private ModuleCaller {
@@ -119,6 +191,8 @@ public:
     const LoadFailure& loadFailure() const { return loadFailure_; }
     // A fault while loading (DllMain or moduleInit crashed or hung): the module stays loaded, untouched.
     bool faultedWhileLoading() const { return faultedWhileLoading_; }
+    // Loading, unloading or a gauge faulted: nothing of the module is called again.
+    bool faulted() const;
     const GuardedFault& loadFault() const { return loadFault_; }
 
     StandInHost& host() { return *host_; }
@@ -139,10 +213,10 @@ public:
     // A click at a point of the gauge, through the host, under the guard; false
     // in *handled when no handler took it, else the handler's result in the outcome's word.
     CallOutcome click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags = clickMouseFlags);
-    // Runs `body` (which reads the module's records or resources) under the guard, named `label` ("its
-    // records, while the host painted them").
+    // Runs `body` (which reads the module's records or resources) under the guard, named `activity` ("its
+    // records, while the host painted them"), which must outlive the call.
     template <typename Body>
-    CallOutcome guarded(SessionGauge& gauge, const std::string& label, Body&& body);
+    CallOutcome guarded(SessionGauge& gauge, const char* activity, Body&& body);
 
     // A text callback called by the checker itself, outside updateElements; `given` names the value.
     double callTextCallback(SessionGauge& gauge, size_t element, double value, const char* given);
@@ -163,14 +237,13 @@ public:
     std::string lastText(const TextElement* element) const;
 
     // The trace (with keepTrace) and what the calls are said to come from.
-    void setContext(const TraceContext& context) { context_ = context; }
+    void setContext(const TraceContext& context) {
+        context_ = context;
+        contextWords_ = context.words();
+    }
     const TraceContext& context() const { return context_; }
     std::vector<TraceEntry>& trace() { return trace_; }
-    // The events the gauge sent, with the passes run before each.
-    struct SentEvent {
-        uint32_t event, parameter;
-        TraceContext when;
-    };
+    // The events the gauges sent (with the trace).
     const std::vector<SentEvent>& sentEvents() const { return sentEvents_; }
     // Those sent since the last take, and forgets them.
     std::vector<SentEvent> takeSentEvents();
@@ -186,28 +259,34 @@ public:
     void unload();
 
 private:
+    class Instruments;
+    class WatchedCallbacks;
+    class ImportSubstitutes;
+    class Trace;
+
+    void addParts(const SessionOptions& options);
     void load(const SessionOptions& options);
     void takeGauges();
     void noteVariables();
     void noteCalls();
-    // Under the guard, with this session's host active; the gauge is faulted when it crashes or hangs.
-    // `label` names the call for the guard's reports; `where`, for the gauge's failure ("onUpdate").
-    CallOutcome callGuarded(SessionGauge* gauge, const std::string& label, const std::string& where,
-                            void (*body)(void*), void* context);
+    // Under the guard as `call`, with this session's host active; the gauge is faulted when it crashes or hangs.
+    CallOutcome callGuarded(SessionGauge* gauge, const RoutineCall& call, void (*body)(void*), void* context);
     template <typename Body>
-    CallOutcome guardedBody(SessionGauge* gauge, const std::string& label, const std::string& where, Body&& body);
+    CallOutcome guardedBody(SessionGauge* gauge, const RoutineCall& call, Body&& body);
 
     void judgeHandedBack(const std::string& label, const std::string& named, const ModuleCallResult& result);
     bool refusedAsNoCode(const std::string& label, const void* routine);
+    // A text callback or mouse handler called by the host or by a check: the
+    // rules for what it may call and hand back, judged after it.
+    double callTextGuarded(const RoutineCall& call, const void* callback, double value, bool servicesForbidden);
+    uint32_t callHandlerGuarded(const RoutineCall& call, const void* handler, uint32_t first, uint32_t second);
     void afterDeinit();
     double callText(TextElement* element, const std::string& name, double argument) override;
     uint32_t callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) override;
 
     CheckReport& report_;
     std::string moduleFile_;  // its file's name, what the trace calls it until its gauges are known
-    bool instruments_;
-    bool watchCallbacks_;
-    bool keepTrace_;
+    std::vector<std::unique_ptr<SessionPart>> parts_;
     std::unique_ptr<StandInHost> host_;
     LoadedGaugeModule module_;
     ModuleImage image_;
@@ -220,7 +299,9 @@ private:
     bool ready_ = false;
     bool faultedWhileLoading_ = false;
     GuardedFault loadFault_;
+    RoutineKind unloadKind_ = RoutineKind::moduleDeinit;
     TraceContext context_;
+    std::string contextWords_ = TraceContext().words();  // what a routine's scope names its step with
     std::vector<TraceEntry> trace_;
     std::vector<SentEvent> sentEvents_;
     std::vector<std::string> problems_;
@@ -229,15 +310,14 @@ private:
 };
 
 template <typename Body>
-CallOutcome GaugeSession::guarded(SessionGauge& gauge, const std::string& label, Body&& body) {
-    return guardedBody(&gauge, label, label, body);
+CallOutcome GaugeSession::guarded(SessionGauge& gauge, const char* activity, Body&& body) {
+    return guardedBody(&gauge, RoutineCall::named(activity), body);
 }
 
 template <typename Body>
-CallOutcome GaugeSession::guardedBody(SessionGauge* gauge, const std::string& label, const std::string& where,
-                                      Body&& body) {
+CallOutcome GaugeSession::guardedBody(SessionGauge* gauge, const RoutineCall& call, Body&& body) {
     using Callable = std::remove_reference_t<Body>;
-    return callGuarded(gauge, label, where, [](void* callable) { (*static_cast<Callable*>(callable))(); }, &body);
+    return callGuarded(gauge, call, [](void* callable) { (*static_cast<Callable*>(callable))(); }, &body);
 }
 
 // The active window a gauge may hand to DirectSound: one per process, made on first use.
@@ -246,5 +326,4 @@ HWND checkPanelWindow();
 // The cause every check names for a gauge whose elements lie in read-only memory.
 std::string readOnlyElementCause(const std::string& gauge);
 
-// "NaN", "-0", "1.7976931348623157e+308": a value as the findings show it.
-std::string describeValue(double value);
+// describeValue, a value as every message shows it, is in stand_in/record_names.h.

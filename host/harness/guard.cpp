@@ -15,7 +15,7 @@ FaultPolicy policy = FaultPolicy::recover;
 const FaultReport* report = nullptr;
 DWORD callTimeoutMs = 0;
 DWORD runStartTick = 0, runTimeoutMs = 0;
-std::vector<std::string> refused;
+std::vector<RoutineKey> refused;
 
 // The calls in progress on the panel's thread, innermost first. Every change
 // counts one generation, so the watchdog never takes one call for another.
@@ -39,9 +39,37 @@ struct ActiveCall {
 ActiveCall active;
 bool anyFault = false;
 
-// The routine that returned last, copied, as what owned its label may be gone
-// when the checker's own code crashes after it.
-char lastReturned[600];
+// A call with its texts copied, as what owned them may be gone when the
+// checker's own code crashes after it.
+struct HeldCall {
+    RoutineCall call;
+    bool held = false;
+    char gauge[300], activity[300], valueName[100], during[200];
+};
+
+void copyText(char* to, size_t room, const char* from) {
+    size_t length = 0;
+    if (from)
+        while (length + 1 < room && from[length]) ++length;
+    if (length) std::memcpy(to, from, length);
+    to[length] = 0;
+}
+
+void hold(HeldCall& held, const RoutineCall& call) {
+    held.call = call;
+    copyText(held.gauge, sizeof held.gauge, call.gauge);
+    copyText(held.activity, sizeof held.activity, call.activity);
+    copyText(held.valueName, sizeof held.valueName, call.valueName);
+    copyText(held.during, sizeof held.during, call.during);
+    held.call.gauge = held.gauge;
+    held.call.activity = held.activity;
+    held.call.valueName = held.valueName;
+    held.call.during = held.during;
+    held.held = true;
+}
+
+// The routine that returned last.
+HeldCall lastReturned;
 
 // Modules unloaded, the newest last, so that a call into where one lay is
 // named as a call into the unloaded module.
@@ -111,32 +139,14 @@ void describeAddress(uintptr_t address, const ModuleImage* module, bool mayAskLo
         std::snprintf(text, room, "0x%08X%s", static_cast<unsigned>(address), known ? " (outside the module)" : "");
 }
 
-// The innermost routine with the value it was given, in a static buffer.
+// The innermost routine with what it was given, in words, in a static buffer.
 const char* describeRunning(const RoutineScope* scope) {
-    static char text[600];
-    if (!scope) return "the checker itself";
-    if (!scope->argument) return scope->label;
-    const double value = *scope->argument;
-    char shown[40];
-    if (value != value)
-        std::snprintf(shown, sizeof shown, "NaN");
-    else if (value > 1.7976931348623157e308 || value < -1.7976931348623157e308)
-        std::snprintf(shown, sizeof shown, value > 0 ? "+infinity" : "-infinity");
-    else
-        std::snprintf(shown, sizeof shown, "%.17g", value);
-    std::snprintf(text, sizeof text, "%s, given %s", scope->label, shown);
-    return text;
+    static char text[800];
+    return describeRoutine(scope ? scope->call : RoutineCall(), text, sizeof text);
 }
 
-// The routine without the value it was given (", given ..."): what a hang is
-// known by, whatever the value. In a static buffer.
-const char* keyOf(const RoutineScope* scope) {
-    static char key[600];
-    if (!scope) return "the checker itself";
-    std::snprintf(key, sizeof key, "%s", scope->label);
-    if (char* given = std::strstr(key, ", given ")) *given = 0;
-    return key;
-}
+// The routine without what it was given: what a hang is known by, whatever the value.
+RoutineCall keyOf(const RoutineScope* scope) { return routineOnly(scope ? scope->call : RoutineCall()); }
 
 [[noreturn]] void escapeToCaller() { __builtin_longjmp(active.jump, 1); }
 
@@ -158,7 +168,7 @@ void reportFault(const EXCEPTION_POINTERS* exception, bool onPanelThread, const 
     }
     if (!onPanelThread) {
         const char* thread = otherThreadName();
-        report->crashed(thread, thread, how);
+        report->crashed(thread, RoutineCall::named(thread), how);
         return;
     }
     if (scope && moduleCallJustReturned(exception->ContextRecord->Eip)) {
@@ -166,12 +176,11 @@ void reportFault(const EXCEPTION_POINTERS* exception, bool onPanelThread, const 
         report->crashedAfter(describeRunning(scope), keyOf(scope), after);
         return;
     }
-    if (!scope && lastReturned[0]) {
+    if (!scope && lastReturned.held) {
         std::snprintf(after, sizeof after, "%s, in the checker's own code after it; %s", how, stateLeft(exception));
-        static char key[600];
-        std::snprintf(key, sizeof key, "%s", lastReturned);
-        if (char* given = std::strstr(key, ", given ")) *given = 0;
-        report->crashedAfter(lastReturned, key, after);
+        static char returned[800];
+        report->crashedAfter(describeRoutine(lastReturned.call, returned, sizeof returned), routineOnly(lastReturned.call),
+                             after);
         return;
     }
     report->crashed(describeRunning(scope), keyOf(scope), how);
@@ -196,9 +205,7 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
     // Not inside a call into a module: panelhost's own fault. Say so, and
     // what it was reading, and end, never a debugger.
     static char line[1400];
-    std::snprintf(line, sizeof line, "panelhost: a fault in panelhost's own code, not in any gauge (%s), while reading %s\n",
-                  how, inputInUse());
-    writeError(line);
+    writeError(ownFaultLine(how, inputInUse(), line, sizeof line));
     TerminateProcess(GetCurrentProcess(), exitHostFault);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -249,7 +256,7 @@ bool sendBack(const RoutineScope* scope, LONG seen) {
     std::snprintf(line, sizeof line,
                   "panelhost: %s: no return within %u s, waiting inside Windows (at 0x%08X), where it cannot be "
                   "stopped safely; ending here\n",
-                  scope->label, static_cast<unsigned>(scope->timeoutMs / 1000), static_cast<unsigned>(address));
+                  describeRunning(scope), static_cast<unsigned>(scope->timeoutMs / 1000), static_cast<unsigned>(address));
     writeError(line);
     TerminateProcess(GetCurrentProcess(), exitContractBroken);
     return false;
@@ -318,7 +325,7 @@ void startGuard(FaultPolicy chosen, int callTimeoutSeconds, const FaultReport* t
     ensureStarted();
 }
 
-void refuseRoutines(const std::vector<std::string>& keys) { refused = keys; }
+void refuseRoutines(const std::vector<RoutineKey>& keys) { refused = keys; }
 
 void noteModuleUnloaded(const ModuleImage& module) {
     Unloaded& gone = unloaded[unloadedCount++ % 8];
@@ -329,18 +336,18 @@ void noteModuleUnloaded(const ModuleImage& module) {
 
 void nameThreadsThrough(bool (*namer)(unsigned long threadId, char* text, size_t room)) { threadNamer = namer; }
 
-std::string routineOfThisThread() {
+RoutineKey routineOfThisThread() {
     if (!callingThreadId || GetCurrentThreadId() == callingThreadId) return currentRoutine();
-    return otherThreadName();
+    return RoutineKey(RoutineCall::named(otherThreadName()));
 }
 
-RoutineScope::RoutineScope(const char* label_, const ModuleImage* module_, const double* argument_, int timeoutSeconds)
-    : label(label_), module(module_), argument(argument_), startTick(GetTickCount()),
+RoutineScope::RoutineScope(const RoutineCall& call_, const ModuleImage* module_, int timeoutSeconds)
+    : call(call_), module(module_), startTick(GetTickCount()),
       timeoutMs(timeoutSeconds > 0 ? static_cast<DWORD>(timeoutSeconds) * 1000 : callTimeoutMs), outer(innermost) {
     if (policy == FaultPolicy::reportAndEnd && !refused.empty())
-        for (const std::string& key : refused)
-            if (key == keyOf(this)) {
-                report->skipped(key.c_str());
+        for (const RoutineKey& key : refused)
+            if (key.names(call)) {
+                report->skipped(keyOf(this));
                 TerminateProcess(GetCurrentProcess(), exitModuleHung);
             }
     innermost = this;
@@ -348,20 +355,17 @@ RoutineScope::RoutineScope(const char* label_, const ModuleImage* module_, const
 }
 
 RoutineScope::~RoutineScope() {
-    size_t length = 0;
-    while (length + 1 < sizeof lastReturned && label[length]) ++length;
-    std::memcpy(lastReturned, label, length);
-    lastReturned[length] = 0;
+    hold(lastReturned, call);
     innermost = outer;
     InterlockedIncrement(&generation);
 }
 
-std::string currentRoutine() { return keyOf(innermost); }
+RoutineKey currentRoutine() { return RoutineKey(keyOf(innermost)); }
 
-bool guardedCall(void (*body)(void*), void* context, const char* label, const ModuleImage* module, GuardedFault* fault,
-                 int timeoutSeconds) {
+bool guardedCall(void (*body)(void*), void* context, const RoutineCall& call, const ModuleImage* module,
+                 GuardedFault* fault, int timeoutSeconds) {
     if (active.inCall || policy == FaultPolicy::reportAndEnd) {
-        RoutineScope scope(label, module, nullptr, timeoutSeconds);
+        RoutineScope scope(call, module, timeoutSeconds);
         body(context);
         return true;
     }
@@ -376,7 +380,7 @@ bool guardedCall(void (*body)(void*), void* context, const char* label, const Mo
     active.inCall = 1;
     if (__builtin_setjmp(active.jump) == 0) {
         {
-            RoutineScope scope(label, module, nullptr, timeoutSeconds);
+            RoutineScope scope(call, module, timeoutSeconds);
             body(context);
         }
         active.inCall = 0;
@@ -404,6 +408,12 @@ void endProcess(int code) {
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
     for (;;) Sleep(INFINITE);
+}
+
+char* ownFaultLine(const char* how, const char* reading, char* text, size_t room) {
+    std::snprintf(text, room, "panelhost: a fault in panelhost's own code, not in any gauge (%s), while reading %s\n",
+                  how, reading);
+    return text;
 }
 
 const char* exceptionName(unsigned long code) {

@@ -1,7 +1,8 @@
 // The one guard every call into a gauge module runs under, whichever tool
-// makes it. A call is a RoutineScope: it names the routine for every report
-// ("onUpdate of gauge Tavrin", "the text callback of Tavrin 1, given NaN"),
-// and says which module's code it runs and how long it may take. What the
+// makes it. A call is a RoutineScope: it holds the routine as fields
+// (routine_call.h), named in words only in what the guard reports ("onUpdate
+// of gauge Tavrin", "the text callback of Tavrin 1, given NaN"), and says
+// which module's code it runs and how long it may take. What the
 // guard does when the module crashes or a call overruns is the process's
 // policy:
 //   - recover (preview, run, live, bench): the guarded call ends, not the
@@ -22,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "routine_call.h"
 #include "stand_in/module_image.h"
 
 // How long one routine may run, unless a command is told otherwise.
@@ -31,17 +33,17 @@ enum class FaultPolicy { recover, reportAndEnd };
 
 // How a check child tells of a fault before it ends. Each is given static
 // text only (no heap: the process may be crashing): the routine with the
-// value it was given, its key (the routine without the value: what a hang is
-// known by), and how it failed.
+// value it was given, in words, its key (the routine's fields without the
+// value: what a hang is known by), and how it failed.
 struct FaultReport {
-    void (*crashed)(const char* routine, const char* key, const char* how);
-    void (*hung)(const char* routine, const char* key, unsigned seconds);
+    void (*crashed)(const char* routine, const RoutineCall& key, const char* how);
+    void (*hung)(const char* routine, const RoutineCall& key, unsigned seconds);
     // The whole run's time is up while `routine` (or the checker's own code)
     // had been running for `runningMs`: calls that return, but slowly.
     void (*overran)(const char* routine, unsigned seconds, unsigned runningMs);
-    void (*skipped)(const char* key);  // a routine refused (it hung or was too slow before) was entered
+    void (*skipped)(const RoutineCall& key);  // a routine refused (it hung or was too slow before) was entered
     // `routine` returned, and the host's own code crashed at once, in the state it left.
-    void (*crashedAfter)(const char* routine, const char* key, const char* how);
+    void (*crashedAfter)(const char* routine, const RoutineCall& key, const char* how);
     // The code of `module` ran after its unload, called by `who` (the panel's messages, a thread).
     void (*calledAfterUnload)(const char* who, const char* module, const char* how);
 };
@@ -52,7 +54,7 @@ struct FaultReport {
 void startGuard(FaultPolicy policy, int callTimeoutSeconds, const FaultReport* report = nullptr, int runSeconds = 0);
 // Routines, by key, that hung or were too slow in an earlier check: entering
 // one is reported as skipped, and the process ends.
-void refuseRoutines(const std::vector<std::string>& keys);
+void refuseRoutines(const std::vector<RoutineKey>& keys);
 
 // A module that was unloaded: a call into where it lay is named as a call
 // into the unloaded module (under reportAndEnd, even where Windows would
@@ -65,29 +67,29 @@ void noteModuleUnloaded(const ModuleImage& module);
 void nameThreadsThrough(bool (*namer)(unsigned long threadId, char* text, size_t room));
 // What runs on the calling thread, for a record of what it made: the
 // innermost routine on the panel's thread, or the thread's own name.
-std::string routineOfThisThread();
+RoutineKey routineOfThisThread();
 
-// A call into a module in progress. `label` and `module` must outlive it.
+// A call into a module in progress. The call's texts and `module` must
+// outlive it; `timeoutSeconds` 0 takes the process's.
 class RoutineScope {
 public:
-    // `argument`, when given, is the value the routine was called with, which
-    // reports name ("..., given NaN"); `timeoutSeconds` 0 takes the process's.
-    explicit RoutineScope(const char* label, const ModuleImage* module = nullptr, const double* argument = nullptr,
-                          int timeoutSeconds = 0);
+    explicit RoutineScope(const RoutineCall& call, const ModuleImage* module = nullptr, int timeoutSeconds = 0);
+    // Something other than a routine of a gauge: "the panel's message loop".
+    explicit RoutineScope(const char* activity, const ModuleImage* module = nullptr, int timeoutSeconds = 0)
+        : RoutineScope(RoutineCall::named(activity), module, timeoutSeconds) {}
     ~RoutineScope();
     RoutineScope(const RoutineScope&) = delete;
     RoutineScope& operator=(const RoutineScope&) = delete;
 
-    const char* label;
+    RoutineCall call;
     const ModuleImage* module;
-    const double* argument;
     unsigned long startTick;
     unsigned long timeoutMs;
     RoutineScope* outer;
 };
 
-// The innermost routine running, without its argument; "the checker itself" outside any.
-std::string currentRoutine();
+// The innermost routine running, without what it was given; "the checker itself" outside any.
+RoutineKey currentRoutine();
 
 struct GuardedFault {
     bool hung = false;
@@ -96,18 +98,25 @@ struct GuardedFault {
     std::string what;
 };
 
-// Runs body(context) as the call `label` into `module`, under the recover
-// policy. True when it returned; false with *fault filled when it crashed or
-// hung. A call made inside another (a host service running a callback) is
-// covered by the outer one. `timeoutSeconds` 0 takes the process's.
-bool guardedCall(void (*body)(void*), void* context, const char* label, const ModuleImage* module,
+// Runs body(context) as `call` into `module`, under the recover policy.
+// True when it returned; false with *fault filled when it crashed or hung. A
+// call made inside another (a host service running a callback) is covered by
+// the outer one. `timeoutSeconds` 0 takes the process's.
+bool guardedCall(void (*body)(void*), void* context, const RoutineCall& call, const ModuleImage* module,
                  GuardedFault* fault, int timeoutSeconds = 0);
 
 template <typename Body>
-bool guardedCall(Body&& body, const char* label, const ModuleImage* module, GuardedFault* fault, int timeoutSeconds = 0) {
+bool guardedCall(Body&& body, const RoutineCall& call, const ModuleImage* module, GuardedFault* fault,
+                 int timeoutSeconds = 0) {
     using Callable = std::remove_reference_t<Body>;
-    return guardedCall([](void* callable) { (*static_cast<Callable*>(callable))(); }, &body, label, module, fault,
+    return guardedCall([](void* callable) { (*static_cast<Callable*>(callable))(); }, &body, call, module, fault,
                        timeoutSeconds);
+}
+// The same for something other than a routine of a gauge ("Brenlow.gau, while it was timed").
+template <typename Body>
+bool guardedCall(Body&& body, const char* activity, const ModuleImage* module, GuardedFault* fault,
+                 int timeoutSeconds = 0) {
+    return guardedCall(body, RoutineCall::named(activity), module, fault, timeoutSeconds);
 }
 
 // True once a guarded call has faulted in this process.
@@ -116,6 +125,10 @@ bool guardedCallFaulted();
 // Ends the process with `code` once what it printed is out, without running
 // anything more of any module (no unloading, no DllMain).
 [[noreturn]] void endProcess(int code);
+
+// The line panelhost ends with when its own code fails, not a gauge's: `how`,
+// and the input it was reading. Into `text`, without the heap; returns it.
+char* ownFaultLine(const char* how, const char* reading, char* text, size_t room);
 
 // "access violation", "stack overflow": an exception code in words.
 const char* exceptionName(unsigned long code);

@@ -17,21 +17,24 @@ struct Timer {
     HWND window;
     UINT_PTR id;
     bool multimedia;
-    std::string routine, detail;
+    RoutineKey routine;
+    std::string detail;
 };
 struct Thread {
     HANDLE own;  // the checker's own handle, whatever the module does with its
     DWORD id;
-    std::string routine, detail;
+    RoutineKey routine;
+    std::string detail;
 };
 struct Hook {
     HHOOK hook;
-    std::string routine, detail;
+    RoutineKey routine;
+    std::string detail;
 };
 // What only costs the process: kernel handles and heaps.
 struct Held {
     const char* kind;
-    std::string routine;
+    RoutineKey routine;
     bool heap;
 };
 
@@ -73,7 +76,7 @@ bool nameThread(unsigned long id, char* text, size_t room) {
 
 HANDLE noteHeld(HANDLE handle, const char* kind, bool heap = false) {
     if (!handle || handle == INVALID_HANDLE_VALUE) return handle;
-    const std::string routine = routineMakingObjects();
+    const RoutineKey routine = routineMakingObjects();
     ObjectWatchLock locked;
     held[reinterpret_cast<uintptr_t>(handle)] = {kind, routine, heap};
     ++made;
@@ -89,7 +92,7 @@ void forgetHeld(HANDLE handle) {
 UINT_PTR WINAPI setTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC callback) {
     const UINT_PTR set = SetTimer(window, id, milliseconds, callback);
     if (!set) return set;
-    const std::string routine = routineMakingObjects();
+    const RoutineKey routine = routineMakingObjects();
     const std::string detail = "every " + std::to_string(milliseconds) + " ms, " +
                                (callback ? "calling " + codeAt(reinterpret_cast<const void*>(callback))
                                          : std::string("for its window"));
@@ -120,7 +123,7 @@ BOOL WINAPI killTimer(HWND window, UINT_PTR id) {
 MMRESULT WINAPI setMultimediaTimer(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
     const MMRESULT id = timeSetEvent(delay, resolution, callback, user, flags);
     if (!id) return id;
-    const std::string routine = routineMakingObjects();
+    const RoutineKey routine = routineMakingObjects();
     const std::string detail = std::string(flags & TIME_PERIODIC ? "every " : "once, after ") + std::to_string(delay) +
                                " ms, calling " + codeAt(reinterpret_cast<const void*>(callback)) +
                                " on a thread of its own";
@@ -149,7 +152,7 @@ HANDLE WINAPI startThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD
     HANDLE thread = CreateThread(security, stack, start, parameter, flags | CREATE_SUSPENDED, &threadId);
     if (id) *id = threadId;
     if (!thread) return thread;
-    const std::string routine = routineMakingObjects();
+    const RoutineKey routine = routineMakingObjects();
     HANDLE own = nullptr;
     DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS);
     {
@@ -165,7 +168,7 @@ HANDLE WINAPI startThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD
         // The newest 64 are named; a name is written before its id, which the guard reads first.
         ThreadName& name = threadNames[threadNamesUsed % 64];
         name.id = 0;
-        std::snprintf(name.name, sizeof name.name, "a thread %s started", routine.c_str());
+        std::snprintf(name.name, sizeof name.name, "a thread %s started", routine.words().c_str());
         name.id = threadId;
         InterlockedIncrement(&threadNamesUsed);
         ++made;
@@ -188,7 +191,7 @@ std::string hookKind(int kind) {
 
 HHOOK noteHook(HHOOK hook, int kind, HOOKPROC procedure) {
     if (!hook) return hook;
-    const std::string routine = routineMakingObjects();
+    const RoutineKey routine = routineMakingObjects();
     ObjectWatchLock locked;
     hooks.push_back({hook, routine, hookKind(kind) + ", calling " + codeAt(reinterpret_cast<const void*>(procedure))});
     ++made;
@@ -283,7 +286,7 @@ bool heapStillThere(HANDLE heap) {
     return false;
 }
 
-void addLeft(std::vector<LeftObjects>* left, const std::string& routine, const std::string& kind, const std::string& detail) {
+void addLeft(std::vector<LeftObjects>* left, const RoutineKey& routine, const std::string& kind, const std::string& detail) {
     for (LeftObjects& group : *left)
         if (group.routine == routine && group.kind == kind) {
             ++group.count;

@@ -22,9 +22,4 @@ ObjectWatchLock::ObjectWatchLock() { EnterCriticalSection(watchLock()); }
 
 ObjectWatchLock::~ObjectWatchLock() { LeaveCriticalSection(watchLock()); }
 
-std::string routineMakingObjects() {
-    std::string routine = routineOfThisThread();
-    const size_t given = routine.find(", given ");
-    if (given != std::string::npos) routine.erase(given);
-    return routine;
-}
+RoutineKey routineMakingObjects() { return routineOfThisThread(); }

@@ -4,7 +4,7 @@
 // running on the panel's thread or the thread that made it.
 #pragma once
 
-#include <string>
+#include "routine_call.h"
 
 class ObjectWatchLock {
 public:
@@ -14,6 +14,6 @@ public:
     ObjectWatchLock& operator=(const ObjectWatchLock&) = delete;
 };
 
-// "onInitialise of gauge Tavrin", without the value a routine was given, or
-// "a thread onInitialise of gauge Tavrin started".
-std::string routineMakingObjects();
+// onInitialise of gauge Tavrin, without what a routine was given, or the
+// thread that makes it ("a thread onInitialise of gauge Tavrin started").
+RoutineKey routineMakingObjects();

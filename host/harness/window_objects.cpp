@@ -14,7 +14,7 @@ enum class Family { gdi, window, menu, icon, deviceContext };
 struct Made {
     const char* kind;
     Family family;
-    std::string routine;
+    RoutineKey routine;
     HWND owner = nullptr;  // for a device context from GetDC: the window it belongs to
 };
 
@@ -25,7 +25,7 @@ int made;
 template <typename Handle>
 Handle note(Handle handle, const char* kind, Family family, HWND owner = nullptr) {
     if (handle) {
-        const std::string routine = routineMakingObjects();
+        const RoutineKey routine = routineMakingObjects();
         ObjectWatchLock locked;
         live[reinterpret_cast<uintptr_t>(handle)] = {kind, family, routine, owner};
         ++made;

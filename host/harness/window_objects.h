@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "import_counters.h"
+#include "routine_call.h"
 
 // The substitutes for every creating and deleting function watched.
 std::vector<ImportCounters::Substitute> windowObjectSubstitutes();
@@ -21,7 +22,7 @@ std::vector<ImportCounters::Substitute> windowObjectSubstitutes();
 void resetWindowObjects();
 
 struct LeftObjects {
-    std::string routine;  // "onInitialise of gauge Tavrin", named without the value it was given
+    RoutineKey routine;   // what made them: onInitialise of gauge Tavrin
     std::string kind;     // "brush", "window", "device context" ...
     int count;
     std::string detail = "";  // of the first: "every 10 ms, calling Fixture.gau+0x1040", or ""

@@ -290,8 +290,7 @@ private:
         error = copies_.withOriginalPaths(error);
         // A fault of the new module is the reload's error, said below; one of the old module's onKill is not.
         for (const GaugeFailure& failure : panel_.takeNewFailures())
-            if (copies_.withOriginalPaths(failure.message) != error)
-                say("gauge failed: " + copies_.withOriginalPaths(failure.message));
+            if (failure.load != panel_.moduleLoad(gauge)) say("gauge failed: " + copies_.withOriginalPaths(failure.message));
         if (recording_)
             recording_->comment(name + (reloaded ? " was replaced here by a new build" : " was replaced here by a file that did not load") +
                                 ": a replay runs the file there is then, from the start.");

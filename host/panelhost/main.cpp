@@ -27,8 +27,8 @@ namespace {
 // with a code of its own, not one a script would take for the input's fault.
 [[noreturn]] void endWithOwnFault(const char* what) {
     std::fflush(stdout);
-    std::fprintf(stderr, "panelhost: a fault in panelhost's own code, not in any gauge (%s), while reading %s\n", what,
-                 inputAtFault());
+    static char line[4096];
+    std::fputs(ownFaultLine(what, inputAtFault(), line, sizeof line), stderr);
     std::fflush(stderr);
     endProcess(exitHostFault);
 }

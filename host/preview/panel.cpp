@@ -19,10 +19,10 @@ struct Panel::PanelGauge {
     CheckReport report;  // what the session finds while loading; its later problems carry their steps
     std::unique_ptr<GaugeSession> session;
     SessionGauge* gauge = nullptr;  // the gauge of the session on the panel, null when off it
-    bool faulted = false;           // crashed or hung: never called again
     std::string name;               // the gauge's name, kept for after the module is unloaded
     SIZE extent = {0, 0};
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
+    int load = 0;                     // which load of a module on this panel, from 1
 };
 
 namespace {
@@ -39,6 +39,7 @@ std::string gaugeNamesOf(const GaugeSession& session) {
 bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     const PanelGaugeEntry& entry = gauge.entry;
     InputInUse reading("the module " + entry.modulePath);
+    gauge.load = ++loads_;
     gauge.name = fileNameOf(entry.modulePath);
     auto refuse = [&](ExitCode why, const std::string& message) {
         gauge.gauge = nullptr;
@@ -60,10 +61,9 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     GaugeSession& session = *gauge.session;
     session.setContext(loading);
     if (session.faultedWhileLoading()) {
-        gauge.faulted = true;
         CallOutcome outcome;
         outcome.returned = false;
-        outcome.where = "its DllMain or moduleInit, while loading";
+        outcome.where = failedWhere(RoutineCall::of(RoutineKind::load));
         outcome.fault = session.loadFault();
         failGauge(gauge, outcome);
     }
@@ -155,7 +155,7 @@ void Panel::stop() {
 
 void Panel::unloadGauge(PanelGauge& gauge) {
     // A gauge that faulted stays loaded, untouched, until the process ends.
-    if (gauge.faulted || !gauge.session) return;
+    if (faulted(gauge) || !gauge.session) return;
     if (started_ && gauge.gauge) call(gauge, GaugeRoutineId::kill);
     skipOtherPanelsSounds();
     gauge.session->unload();
@@ -163,7 +163,10 @@ void Panel::unloadGauge(PanelGauge& gauge) {
     gauge.gauge = nullptr;
 }
 
-bool Panel::onPanel(const PanelGauge& gauge) { return gauge.gauge && !gauge.faulted; }
+// Its session knows: a gauge that crashed or hung is never called again.
+bool Panel::faulted(const PanelGauge& gauge) { return gauge.session && gauge.session->faulted(); }
+
+bool Panel::onPanel(const PanelGauge& gauge) { return gauge.gauge && !faulted(gauge); }
 
 template <typename Each>
 void Panel::forEachOnPanel(Each each) {
@@ -195,9 +198,9 @@ void Panel::afterCall(PanelGauge& gauge, const CallOutcome& outcome) {
 }
 
 void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
-    gauge.faulted = true;
     GaugeFailure failure;
     failure.gauge = gauge.name;
+    failure.load = gauge.load;
     failure.when = context_;
     failure.message = gauge.name + (outcome.fault.hung ? " hung in " : " crashed in ") + outcome.where + " (" +
                       context_.words() + "): " + outcome.fault.what;
@@ -218,8 +221,11 @@ void Panel::collect(PanelGauge& gauge) {
     std::vector<TraceEntry>& calls = session.trace();
     trace_.insert(trace_.end(), calls.begin(), calls.end());
     calls.clear();
-    for (const GaugeSession::SentEvent& sent : session.takeSentEvents())
-        sentEvents_.push_back(SentEvent{gauge.name, passes_, sent.event, sent.parameter});
+    for (SentEvent& sent : session.takeSentEvents()) {
+        sent.gauge = gauge.name;
+        sent.pass = passes_;
+        sentEvents_.push_back(sent);
+    }
     // Gauges are called one at a time, so what was played since belongs to this one.
     const std::vector<SoundCall>& sounds = soundCalls();
     for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
@@ -260,7 +266,7 @@ bool Panel::reloadGauge(size_t index, const std::string& modulePath, std::string
         newFailures_.push_back(failure);  // the old module stays loaded, untouched; the new one goes on
     }
     // One that faulted lives on, never called, for as long as its module stays loaded.
-    if (gauges_[index]->faulted) faultedGauges_.push_back(std::move(gauges_[index]));
+    if (faulted(*gauges_[index])) faultedGauges_.push_back(std::move(gauges_[index]));
     gauges_[index] = std::move(fresh);
     PanelGauge& gauge = *gauges_[index];
     try {
@@ -278,6 +284,8 @@ bool Panel::reloadGauge(size_t index, const std::string& modulePath, std::string
         return false;
     }
 }
+
+int Panel::moduleLoad(size_t index) const { return gauges_[index]->load; }
 
 std::vector<std::string> Panel::gaugeNames() const {
     std::vector<std::string> names;

@@ -34,13 +34,7 @@ struct GaugeState {
     std::vector<TextState> texts;  // in tree order
 };
 
-// An event a gauge sent through sendEvent, and a sound it started or stopped.
-struct SentEvent {
-    std::string gauge;
-    int pass;  // the update passes run before or during the call
-    uint32_t event;
-    uint32_t parameter;
-};
+// A sound a gauge started or stopped (the events it sent are SentEvent, harness/call_trace.h).
 struct SoundEvent {
     std::string gauge;
     int pass;
@@ -69,6 +63,7 @@ struct HandlerRegion {
 // that gauge no more, and the process should end with endProcess().
 struct GaugeFailure {
     std::string gauge;
+    int load = 0;         // the load of a module it came from (Panel::moduleLoad)
     TraceContext when;    // the step
     std::string message;  // "Fixture crashed in the text callback of Fixture 1, during onUpdate (line 12, pass 5): ..."
 };
@@ -106,6 +101,9 @@ public:
     // the reason when the new file cannot serve or its gauge faults: the
     // gauge is then off the panel until a reload that works.
     bool reloadGauge(size_t index, const std::string& modulePath, std::string* error);
+    // Which load of a module on this panel gauge `index` is now (from 1, one
+    // more for each module loaded): a failure with this load is its module's.
+    int moduleLoad(size_t index) const;
     // The variables the gauges on the panel read (their module variables and
     // their text elements' sources), by id.
     std::vector<uint32_t> variablesRead() const;
@@ -170,6 +168,7 @@ private:
     void initialise(PanelGauge& gauge);
     // onKill and moduleDeinit, then unloaded; nothing for a gauge that faulted.
     void unloadGauge(PanelGauge& gauge);
+    static bool faulted(const PanelGauge& gauge);
     static bool onPanel(const PanelGauge& gauge);
     // Runs `each` on every gauge on the panel, under goOnAfterFaults' rule.
     template <typename Each>
@@ -193,6 +192,7 @@ private:
     bool started_ = false;
     bool stopped_ = false;
     int passes_ = 0;
+    int loads_ = 0;
     int width_ = 0;
     int height_ = 0;
     TraceContext context_;

@@ -36,8 +36,11 @@ ModuleJudgement judgeModuleFile(const std::string& path) {
 }
 
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
-                     LoadedGaugeModule* loaded, std::string* error) {
+                     LoadedGaugeModule* loaded, std::string* error, LoadRefusal* cause) {
     *loaded = LoadedGaugeModule{};
+    LoadRefusal ignored;
+    LoadRefusal& refusal = cause ? *cause : ignored;
+    refusal = LoadRefusal::unreadable;
     PeFile file;
     if (!readPeFile(path, &file, error)) return false;
     const PeImage& image = file.image;
@@ -51,6 +54,7 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
         // Refused when something already lies there, which moves the module just as well.
         if (!blocker && GetLastError() != ERROR_INVALID_ADDRESS) {
             *error = "could not take the module's preferred base to force a move: " + lastErrorText();
+            refusal = LoadRefusal::placement;
             return false;
         }
     }
@@ -59,8 +63,10 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
     if (blocker) VirtualFree(blocker, 0, MEM_RELEASE);
     if (!module) {
         *error = "Windows would not load it: " + loadError;
+        refusal = LoadRefusal::windowsRefused;
         return false;
     }
+    refusal = LoadRefusal::records;
 
     auto* linkage = reinterpret_cast<ModuleLinkage*>(GetProcAddress(module, "Linkage"));
     auto* importTable = reinterpret_cast<ImportEntry*>(GetProcAddress(module, "ImportTable"));
@@ -98,6 +104,7 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
     for (const WalkedImportEntry& entry : table.entries)
         if (entry.id == hostServicesModuleId)
             reinterpret_cast<ImportEntry*>(static_cast<uintptr_t>(entry.address))->address = services;
+    refusal = LoadRefusal::none;
     if (linkage->moduleInit) linkage->moduleInit();
     return true;
 }

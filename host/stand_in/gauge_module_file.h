@@ -27,11 +27,21 @@ struct LoadedGaugeModule {
 // judgement's refusal() is not empty, with those words and exitBadModule.
 ModuleJudgement judgeModuleFile(const std::string& path);
 
+// Why a load failed, beside its words: what a caller may act on.
+enum class LoadRefusal {
+    none,
+    unreadable,      // the file could not be read as a module
+    placement,       // its preferred base could not be taken to move it
+    windowsRefused,  // Windows' loader would not load it
+    records,         // loaded, but its exports or records cannot serve
+};
+
 // Loads the module, finds "Linkage" and "ImportTable", writes `services` into
 // the entry whose id asks for the host's services and calls moduleInit.
-// On failure returns false with the reason in *error and nothing left loaded.
+// On failure returns false with the reason in *error (and *cause, when
+// given) and nothing left loaded.
 bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacement placement,
-                     LoadedGaugeModule* loaded, std::string* error);
+                     LoadedGaugeModule* loaded, std::string* error, LoadRefusal* cause = nullptr);
 
 // Why Windows refused to load the module at `path` with this error code, in
 // words that name the file (never the system's "%1").

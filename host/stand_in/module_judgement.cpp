@@ -182,7 +182,7 @@ private:
         if (!element.callback)
             damage(DamageFoundIn::records, name + " has no text callback");
         else if (!image_.executable(element.callback))
-            damage(DamageFoundIn::records, "the text callback of " + name + " points to " + image_.where(element.callback) +
+            damage(DamageFoundIn::records, textCallbackOf(name) + " points to " + image_.where(element.callback) +
                                                ", which is not code of the module");
         if (element.maximumTextLength > longestElementText)
             damage(DamageFoundIn::textBuffers, name + " asks for a text of up to " + number(element.maximumTextLength) +

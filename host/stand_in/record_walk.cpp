@@ -279,7 +279,7 @@ MouseRegionList walkMouseRegions(const RecordMemory& image, uint32_t list, const
     MouseRegionList regions;
     for (int record = 1; record <= walkLimits::regionRecords; ++record) {
         const uint32_t address = list + layout::regionSize * (record - 1);
-        const std::string name = "mouse region record " + std::to_string(record) + " of gauge " + gauge;
+        const std::string name = mouseRegionName(gauge, record);
         const uint8_t* bytes = image.at(address, layout::regionSize);
         if (!bytes) {
             regions.problems.push_back(name + " lies outside the module");

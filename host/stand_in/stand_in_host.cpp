@@ -8,6 +8,7 @@
 #include "common/exit_code.h"
 #include "common/input_limits.h"
 #include "common/text_format.h"
+#include "record_names.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ void StandInHost::runTextCallback(const InstalledText& text) {
         char words[96];
         std::snprintf(words, sizeof words, " left the x87 control word 0x%04X as 0x%04X", controlWord,
                       hostX87ControlWord());
-        contractError("the text callback of " + name + words, element);
+        contractError(textCallbackOf(name) + words, element);
         setHostX87ControlWord(controlWord);
     }
     checkTextBuffer(text, "after its callback");

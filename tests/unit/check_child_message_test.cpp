@@ -12,6 +12,14 @@ namespace {
 
 using Kind = ChildMessage::Kind;
 
+// The routines by their place in the descriptor (record_names.h's gaugeRoutineName).
+constexpr int onUpdateRoutine = 3, onRenderRoutine = 4, onDrawRoutine = 5;
+
+RoutineKey routineOf(int routine, const char* gauge) {
+    return RoutineKey(RoutineCall::ofGauge(RoutineKind::gaugeRoutine, gauge, routine));
+}
+const RoutineKey onUpdateOfTavrin = routineOf(onUpdateRoutine, "Tavrin");
+
 // The parent's reading: every line of the output, a carriage return dropped, the protocol's lines kept.
 std::vector<ChildMessage> readOutput(const std::string& output) {
     std::vector<ChildMessage> messages;
@@ -48,7 +56,7 @@ ChildMessage finding(Outcome outcome, const std::string& text, const std::string
     return message;
 }
 
-ChildMessage aboutRoutine(Kind kind, const std::string& routine, const std::string& why = "") {
+ChildMessage aboutRoutine(Kind kind, const RoutineKey& routine, const std::string& why = "") {
     ChildMessage message;
     message.kind = kind;
     message.routine = routine;
@@ -79,10 +87,14 @@ TEST(CheckChildMessage, ReadsBackEveryKindItWrites) {
         finding(Outcome::failure, "a timer outlived the unload", "cause", Rule::lifetimes),
         repeat(10000, Outcome::failure, "EBX changed"),
         repeat(2, Outcome::warning, "slow"),
-        aboutRoutine(Kind::hung, "onUpdate of gauge Tavrin"),
-        aboutRoutine(Kind::skipped, "onDraw of gauge Tavrin"),
-        aboutRoutine(Kind::slow, "onRender of gauge Tavrin", "25.1 ms a call"),
-        aboutRoutine(Kind::slow, "onRender of gauge Tavrin", ""),
+        aboutRoutine(Kind::hung, onUpdateOfTavrin),
+        aboutRoutine(Kind::skipped, routineOf(onDrawRoutine, "Tavrin")),
+        aboutRoutine(Kind::slow, routineOf(onRenderRoutine, "Tavrin"), "25.1 ms a call"),
+        aboutRoutine(Kind::slow, routineOf(onRenderRoutine, "Tavrin"), ""),
+        aboutRoutine(Kind::hung, RoutineKey(RoutineCall::ofGauge(RoutineKind::textCallback, "Tavrin", 3))),
+        aboutRoutine(Kind::slow, RoutineKey(RoutineCall::ofGauge(RoutineKind::mouseHandler, "Tavrin 2", 12)), "3 ms"),
+        aboutRoutine(Kind::skipped, RoutineKey(RoutineCall::named("a thread onInitialise of gauge Tavrin started"))),
+        aboutRoutine(Kind::hung, RoutineKey(RoutineCall::of(RoutineKind::loadChecked))),
         ChildMessage{},  // done
     };
     for (const ChildMessage& message : cases) {
@@ -107,8 +119,10 @@ TEST(CheckChildMessage, KeepsWhatTheModuleWroteInsideItsField) {
         {"a tab that would start a cause", finding(Outcome::failure, "a\tb", "c\td", Rule::convention),
          finding(Outcome::failure, "a b", "c d", Rule::convention)},
         {"a carriage return", finding(Outcome::warning, "x\ry"), finding(Outcome::warning, "x y")},
-        {"a routine that names a message", aboutRoutine(Kind::hung, "x\ndone"), aboutRoutine(Kind::hung, "x done")},
-        {"a slow routine's tab", aboutRoutine(Kind::slow, "a\tb", "c\nd"), aboutRoutine(Kind::slow, "a b", "c d")},
+        {"a gauge name that names a message", aboutRoutine(Kind::hung, routineOf(onUpdateRoutine, "x\ndone")),
+         aboutRoutine(Kind::hung, routineOf(onUpdateRoutine, "x done"))},
+        {"a slow routine's tab", aboutRoutine(Kind::slow, routineOf(onUpdateRoutine, "a\tb"), "c\nd"),
+         aboutRoutine(Kind::slow, routineOf(onUpdateRoutine, "a b"), "c d")},
         {"a repeated finding's line end", repeat(3, Outcome::failure, "x\ny"), repeat(3, Outcome::failure, "x y")},
     };
     for (const Case& c : cases) {
@@ -124,12 +138,12 @@ TEST(CheckChildMessage, KeepsWhatTheModuleWroteInsideItsField) {
 TEST(CheckChildMessage, StartsOnALineOfItsOwn) {
     const std::string output = std::string("the module's own words, no line end") +
                                childFindingLine(Outcome::failure, "a crash", "onUpdate of gauge Tavrin crashes") +
-                               "more of its words\r" + childRoutineLine("hung", "onUpdate of gauge Tavrin") +
+                               "more of its words\r" + childRoutineLine("hung", onUpdateOfTavrin.call()) +
                                childMessageLine(ChildMessage{});
     const std::vector<ChildMessage> read = readOutput(output);
     ASSERT_EQ(read.size(), 3u);
     expectSame(read[0], finding(Outcome::failure, "a crash", "onUpdate of gauge Tavrin crashes"));
-    expectSame(read[1], aboutRoutine(Kind::hung, "onUpdate of gauge Tavrin"));
+    expectSame(read[1], aboutRoutine(Kind::hung, onUpdateOfTavrin));
     EXPECT_EQ(read[2].kind, Kind::done);
 }
 
@@ -145,7 +159,7 @@ TEST(CheckChildMessage, CutsALongTextAndStillEndsItsLine) {
     EXPECT_GT(read[0].text.size(), 1000u);
     EXPECT_EQ(read[0].text, text.substr(0, read[0].text.size()));
     EXPECT_EQ(read[0].rule, Rule::lifetimes);
-    EXPECT_EQ(readOutput(childRoutineLine("hung", text.c_str())).size(), 1u);
+    EXPECT_EQ(readOutput(childRoutineLine("hung", routineOf(onUpdateRoutine, text.c_str()).call())).size(), 1u);
 }
 
 TEST(CheckChildMessage, RefusesALineThatIsNoneOfItsMessages) {
@@ -166,6 +180,9 @@ TEST(CheckChildMessage, RefusesALineThatIsNoneOfItsMessages) {
         "hung",
         "skipped",
         "slow",
+        "hung onUpdate of gauge Tavrin",  // a routine goes by its fields, not its words
+        "skipped 1 3 0 60:Tavrin",        // a name longer than the line
+        "slow 99 3 0 6:Tavrin",           // no such kind
         "don",               // a cut-short done
         "done now",
         "DONE",
@@ -189,7 +206,7 @@ TEST(CheckChildMessage, ReadsWhatAnOlderOrShorterLineLeavesOut) {
         {"failure x\t\tconvention", finding(Outcome::failure, "x", "", Rule::convention)},
         {"failure x\tcause\tno-such-rule", finding(Outcome::failure, "x", "cause", Rule::none)},
         {"failure \tcause", finding(Outcome::failure, "", "cause")},
-        {"slow onDraw of gauge Tavrin", aboutRoutine(Kind::slow, "onDraw of gauge Tavrin")},
+        {"slow 1 5 0 6:Tavrin", aboutRoutine(Kind::slow, routineOf(onDrawRoutine, "Tavrin"))},
         {"repeat 7 warning x\tcause", repeat(7, Outcome::warning, "x")},
     };
     for (const Case& c : cases) {
@@ -208,7 +225,7 @@ TEST(CheckChildMessage, CarriesAChildsReportToTheParent) {
     for (int i = 0; i < 3; ++i) child.fail("EBX changed");
     child.failFrom("onDraw of gauge Tavrin crashes at 0x0012F3A0", "onDraw crashed", Rule::convention);
     child.warn("a warning\nover two lines");
-    child.noteSlow({"onRender of gauge Tavrin", "25.1 ms a call"});
+    child.noteSlow({routineOf(onRenderRoutine, "Tavrin"), "25.1 ms a call"});
     std::string output = takeChildOutput();
     child.finish();
     const std::string counts = takeChildOutput();
