@@ -216,14 +216,12 @@ private:
     void reportFailures() {
         const std::vector<GaugeFailure> failures = panel_.takeNewFailures();
         if (failures.empty()) return;
-        const std::vector<std::string> names = panel_.gaugeNames();
         for (const GaugeFailure& failure : failures) {
             const std::string message = copies_.withOriginalPaths(failure.message);
             say("gauge failed: " + message);
             window_.setStatus(message);
             if (recording_) recording_->comment("Here " + message + "; it was off the panel from then on.");
-            for (size_t gauge = 0; gauge < names.size(); ++gauge)
-                if (names[gauge] == failure.gauge) offPanel_[gauge] = message;
+            offPanel_[failure.place] = message;
         }
         showOffPanel();
     }

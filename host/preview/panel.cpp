@@ -23,6 +23,7 @@ struct Panel::PanelGauge {
     SIZE extent = {0, 0};
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
     int load = 0;                     // which load of a module on this panel, from 1
+    size_t place = 0;                 // its place on the panel: gauges of one name are told apart by it
 };
 
 namespace {
@@ -106,6 +107,7 @@ Panel::Panel(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
         auto gauge = std::make_unique<PanelGauge>();
         gauge->entry = entry;
+        gauge->place = gauges_.size();
         ExitCode code = exitOk;
         std::string error;
         if (!loadGauge(*gauge, &code, &error)) failCommand(code, error);
@@ -200,6 +202,7 @@ void Panel::afterCall(PanelGauge& gauge, const CallOutcome& outcome) {
 void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
     GaugeFailure failure;
     failure.gauge = gauge.name;
+    failure.place = gauge.place;
     failure.load = gauge.load;
     failure.when = context_;
     failure.message = gauge.name + (outcome.fault.hung ? " hung in " : " crashed in ") + outcome.where + " (" +
@@ -258,6 +261,7 @@ bool Panel::reloadGauge(size_t index, const std::string& modulePath, std::string
     setContext(reloading);
     auto fresh = std::make_unique<PanelGauge>();
     fresh->entry = gauges_[index]->entry;
+    fresh->place = index;
     fresh->entry.modulePath = modulePath;
     try {
         unloadGauge(*gauges_[index]);

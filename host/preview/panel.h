@@ -63,6 +63,7 @@ struct HandlerRegion {
 // that gauge no more, and the process should end with endProcess().
 struct GaugeFailure {
     std::string gauge;
+    size_t place = 0;     // the gauge's place on the panel, in the layout's order
     int load = 0;         // the load of a module it came from (Panel::moduleLoad)
     TraceContext when;    // the step
     std::string message;  // "Fixture crashed in the text callback of Fixture 1, during onUpdate (line 12, pass 5): ..."
