@@ -131,10 +131,9 @@ FUZZ_SMOKE_LANES ?= "wave_parser=20" "module_image=10 scenario_file=4 face_png=4
 
 .PHONY: fuzz fuzz-build
 
-fuzz-build: deps
-	$(call cmake-configure,tests/fuzz,$(FUZZ_DIR),-DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAUGE_WERROR=$(GAUGE_WERROR))
-	cmake --build "$(FUZZ_DIR)" -j$(JOBS)
+# A build of its own in $(FUZZ_DIR), configured by the main build's target fuzzers (cmake/Fuzzers.cmake).
+fuzz-build: configure
+	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target fuzzers
 
 # Every fuzzer at once, one a core. The modules' fixtures seed the module
 # fuzzer too when a full build has made them.
