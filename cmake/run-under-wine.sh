@@ -6,7 +6,9 @@
 # windows show on $DISPLAY (a test's own X server): run-under-wine.sh --x11 PREFIX ...
 #
 # The prefix is made on first use, under a lock: two Wine processes that both
-# start in a prefix that does not exist yet leave it broken.
+# start in a prefix that does not exist yet leave it broken. A folder that is
+# there already is used only when it is a ready prefix, or one this script
+# began (it marks what it makes); anything else is refused, never removed.
 set -eu
 graphics=null
 if [ "${1:-}" = "--x11" ]; then
@@ -30,7 +32,16 @@ mkdir -p "$(dirname "$prefix")"
 (
     flock 9
     if [ ! -f "$prefix/.ready" ]; then
+        # A prefix this script began and did not finish is made again; any
+        # other folder is somebody's own, and stays as it is.
+        if [ -e "$prefix" ] && [ ! -f "$prefix/.made-by-run-under-wine" ]; then
+            echo "run-under-wine.sh: $prefix is not a Wine prefix made here, nor an empty place for one;" \
+                "it was left as it is: name a new folder, or the prefix of another build" >&2
+            exit 2
+        fi
         rm -rf "$prefix"
+        mkdir -p "$prefix"
+        touch "$prefix/.made-by-run-under-wine"
         wineboot -i >/dev/null 2>&1
         # The null graphics driver lets windows be created with no display; X11
         # shows them on a test's own X server.

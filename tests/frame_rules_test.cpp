@@ -107,7 +107,7 @@ TEST_F(FrameRules, TheModuleNeverWritesItsImportTable) {
     };
     expectTableHolds(host.services(), "after the load and moduleInit");
     // Held, so the table can still be read once moduleDeinit has run.
-    HMODULE held = LoadLibraryA(gaugeModulePath().c_str());
+    HMODULE held = loadLibraryByUtf8Path(gaugeModulePath());
     ASSERT_EQ(held, module.module);
     const ImportEntry* table = module.importTable;
     {

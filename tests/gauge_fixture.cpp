@@ -23,6 +23,8 @@ std::string gaugeModulePathInCodePage() {
     return path;
 }
 
+HMODULE loadLibraryByUtf8Path(const std::string& path) { return LoadLibraryW(wideFromUtf8(path).c_str()); }
+
 void GaugeTest::SetUp() {
     window = createActivePanelWindow();
     ASSERT_NE(window, nullptr) << "no panel window";

@@ -31,6 +31,9 @@ const std::string& gaugeModulePath();
 // The same path in the ANSI code page, as Windows' A functions and the module's
 // own sound player (GetModuleHandleA) take it.
 std::string gaugeModulePathInCodePage();
+// Loads a module by its UTF-8 path through the wide API: the code page may lack
+// a letter of it, and LoadLibraryA would then look for another file.
+HMODULE loadLibraryByUtf8Path(const std::string& path);
 
 class GaugeTest : public testing::Test {
 protected:

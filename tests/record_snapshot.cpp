@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/wide_text.h"
+
 namespace {
 
 uintptr_t offsetInModule(const LoadedGaugeModule& module, const void* at) {
@@ -46,7 +48,7 @@ bool RecordSnapshot::seen(const void* at) const {
 }
 
 RecordSnapshot::RecordSnapshot(const std::string& path, const ServiceRecordPlaces& places, TextElementChanges allowed)
-    : module_(LoadLibraryA(path.c_str())) {
+    : module_(LoadLibraryW(wideFromUtf8(path).c_str())) {
     if (!module_) return;
     const auto* base = reinterpret_cast<const uint8_t*>(module_);
     const auto* linkage = reinterpret_cast<const ModuleLinkage*>(GetProcAddress(module_, "Linkage"));

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/clock.h"
+
 namespace {
 
 std::string processorName() {
@@ -40,8 +42,6 @@ std::string systemName() {
 std::string describeMachine() {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
     return processorName() + ", " + std::to_string(system.dwNumberOfProcessors) + " logical processors; " +
-           systemName() + "; timer " + std::to_string(frequency.QuadPart / 1000000) + " MHz";
+           systemName() + "; timer " + std::to_string(counterTicksPerSecond() / 1000000) + " MHz";
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/clock.h"
+
 Spread spreadOf(std::vector<double> samples) {
     Spread spread;
     if (samples.empty()) return spread;
@@ -39,14 +41,13 @@ uint64_t cycleCounter() {
 
 double nanosecondsPerCycle() {
     static const double rate = [] {
-        LARGE_INTEGER frequency, start, now;
-        QueryPerformanceFrequency(&frequency);
-        QueryPerformanceCounter(&start);
+        const int64_t frequency = counterTicksPerSecond(), start = counterTicks();
         const uint64_t first = cycleCounter();
-        do QueryPerformanceCounter(&now);
-        while (now.QuadPart - start.QuadPart < frequency.QuadPart / 5);
+        int64_t now;
+        do now = counterTicks();
+        while (now - start < frequency / 5);
         const uint64_t cycles = cycleCounter() - first;
-        const double seconds = static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+        const double seconds = static_cast<double>(now - start) / static_cast<double>(frequency);
         return seconds * 1e9 / static_cast<double>(cycles);
     }();
     return rate;

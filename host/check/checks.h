@@ -4,17 +4,9 @@
 
 #include <vector>
 
+#include "check_definition.h"
 #include "check_options.h"
 #include "harness/check_report.h"
-
-struct CheckDefinition {
-    const char* name;         // "group.what", e.g. "lifecycle.normal-order"
-    const char* description;  // one sentence, for --list
-    bool runsModuleCode;      // then it runs in a child process, so a crash ends only the child
-    void (*run)(const CheckOptions& options, CheckReport& report);
-    // The rule it owns: what any other check sees of it is listed under this one.
-    Rule owns = Rule::none;
-};
 
 // Every check, in the order they run: the file, the records, then the module at work.
 const std::vector<CheckDefinition>& checkBattery();

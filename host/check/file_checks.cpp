@@ -10,6 +10,7 @@
 #include "common/file_paths.h"
 #include "common/text_format.h"
 #include "stand_in/gauge_module_file.h"
+#include "stand_in/machine_imports.h"
 #include "stand_in/pe_image.h"
 #include "windows_9x_functions.h"
 
@@ -35,8 +36,9 @@ void checkFileFormat(const CheckOptions& options, CheckReport& report) {
     PeFile file;
     if (!readLayout(options, report, &file)) return;
     const PeImage& layout = file.image;
-    if (layout.machine != pe::machineI386) report.fail("machine " + hexNumber(layout.machine) + ", not 32-bit x86 (0x14C)");
-    if (!(layout.characteristics & pe::fileDll)) report.fail("the file is marked as a program, not a DLL");
+    const ModuleKind kind = moduleKindOf(layout);
+    if (!kind.x86) report.fail("machine " + hexNumber(layout.machine) + ", not 32-bit x86 (" + hexNumber(pe::machineI386) + ")");
+    if (!kind.dll) report.fail("the file is marked as a program, not a DLL");
     if (layout.characteristics & pe::fileRelocationsStripped) report.fail("the file is marked as having its relocations stripped");
     if (!(layout.characteristics & pe::file32BitMachine)) report.warn("the file is not marked as a 32-bit machine image");
 
@@ -250,19 +252,19 @@ void checkFileImports(const CheckOptions& options, CheckReport& report) {
             report.warn("imports " + dll.name + ", a compiler's runtime DLL, which a user's machine may not have");
         else if (!isSystemDll(dll.name))
             report.warn("imports " + dll.name + ", which is not part of Windows and may be missing on a user's machine");
-        HMODULE library = LoadLibraryExA(dll.name.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-        if (!library) {
+        const DllOnMachine machine = lookUpOnMachine(dll);
+        if (!machine.found) {
             report.fail(dll.name + " cannot be found on this machine, so the module would not load");
             continue;
         }
-        for (const PeImportedFunction& imported : dll.functions) {
-            const std::string& function = imported.name;
-            const bool byNumber = !function.empty() && function[0] == '#';
-            const char* name = byNumber ? MAKEINTRESOURCEA(std::atoi(function.c_str() + 1)) : function.c_str();
-            if (!GetProcAddress(library, name)) report.fail(dll.name + " has no " + function);
-            if (byNumber) report.warn("imports " + dll.name + " " + function + " by number, which differs between versions");
+        for (size_t i = 0; i < dll.functions.size(); ++i) {
+            const PeImportedFunction& imported = dll.functions[i];
+            const std::string function = imported.inWords();
+            const bool byName = imported.by == ImportedBy::name;
+            if (!machine.exports[i]) report.fail(dll.name + " has no " + function);
+            if (!byName) report.warn("imports " + dll.name + " " + function + " by number, which differs between versions");
             // This machine's DLLs have far more than the simulator's systems.
-            const Windows9xHas has = byNumber ? Windows9xHas::notListed : windows9xHas(dll.name, function);
+            const Windows9xHas has = byName ? windows9xHas(dll.name, imported.name) : Windows9xHas::notListed;
             if (has == Windows9xHas::neither)
                 report.warn("imports " + dll.name + " " + function +
                             ", which Windows 95 and 98 do not have: the module would not load on the simulator's system");
@@ -270,7 +272,6 @@ void checkFileImports(const CheckOptions& options, CheckReport& report) {
                 report.warn("imports " + dll.name + " " + function +
                             ", which Windows 95 does not have (Windows 98 does): the module would not load there");
         }
-        FreeLibrary(library);
     }
     if (layout.imports.empty()) summary = "nothing";
     bool allListed = true;

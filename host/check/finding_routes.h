@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "checks.h"
+#include "check_definition.h"
 
 class FindingRoutes {
 public:

@@ -11,21 +11,13 @@
 #include <functional>
 
 #include "checks.h"
+#include "common/clock.h"
 #include "harness/gauge_session.h"
 #include "stand_in/record_names.h"
 
 namespace {
 
-double microsecondsNow() {
-    static const double perMicrosecond = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1e6;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / perMicrosecond;
-}
+double microsecondsNow() { return secondsNow() * 1e6; }
 
 std::string describeTime(double microseconds) {
     char text[32];

@@ -1,5 +1,7 @@
 #include "html_text.h"
 
+#include "sha256.h"
+
 std::string escapeHtml(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -27,4 +29,15 @@ std::string base64(const std::vector<uint8_t>& bytes) {
         out += i + 2 < bytes.size() ? digits[group & 63] : '=';
     }
     return out;
+}
+
+std::string contentSecurityPolicyMeta(const std::string& script) {
+    std::string policy = "default-src 'none'; ";
+    if (!script.empty()) {
+        const std::array<uint8_t, 32> digest = sha256(script);
+        policy += "script-src 'sha256-" + base64(std::vector<uint8_t>(digest.begin(), digest.end())) + "'; ";
+    }
+    // Inline styles: the page's own sheet and the colour swatches' style attributes.
+    policy += "style-src 'unsafe-inline'; img-src data:; media-src data:; base-uri 'none'; form-action 'none'";
+    return "<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">";
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/shown_colour.h"
 #include "common/text_format.h"
 #include "stand_in/record_names.h"
 
@@ -48,12 +49,6 @@ std::string playsWords(int plays) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Whether two elements show the same text, a hidden one showing none; no text copied, since most inputs are alike.
-bool sameShownText(const ElementShow& a, const ElementShow& b) {
-    if (a.hidden || b.hidden) return (a.hidden || a.text.empty()) && (b.hidden || b.text.empty());
-    return a.text == b.text;
-}
-
 }  // namespace
 
 std::string shownText(const ElementShow& show) { return show.hidden ? std::string() : show.text; }
@@ -84,8 +79,8 @@ std::vector<std::string> BuildComparison::differences(const Observation& before,
         }
         const ElementShow& a = before.shows[static_cast<size_t>(pair.before)];
         const ElementShow& b = after.shows[static_cast<size_t>(pair.after)];
-        if (!sameShownText(a, b)) found.push_back(name + " text " + quoted(shownText(a)) + " → " + quoted(shownText(b)));
-        if ((a.colour & 0x00FFFFFF) != (b.colour & 0x00FFFFFF))
+        if (!a.sameShownText(b)) found.push_back(name + " text " + quoted(shownText(a)) + " → " + quoted(shownText(b)));
+        if (!sameShownColour(a.colour, b.colour))
             found.push_back(name + " colour " + colourName(a.colour) + " → " + colourName(b.colour));
         if (a.hidden != b.hidden)
             found.push_back(name + " " + (a.hidden ? hiddenWord : "shown") + " → " + (b.hidden ? hiddenWord : "shown"));

@@ -8,11 +8,13 @@
 
 #include "build_comparison.h"
 #include "build_under_diff.h"
+#include "common/clock.h"
 #include "common/file_bytes.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
 #include "diff_report.h"
 #include "preview/output_folder.h"
+#include "preview/panel_command.h"
 #include "preview/command_error.h"
 #include "preview/png_file.h"
 
@@ -24,13 +26,6 @@ constexpr size_t picturedRuns = 3;
 void complain(const std::string& line) {
     std::fprintf(stderr, "panelhost diff: %s\n", line.c_str());
     std::fflush(stderr);
-}
-
-double secondsNow() {
-    LARGE_INTEGER frequency, count;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&count);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* between) {
@@ -234,18 +229,13 @@ int runDiff(const DiffOptions& options) {
                  std::to_string(mostDiffInputs) + " one diff runs: vary fewer variables, or by a larger STEP");
         return exitUsage;
     }
-    startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
-    ModuleCopies copies("diff");
-    try {
+    PanelCommandFrame frame;
+    frame.command = "diff";
+    frame.routineTimeoutSeconds = options.routineTimeoutSeconds;
+    // A gauge failure reaches the frame only while a build loads or starts, before any input.
+    return runPanelCommand(frame, [&](ModuleCopies& copies) {
         if (!options.out.empty()) makeOutputFolder(options.out);
         DiffRun run(options, copies);
         return run.run();
-    } catch (const CommandError& error) {
-        complain(copies.withOriginalPaths(error.message));
-        return error.exitCode;
-    } catch (const GaugeFailure& failure) {
-        // While a build loads or starts, before any input.
-        complain(copies.withOriginalPaths(failure.message));
-        return exitContractBroken;
-    }
+    });
 }

@@ -165,7 +165,8 @@ std::string pictureFigure(const std::vector<uint8_t>& png, int width, int height
 
 std::string diffReportHtml(const DiffRecord& record) {
     std::string html =
-        "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8><title>panelhost diff</title><style>\n"
+        "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>" + contentSecurityPolicyMeta(std::string()) +
+        "<title>panelhost diff</title><style>\n"
         "body { font-family: sans-serif; margin: 2em; color: #1a1a1a; background: #fff; max-width: 62em; }\n"
         "code, .exact { white-space: pre-wrap; }\n"
         ".summary td { padding: 0.1em 1em 0.1em 0; }\n"

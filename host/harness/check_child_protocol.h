@@ -12,24 +12,8 @@
 
 #include <string>
 
-#include "check_report.h"
+#include "check_child_message.h"
 #include "guard.h"
-
-struct ChildMessage {
-    enum class Kind { finding, repeat, hung, slow, skipped, done };
-    Kind kind = Kind::done;
-    Outcome outcome = Outcome::pass;  // finding, repeat
-    std::string text;                 // finding, repeat; slow: why
-    std::string cause;                // finding
-    Rule rule = Rule::none;           // finding
-    int times = 0;                    // repeat
-    std::string routine;              // hung, slow, skipped
-};
-
-// Writes one message to the child's standard output, at once.
-void writeChildMessage(const ChildMessage& message);
-// Reads one line back; false for a line that is none of the above.
-bool readChildMessage(const std::string& line, ChildMessage* message);
 
 // What the guard calls in a check child when the module crashes, hangs or
 // runs out of time: the findings that say so, written without the heap.

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "check_child_protocol.h"
+#include "check_child_message.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "common/command_line.h"
 #include "common/exit_code.h"
+#include "common/launched_program.h"
 #include "common/wide_text.h"
 
 namespace {
@@ -49,23 +49,15 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
     }
     std::vector<std::string> words = {utf8FromWide(self)};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    const std::string command = commandLine(words);
 
     Pipe out, err;
     if (!out.open() || !err.open()) {
         run.failure = "cannot make pipes for a check child";
         return run;
     }
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out.write;
-    startup.hStdError = err.write;
-    PROCESS_INFORMATION child = {};
-    std::wstring line = wideFromUtf8(command);
-    if (!CreateProcessW(self, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
-        run.failure = "cannot start a check child (error " + std::to_string(GetLastError()) + ")";
+    LaunchedProgram child;
+    if (!child.start(words, {GetStdHandle(STD_INPUT_HANDLE), out.write, err.write})) {
+        run.failure = "cannot start a check child (error " + std::to_string(child.startError()) + ")";
         return run;
     }
     run.started = true;
@@ -80,18 +72,15 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
     for (;;) {
         readArrived(out.read, &run.output);
         readArrived(err.read, &run.errors);
-        if (WaitForSingleObject(child.hProcess, 10) == WAIT_OBJECT_0) break;
+        if (child.wait(10)) break;
         if (GetTickCount64() >= deadline) {
             run.timedOut = true;
-            TerminateProcess(child.hProcess, exitChildTimedOut);
-            WaitForSingleObject(child.hProcess, INFINITE);
+            child.end(exitChildTimedOut);
             break;
         }
     }
     readArrived(out.read, &run.output);
     readArrived(err.read, &run.errors);
-    GetExitCodeProcess(child.hProcess, &run.exitCode);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+    run.exitCode = child.exitCode();
     return run;
 }

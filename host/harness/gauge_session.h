@@ -24,6 +24,7 @@
 #include "call_trace.h"
 #include "check_report.h"
 #include "common/exit_code.h"
+#include "common/shown_colour.h"
 #include "guard.h"
 #include "host_records_watch.h"
 #include "import_counters.h"
@@ -77,8 +78,14 @@ struct ElementShow {
     std::string text;
     uint32_t colour = 0;
     bool hidden = false;
+    // The same display: a hidden element shows no text, whatever its buffer
+    // holds; the colour as it is drawn (its top byte is no part of it).
+    bool sameShownText(const ElementShow& other) const {
+        if (hidden || other.hidden) return (hidden || text.empty()) && (other.hidden || other.text.empty());
+        return text == other.text;
+    }
     bool operator==(const ElementShow& other) const {
-        return text == other.text && colour == other.colour && hidden == other.hidden;
+        return sameShownText(other) && sameShownColour(colour, other.colour) && hidden == other.hidden;
     }
 };
 std::string describeShow(const ElementShow& show);  // "\"12\" green", "hidden"
@@ -131,7 +138,7 @@ public:
     void pass(SessionGauge& gauge);
     // A click at a point of the gauge, through the host, under the guard; false
     // in *handled when no handler took it, else the handler's result in the outcome's word.
-    CallOutcome click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags = 0x20000000);
+    CallOutcome click(SessionGauge& gauge, int32_t x, int32_t y, bool* handled, uint32_t mouseFlags = clickMouseFlags);
     // Runs `body` (which reads the module's records or resources) under the guard, named `label` ("its
     // records, while the host painted them").
     template <typename Body>

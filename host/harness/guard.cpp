@@ -5,6 +5,7 @@
 
 #include "common/exit_code.h"
 #include "common/input_in_use.h"
+#include "common/running_thread.h"
 #include "module_call.h"
 #include "stand_in/loaded_module.h"
 
@@ -292,7 +293,7 @@ void ensureStarted() {
     SetUnhandledExceptionFilter(onUnhandledException);
     if (policy == FaultPolicy::reportAndEnd) AddVectoredExceptionHandler(1, onFirstChance);
     // The thread lives as long as the process.
-    CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
+    startRunningThread(watchdog, nullptr);
 }
 
 // The head of the thread's SEH chain, the first word of its information block.

@@ -11,8 +11,8 @@ uint32_t word(const void* address) { return static_cast<uint32_t>(reinterpret_ca
 uint32_t* field(void* address) { return static_cast<uint32_t*>(address); }
 
 std::string slotName(uint32_t slot) {
-    const char* service = serviceName(static_cast<HostService>(slot));
-    const std::string named = std::string(service) == "unknown service" ? "" : std::string(" (") + service + ")";
+    const char* service = serviceInSlot(slot);
+    const std::string named = service ? std::string(" (") + service + ")" : "";
     return "slot " + std::to_string(slot) + named + " of the host's service record";
 }
 

@@ -38,7 +38,7 @@ bool ImportCounters::attach(const ModuleImage& image, const std::vector<Substitu
     std::vector<Found> found;
     for (const PeImportedDll& dll : image.pe().imports)
         for (const PeImportedFunction& function : dll.functions)
-            found.push_back({dll.name, function.name,
+            found.push_back({dll.name, function.inWords(),
                              reinterpret_cast<void**>(static_cast<uintptr_t>(image.base() + function.slotRva))});
     if (found.empty()) return true;
 

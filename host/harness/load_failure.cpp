@@ -38,8 +38,9 @@ std::string whyModuleWillNotLoad(const std::string& path) {
     std::string error;
     if (!readPeFile(path, &file, &error)) return "the file is not a DLL: " + error;
     const PeImage& layout = file.image;
-    if (layout.machine != 0x014C) return "the file is not a 32-bit x86 DLL";
-    if (!(layout.characteristics & 0x2000)) return "the file is a program, not a DLL";
+    const ModuleKind kind = moduleKindOf(layout);
+    if (!kind.x86) return "the file is not a 32-bit x86 DLL";
+    if (!kind.dll) return "the file is a program, not a DLL";
     const MachineImports machine;
     for (const PeImportedDll& dll : layout.imports) {
         const std::string missing = machine.missing(dll);

@@ -1,15 +1,14 @@
 #include "input_lines.h"
 
+#include "common/running_thread.h"
+
 bool InputLines::start() {
     InitializeCriticalSection(&lock_);
     arrived_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!arrived_) return false;
     // The thread blocks in ReadFile for as long as the input stays open; it
     // ends with the process.
-    HANDLE thread = CreateThread(nullptr, 0, readLoop, this, 0, nullptr);
-    if (!thread) return false;
-    CloseHandle(thread);
-    return true;
+    return startRunningThread(readLoop, this);
 }
 
 DWORD WINAPI InputLines::readLoop(void* self) {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <map>
 #include <memory>
 
+#include "common/clock.h"
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
@@ -18,6 +18,7 @@
 #include "module_watcher.h"
 #include "preview/command_error.h"
 #include "preview/panel.h"
+#include "preview/panel_command.h"
 #include "preview/png_file.h"
 #include "preview/scenario_file.h"
 #include "preview/step_runner.h"
@@ -27,17 +28,6 @@ namespace {
 
 // How often the module files are looked at.
 constexpr double watchInterval = 0.25;
-
-double secondsNow() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -339,30 +329,23 @@ private:
     }
 
     bool runLine(const std::string& line) {
-        bool unclosedQuote = false;
-        const std::vector<std::string> words = splitWords(line, &unclosedQuote);
-        const std::string keyword = lowerCase(words[0]);
-        if (keyword == "quit" && words.size() == 1) return false;
-        if (keyword == "name") {
-            uint32_t id = 0;
-            if (unclosedQuote || words.size() < 3 || !parseVariableId(words[1], &id))
-                return badLine("`name ID TEXT` with a variable number", line);
-            std::string name;
-            for (size_t i = 2; i < words.size(); ++i) name += (i > 2 ? " " : "") + words[i];
-            names_[id] = name;
-            if (recording_) recording_->name(id, name);
-            return true;
-        }
-        static const char* const steps[] = {"set", "passes", "click", "snapshot", "note", "wait", "expect"};
-        if (std::find(std::begin(steps), std::end(steps), keyword) == std::end(steps))
-            return badLine("a step (set, passes, click, snapshot, note, wait, expect), `name ID TEXT` or `quit`",
-                           line);
-        ScenarioStep step;
+        ScenarioLine read;
         std::string expected;
-        if (!readStepLine(line, &step, &expected)) return badLine(expected, line);
-        step.line = lineNumber_;
-        steps_.run(step);
-        return true;
+        if (!readScenarioLine(line, LinePlace::liveInput, &read, &expected)) return badLine(expected, line);
+        switch (read.kind) {
+            case ScenarioLine::Kind::quit: return false;
+            case ScenarioLine::Kind::heading:  // `name`, the one heading live takes
+                names_[read.heading.variableId] = read.heading.text;
+                if (recording_) recording_->name(read.heading.variableId, read.heading.text);
+                return true;
+            case ScenarioLine::Kind::step:
+                read.step.line = lineNumber_;
+                steps_.run(read.step);
+                return true;
+            case ScenarioLine::Kind::unreadable:
+            case ScenarioLine::Kind::unknown: break;
+        }
+        return badLine(expected, line);
     }
 
     bool badLine(const std::string& expected, const std::string& line) {
@@ -412,17 +395,13 @@ private:
 }  // namespace
 
 int runLive(const LiveOptions& options) {
-    startGuard(FaultPolicy::recover, defaultRoutineTimeoutSeconds);
-    ModuleCopies copies("live");
-    try {
+    PanelCommandFrame frame;
+    frame.command = "live";
+    frame.routineTimeoutSeconds = defaultRoutineTimeoutSeconds;
+    // A gauge failure reaches the frame only while the modules load, before any
+    // window: later ones are caught as they come.
+    return runPanelCommand(frame, [&](ModuleCopies& copies) {
         LiveRun run(options, layoutOf(options), &copies);
         return run.run();
-    } catch (const CommandError& error) {
-        complain(copies.withOriginalPaths(error.message));
-        return error.exitCode;
-    } catch (const GaugeFailure& failure) {
-        // Only while the modules load, before any window: later ones are caught as they come.
-        complain(copies.withOriginalPaths(failure.message));
-        return exitContractBroken;
-    }
+    });
 }

@@ -6,6 +6,7 @@
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_fields.h"
+#include "common/text_lines.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
 #include "preview/panel_layout.h"
@@ -46,16 +47,56 @@ std::filesystem::path placeOf(const std::string& folder) {
     return place.has_filename() ? place : place.parent_path();
 }
 
-// A word of a scenario line: in double quotes when it holds a blank (or is empty).
-std::string word(const std::string& text) {
-    return text.empty() || text.find_first_of(" \t") != std::string::npos ? "\"" + text + "\"" : text;
+// A comment line: what a gauge or a name holds may break a line, and the
+// rest would be read as a step.
+std::string commentLine(const std::string& text) { return "# " + visibleText(text); }
+
+std::string headingLine(const ScenarioHeading& heading) {
+    std::string line;
+    return writeHeadingLine(heading, &line) ? line
+                                            : commentLine("cannot be written as a scenario heading: " + heading.text);
+}
+
+ScenarioStep setStep(uint32_t id, double value) {
+    ScenarioStep step;
+    step.kind = StepKind::set;
+    step.variableId = id;
+    step.value = value;
+    return step;
+}
+
+ScenarioStep expectStep(const Expectation& expectation) {
+    ScenarioStep step;
+    step.kind = StepKind::expect;
+    step.expectation = expectation;
+    return step;
+}
+
+ScenarioStep soundStep(bool playing) {
+    Expectation expectation;
+    expectation.kind = playing ? ExpectKind::soundPlaying : ExpectKind::soundQuiet;
+    return expectStep(expectation);
+}
+
+// A step's line, or "" when no line reads back as it.
+std::string stepLine(const ScenarioStep& step) {
+    std::string line;
+    return writeStepLine(step, &line) ? line : std::string();
+}
+
+// A step's line, or a comment with its words when no line reads back as it
+// (a variable 0 that a gauge reads, more passes than one step runs): the
+// replay passes over it, and the reader sees it was left out.
+std::string lineOrComment(const ScenarioStep& step) {
+    const std::string line = stepLine(step);
+    return line.empty() ? commentLine("left out, as no scenario line reads back as it: " + stepWords(step)) : line;
 }
 
 }  // namespace
 
 SessionRecording::SessionRecording(const RecordingStart& start, const Panel& panel)
     : start_(start), panel_(panel), eventsExpected_(panel.sentEvents().size()), eventsAtBlock_(eventsExpected_) {
-    for (const auto& [id, value] : start.values) add("set " + std::to_string(id) + " " + numberWord(value));
+    for (const auto& [id, value] : start.values) add(lineOrComment(setStep(id, value)));
 }
 
 bool SessionRecording::write(std::string* error) const {
@@ -63,13 +104,32 @@ bool SessionRecording::write(std::string* error) const {
     const bool panelFile = isPanelFileName(start_.target);
     std::string text = "# What a panelhost live session did and showed: panelhost run replays it. Edit the\n"
                        "# expectations to say what the gauges should show, and it is a test.\n";
-    text += "title " + fileNameOf(start_.target) + ", recorded in panelhost live\n";
-    text += std::string(panelFile ? "panel " : "gauge ") + word(pathFromFolder(folder, start_.target)) + "\n";
+    ScenarioHeading title;
+    title.kind = HeadingKind::title;
+    title.text = fileNameOf(start_.target) + ", recorded in panelhost live";
+    // A title that cannot be written leaves the file's name as the title.
+    std::string titleLine;
+    if (writeHeadingLine(title, &titleLine)) text += titleLine + "\n";
+    ScenarioHeading gauges;
+    gauges.kind = panelFile ? HeadingKind::panel : HeadingKind::gauge;
+    gauges.text = pathFromFolder(folder, start_.target);
+    text += headingLine(gauges) + "\n";
     if (panelFile && placeOf(start_.modulesFolder) != placeOf(folder))
-        text += "# Its modules are not beside this file; in this file's folder: panelhost run " +
-                word(fileNameOf(start_.file)) + " --modules " + word(pathFromFolder(folder, start_.modulesFolder)) + "\n";
-    text += "rate " + numberWord(start_.passesPerSecond) + "\n";
-    for (const auto& [id, name] : names_) text += "name " + std::to_string(id) + " " + name + "\n";
+        text += commentLine("Its modules are not beside this file; in this file's folder: panelhost run " +
+                            scenarioWord(fileNameOf(start_.file)) + " --modules " +
+                            scenarioWord(pathFromFolder(folder, start_.modulesFolder))) +
+                "\n";
+    ScenarioHeading rate;
+    rate.kind = HeadingKind::rate;
+    rate.passesPerSecond = start_.passesPerSecond;
+    text += headingLine(rate) + "\n";
+    for (const auto& [id, name] : names_) {
+        ScenarioHeading named;
+        named.kind = HeadingKind::name;
+        named.variableId = id;
+        named.text = name;
+        text += headingLine(named) + "\n";
+    }
     for (const Line& line : lines_) {
         if (line.soundAtPass < 0) {
             text += line.text + "\n";
@@ -86,7 +146,12 @@ void SessionRecording::name(uint32_t id, const std::string& name) { names_[id] =
 
 void SessionRecording::writePasses() {
     const int passes = panel_.passesRun() - passesWritten_;
-    if (passes > 0) add("passes " + std::to_string(passes));
+    if (passes > 0) {
+        ScenarioStep step;
+        step.kind = StepKind::passes;
+        step.count = passes;
+        add(lineOrComment(step));
+    }
     passesWritten_ = panel_.passesRun();
 }
 
@@ -95,14 +160,19 @@ void SessionRecording::expectNewEvents() {
     if (eventsExpected_ >= sent.size()) return;
     writePasses();
     const SentEvent& first = sent[eventsExpected_];
-    add("expect event " + hexWord(first.event) + " " + std::to_string(first.parameter));
+    Expectation event;
+    event.kind = ExpectKind::event;
+    event.event = first.event;
+    event.parameter = first.parameter;
+    event.anyParameter = false;
+    add(lineOrComment(expectStep(event)));
     // One `expect event` judges every event since the one before: the others are named only.
     std::string others;
     for (size_t i = eventsExpected_ + 1; i < sent.size(); ++i)
         if (sent[i].event != first.event || sent[i].parameter != first.parameter)
             others += (others.empty() ? "" : ", ") + hexWord(sent[i].event) + " " + std::to_string(sent[i].parameter) +
                       " from " + sent[i].gauge;
-    if (!others.empty()) add("# and with it: " + others);
+    if (!others.empty()) add(commentLine("and with it: " + others));
     eventsExpected_ = sent.size();
 }
 
@@ -110,22 +180,26 @@ void SessionRecording::passRan() { expectNewEvents(); }
 
 void SessionRecording::set(const ScenarioStep& step) {
     writePasses();
-    add("set " + std::to_string(step.variableId) + " " + numberWord(step.value));
+    add(lineOrComment(setStep(step.variableId, step.value)));
 }
 
 void SessionRecording::clicked(const ScenarioStep& step, const ClickOutcome& outcome) {
     writePasses();
     // A scenario's click takes the panel's point; where it fell in the gauge is for the reader.
-    add(outcome.gauge.empty() ? std::string("# A click where no gauge is:")
-                              : "# A click at " + std::to_string(outcome.gaugeX) + ", " + std::to_string(outcome.gaugeY) +
-                                    " of " + outcome.gauge + ":");
-    add("click " + std::to_string(step.x) + " " + std::to_string(step.y));
+    add(commentLine(outcome.gauge.empty() ? std::string("A click where no gauge is:")
+                                          : "A click at " + std::to_string(outcome.gaugeX) + ", " +
+                                                std::to_string(outcome.gaugeY) + " of " + outcome.gauge + ":"));
+    ScenarioStep click;
+    click.kind = StepKind::click;
+    click.x = step.x;
+    click.y = step.y;
+    add(lineOrComment(click));
     expectNewEvents();
 }
 
 void SessionRecording::note(const ScenarioStep& step) {
     writePasses();
-    add(step.source);
+    add(lineOrComment(step));
 }
 
 void SessionRecording::expectation(const ScenarioStep& step, const Judgement& judged) {
@@ -134,21 +208,27 @@ void SessionRecording::expectation(const ScenarioStep& step, const Judgement& ju
     writePasses();
     if (expected.kind == ExpectKind::event) {
         // Already expected where it was sent; here it would see no event.
-        add("# typed, and " + std::string(judged.met ? "met" : "not met, got " + judged.got) + ": expect " + expected.what);
+        add(commentLine("typed, and " + std::string(judged.met ? "met" : "not met, got " + judged.got) + ": expect " +
+                        expected.what));
         return;
     }
     if (expected.kind == ExpectKind::soundPlaying || expected.kind == ExpectKind::soundQuiet) {
         const std::string replayed = soundExpectation(panel_.passesRun());
-        const std::string typed = expected.kind == ExpectKind::soundPlaying ? "expect sound playing" : "expect sound quiet";
+        const std::string typed = stepLine(soundStep(expected.kind == ExpectKind::soundPlaying));
         if (judged.met && replayed == typed) {
             add(typed);
         } else {
-            add("# typed, and " + std::string(judged.met ? "met, but too near a sound's start or end to replay" : "not met, got " + judged.got) +
-                ": " + typed);
+            add(commentLine("typed, and " +
+                            std::string(judged.met ? "met, but too near a sound's start or end to replay"
+                                                   : "not met, got " + judged.got) +
+                            ": " + typed));
         }
         return;
     }
-    add(judged.met ? "expect " + expected.what : "# typed, and not met, got " + judged.got + ": expect " + expected.what);
+    const std::string line = judged.met ? stepLine(expectStep(expected)) : std::string();
+    add(!line.empty() ? line
+                      : commentLine("typed, and " + std::string(judged.met ? "met" : "not met, got " + judged.got) +
+                                    ": expect " + expected.what));
 }
 
 void SessionRecording::snapshot(const ScenarioStep& step) {
@@ -160,13 +240,19 @@ void SessionRecording::snapshot(const ScenarioStep& step) {
          ++again)
         name = step.name + "-" + std::to_string(again);
     snapshotNames_.push_back(name);
-    add("snapshot " + name + (step.text.empty() ? std::string() : " " + step.text));
+    ScenarioStep snapshot;
+    snapshot.kind = StepKind::snapshot;
+    snapshot.name = name;
+    snapshot.text = step.text;
+    // A caption no line reads back as is left out; the snapshot is not.
+    if (stepLine(snapshot).empty()) snapshot.text.clear();
+    add(lineOrComment(snapshot));
     block("snapshot " + name);
 }
 
 void SessionRecording::comment(const std::string& text) {
     writePasses();
-    add("# " + text);
+    add(commentLine(text));
 }
 
 void SessionRecording::finish() {
@@ -176,30 +262,50 @@ void SessionRecording::finish() {
 
 void SessionRecording::block(const std::string& when) {
     expectNewEvents();
-    add("# What the panel showed at " + when + ", after " + std::to_string(panel_.passesRun()) + " passes:");
+    add(commentLine("What the panel showed at " + when + ", after " + std::to_string(panel_.passesRun()) + " passes:"));
     std::vector<std::string> gauges;
     for (const GaugeState& gauge : panel_.states()) {
         // An expectation names a gauge; a second gauge of that name on the panel cannot be told apart.
         if (std::find(gauges.begin(), gauges.end(), gauge.gauge) != gauges.end()) {
-            add("# (a second gauge " + gauge.gauge + ", which an expectation cannot name apart)");
+            add(commentLine("(a second gauge " + gauge.gauge + ", which an expectation cannot name apart)"));
             continue;
         }
         gauges.push_back(gauge.gauge);
+        Expectation named;
+        named.kind = ExpectKind::shown;
+        named.gauge = gauge.gauge;
+        named.element = 1;
+        if (!gauge.texts.empty() && stepLine(expectStep(named)).empty()) {
+            add(commentLine("(a gauge " + gauge.gauge + ", whose name an expectation cannot hold)"));
+            continue;
+        }
         for (size_t i = 0; i < gauge.texts.size(); ++i) {
             const TextState& text = gauge.texts[i];
-            const std::string element = "expect " + word(gauge.gauge) + " " + std::to_string(i + 1) + " ";
-            const std::string shown = text.hidden ? std::string() : text.text;
-            if (shown.find('"') == std::string::npos)
-                add(element + "text \"" + shown + "\"");
-            else
-                add("# " + text.name + " shows " + shown + ", which a scenario cannot quote");
-            add(element + "colour " + colourName(text.colour));
-            add(element + (text.hidden ? "hidden" : "shown"));
+            Expectation expected;
+            expected.gauge = gauge.gauge;
+            expected.element = static_cast<int>(i + 1);
+            expected.kind = ExpectKind::text;
+            expected.text = text.hidden ? std::string() : text.text;
+            const std::string shows = stepLine(expectStep(expected));
+            expected.kind = ExpectKind::colour;
+            expected.colour = text.colour;
+            const std::string colour = lineOrComment(expectStep(expected));
+            expected.kind = text.hidden ? ExpectKind::hidden : ExpectKind::shown;
+            const std::string shown = lineOrComment(expectStep(expected));
+            add(!shows.empty() ? shows
+                               : commentLine(text.name + " shows " + expected.text +
+                                             ", which a scenario cannot quote"));
+            add(colour);
+            add(shown);
         }
     }
     lines_.push_back(Line{std::string(), panel_.passesRun()});
     // Every event sent is expected where it was sent; a build that sends one more fails here.
-    if (eventsAtBlock_ == panel_.sentEvents().size()) add("expect no event");
+    if (eventsAtBlock_ == panel_.sentEvents().size()) {
+        Expectation none;
+        none.kind = ExpectKind::noEvent;
+        add(lineOrComment(expectStep(none)));
+    }
     eventsAtBlock_ = panel_.sentEvents().size();
     ++blocks_;
 }
@@ -233,6 +339,6 @@ std::string SessionRecording::soundExpectation(int passes) const {
     }
     if (nearEdge) return std::string();
     for (const auto& [buffer, end] : until)
-        if (end > now) return "expect sound playing";
-    return "expect sound quiet";
+        if (end > now) return stepLine(soundStep(true));
+    return stepLine(soundStep(false));
 }

@@ -4,17 +4,11 @@
 #include "common/text_fields.h"
 #include "option_parser.h"
 
-int checkCommand(int argc, char** argv) {
-    static const std::vector<OptionSpec> specs = {
-        {"--only", OptionKind::repeated}, {"--list", OptionKind::flag},     {"--strict", OptionKind::flag},
-        {"--verbose", OptionKind::flag},  {"--seed", OptionKind::value},    {"--repeat", OptionKind::value},
-        {"--timeout", OptionKind::value}, {"--real-sound", OptionKind::flag}, {"--in-process", OptionKind::flag},
-        {"--child", OptionKind::value}, {"--call-timeout", OptionKind::value}, {"--hung", OptionKind::repeated},
-        {"--junit", OptionKind::value}, {"--budget", OptionKind::value}};
+int checkCommand(const CommandSpec& command, int argc, char** argv) {
     ParsedArguments parsed;
     std::string error;
-    if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("check", error);
-    if (parsed.help) return showUsage("check");
+    if (!parseArguments(argc, argv, command.options, &parsed, &error)) return usageError(command, error);
+    if (parsed.help) return showUsage(command);
 
     CheckOptions options;
     for (const std::string& list : parsed.values("--only"))
@@ -28,18 +22,18 @@ int checkCommand(int argc, char** argv) {
     if (const std::string* child = parsed.value("--child")) options.child = *child;
     options.hung = parsed.values("--hung");
     int seed = static_cast<int>(options.seed);
-    if (!readWholeNumberOption(parsed, "--seed", 0, 0x7FFFFFFF, &seed, &error) ||
-        !readWholeNumberOption(parsed, "--repeat", 1, 1000, &options.repeat, &error) ||
-        !readWholeNumberOption(parsed, "--timeout", 1, 86400, &options.timeoutSeconds, &error) ||
-        !readWholeNumberOption(parsed, "--call-timeout", 1, 3600, &options.callTimeoutSeconds, &error) ||
-        !readWholeNumberOption(parsed, "--budget", 1, 10000000, &options.budgetMicroseconds, &error))
-        return usageError("check", error);
+    if (!readWholeNumberOption(parsed, "--seed", &seed, &error) ||
+        !readWholeNumberOption(parsed, "--repeat", &options.repeat, &error) ||
+        !readWholeNumberOption(parsed, "--timeout", &options.timeoutSeconds, &error) ||
+        !readWholeNumberOption(parsed, "--call-timeout", &options.callTimeoutSeconds, &error) ||
+        !readWholeNumberOption(parsed, "--budget", &options.budgetMicroseconds, &error))
+        return usageError(command, error);
     options.seed = static_cast<uint32_t>(seed);
     if (const std::string* junit = parsed.value("--junit")) options.junitPath = *junit;
-    if (parsed.operands.empty() && !options.list) return usageError("check", "no module named");
+    if (parsed.operands.empty() && !options.list) return usageError(command, "no module named");
     // A child judges the one module its parent names.
     if (!options.child.empty() && parsed.operands.size() != 1)
-        return usageError("check", "a check child takes one module");
+        return usageError(command, "a check child takes one module");
     options.paths = parsed.operands;
     if (!parsed.operands.empty()) options.modulePath = parsed.operands[0];
     return runCheck(options);

@@ -1,27 +1,29 @@
-// The commands of panelhost: what each reads from its command line, and the
-// table main() dispatches through.
+// The commands of panelhost: the table main() dispatches through, which
+// declares each command's surface once (see option_parser.h), and what each
+// reads from its command line.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "option_parser.h"
+
 struct PanelhostCommand {
-    const char* name;
-    std::string usage;  // one or more lines, each ending in a newline, the defaults taken from the options structs
-    int (*run)(int argc, char** argv);  // given the arguments after the command's name
+    CommandSpec spec;  // its options and usage, the defaults taken from the options structs
+    int (*run)(const CommandSpec& command, int argc, char** argv);  // given the arguments after the command's name
 };
 
 const std::vector<PanelhostCommand>& panelhostCommands();
 
 // Each command's reading of its arguments, then the command itself.
-int previewCommand(int argc, char** argv);
-int runCommand(int argc, char** argv);
-int liveCommand(int argc, char** argv);
-int diffCommand(int argc, char** argv);
-int checkCommand(int argc, char** argv);
-int benchCommand(int argc, char** argv);
+int previewCommand(const CommandSpec& command, int argc, char** argv);
+int runCommand(const CommandSpec& command, int argc, char** argv);
+int liveCommand(const CommandSpec& command, int argc, char** argv);
+int diffCommand(const CommandSpec& command, int argc, char** argv);
+int checkCommand(const CommandSpec& command, int argc, char** argv);
+int benchCommand(const CommandSpec& command, int argc, char** argv);
 
 // What a command prints for a command-line error, with its usage; exitUsage.
-int usageError(const char* command, const std::string& what);
+int usageError(const CommandSpec& command, const std::string& what);
 // The command's usage on standard output, for --help; exitOk.
-int showUsage(const char* command);
+int showUsage(const CommandSpec& command);

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -32,7 +35,7 @@ namespace {
 
 int runCatchingOwnFaults(const PanelhostCommand& command, int argc, char** argv) {
     try {
-        return command.run(argc, argv);
+        return command.run(command.spec, argc, argv);
     } catch (const std::bad_alloc&) {
         endWithOwnFault("it ran out of memory");
     } catch (const std::exception& error) {
@@ -45,11 +48,9 @@ int runCatchingOwnFaults(const PanelhostCommand& command, int argc, char** argv)
 int usage() {
     std::fputs("usage: ", stderr);
     bool first = true;
+    // The first line of each command's synopsis, lined up under the first.
     for (const PanelhostCommand& command : panelhostCommands()) {
-        // The first line of each command's usage, lined up under the first.
-        const char* usage = command.usage.c_str() + std::strlen("usage: ");
-        const char* end = std::strchr(usage, '\n');
-        std::fprintf(stderr, "%s%.*s\n", first ? "" : "       ", static_cast<int>(end - usage), usage);
+        std::fprintf(stderr, "%s%s\n", first ? "" : "       ", synopsisLines(command.spec).front().c_str());
         first = false;
     }
     return exitUsage;
@@ -59,11 +60,12 @@ int runCommandLine(int argc, char** argv) {
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--version") == 0) return showVersion();
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        for (const PanelhostCommand& command : panelhostCommands()) std::printf("%s\n", command.usage.c_str());
+        for (const PanelhostCommand& command : panelhostCommands())
+            std::printf("%s\n", usageText(command.spec).c_str());
         return exitOk;
     }
     for (const PanelhostCommand& command : panelhostCommands())
-        if (std::strcmp(argv[1], command.name) == 0) {
+        if (std::strcmp(argv[1], command.spec.name) == 0) {
             const int status = runCatchingOwnFaults(command, argc - 2, argv + 2);
             // A module that crashed or hung is left as it was: nothing of it runs again, not even its DllMain.
             if (guardedCallFaulted()) endProcess(status);
@@ -87,6 +89,13 @@ int main() {
     argv.push_back(nullptr);
     // A console shows what panelhost prints as the UTF-8 it is.
     SetConsoleOutputCP(CP_UTF8);
+    // Under Wine what it prints goes to Linux pipes, files and terminals, whose
+    // lines end in LF alone (grep, diff and $(...) would keep a CR); on Windows
+    // the C runtime's CR LF stays.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
     return runCommandLine(argc, argv.data());
 }
 

@@ -1,8 +1,135 @@
 #include "option_parser.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "common/text_fields.h"
+
+namespace {
+
+OptionSpec option(const char* name, const char* form, OptionKind kind, std::string help) {
+    OptionSpec spec;
+    spec.name = name;
+    spec.form = form;
+    spec.kind = kind;
+    spec.help = std::move(help);
+    return spec;
+}
+
+const OptionSpec* specNamed(const std::vector<OptionSpec>& specs, const std::string& name) {
+    for (const OptionSpec& known : specs)
+        if (name == known.name) return &known;
+    return nullptr;
+}
+
+// "--set ID=VALUE", "--strict".
+std::string nameAndForm(const OptionSpec& option) {
+    std::string text = option.name;
+    if (*option.form) text += std::string(" ") + option.form;
+    return text;
+}
+
+// How the synopsis shows an option: "[--set ID=VALUE ...]", "--out FRAME.png".
+std::string synopsisWord(const OptionSpec& option) {
+    std::string word = nameAndForm(option);
+    if (option.kind == OptionKind::repeated) word += " ...";
+    return option.required ? word : "[" + word + "]";
+}
+
+// The lines of a text, a last newline ending the last line, not starting another.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+void replaceAll(std::string* text, const std::string& from, const std::string& to) {
+    for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+        text->replace(at, from.size(), to);
+}
+
+}  // namespace
+
+OptionSpec flagOption(const char* name, std::string help) {
+    return option(name, "", OptionKind::flag, std::move(help));
+}
+
+OptionSpec valueOption(const char* name, const char* form, std::string help) {
+    return option(name, form, OptionKind::value, std::move(help));
+}
+
+OptionSpec repeatedOption(const char* name, const char* form, std::string help) {
+    return option(name, form, OptionKind::repeated, std::move(help));
+}
+
+OptionSpec wholeNumberOption(const char* name, const char* form, int low, int high, int defaultValue,
+                             std::string help) {
+    OptionSpec spec = option(name, form, OptionKind::value, std::move(help));
+    spec.low = low;
+    spec.high = high;
+    spec.defaultText = std::to_string(defaultValue);
+    return spec;
+}
+
+std::vector<std::string> synopsisLines(const CommandSpec& command) {
+    std::vector<std::string> lines(1, std::string("panelhost ") + command.name);
+    // Words are added to the last line, a blank between each.
+    auto add = [&lines](const std::string& word) {
+        std::string& line = lines.back();
+        if (!line.empty()) line += ' ';
+        line += word;
+    };
+    const std::string synopsis = command.synopsis;
+    const size_t at = synopsis.find("{options}");
+    const std::string before = at == std::string::npos ? synopsis : synopsis.substr(0, at);
+    const std::string after = at == std::string::npos ? "" : synopsis.substr(at + std::strlen("{options}"));
+    if (!trim(before).empty()) add(trim(before));
+    if (at != std::string::npos)
+        for (const OptionSpec& option : command.options) {
+            if (option.unlisted) continue;
+            if (option.startsSynopsisLine) lines.emplace_back();
+            add(synopsisWord(option));
+        }
+    if (!trim(after).empty()) add(trim(after));
+    return lines;
+}
+
+std::string optionHelp(const OptionSpec& option) {
+    std::string help = option.help;
+    if (option.hasRange()) replaceAll(&help, "{range}", std::to_string(option.low) + " to " + std::to_string(option.high));
+    replaceAll(&help, "{default}", option.defaultText);
+    return help;
+}
+
+std::string usageText(const CommandSpec& command) {
+    const std::string indent = "  ";
+    std::string text = "usage: ";
+    // The synopsis goes on under its first word after the command's name.
+    const std::string under(std::strlen("usage: panelhost ") + std::strlen(command.name) + 1, ' ');
+    const std::vector<std::string> synopsis = synopsisLines(command);
+    for (size_t i = 0; i < synopsis.size(); ++i) text += (i == 0 ? "" : under) + synopsis[i] + "\n";
+    for (const std::string& line : splitLines(command.about)) text += indent + line + "\n";
+    const std::string wordsIndent = indent + std::string(static_cast<size_t>(command.helpColumn), ' ');
+    for (const OptionSpec& option : command.options) {
+        if (option.unlisted) continue;
+        std::string entry = nameAndForm(option);
+        // The words in their column, or two blanks after a name too long for it.
+        if (entry.size() < static_cast<size_t>(command.helpColumn))
+            entry.resize(static_cast<size_t>(command.helpColumn), ' ');
+        else
+            entry += "  ";
+        std::vector<std::string> help = splitLines(optionHelp(option));
+        if (help.empty()) help.emplace_back();
+        for (size_t i = 0; i < help.size(); ++i) text += (i == 0 ? indent + entry : wordsIndent) + help[i] + "\n";
+    }
+    return text;
+}
 
 bool ParsedArguments::has(const char* name) const { return value(name) != nullptr; }
 
@@ -22,6 +149,7 @@ std::vector<std::string> ParsedArguments::values(const char* name) const {
 bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs, ParsedArguments* parsed,
                     std::string* error) {
     *parsed = ParsedArguments{};
+    parsed->specs = &specs;
     for (int i = 0; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.size() < 2 || word[0] != '-') {
@@ -32,9 +160,7 @@ bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs,
             parsed->help = true;
             return true;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& known : specs)
-            if (word == known.name) spec = &known;
+        const OptionSpec* spec = specNamed(specs, word);
         if (!spec) {
             *error = "unknown option " + word;
             return false;
@@ -56,13 +182,15 @@ bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs,
     return true;
 }
 
-bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int* value,
-                           std::string* error) {
+bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int* value, std::string* error) {
+    const OptionSpec* spec = parsed.specs ? specNamed(*parsed.specs, name) : nullptr;
+    if (!spec || !spec->hasRange())
+        throw std::logic_error(std::string("the command's table declares no whole number ") + name);
     const std::string* text = parsed.value(name);
     if (!text) return true;
-    if (parseWholeNumber(*text, value) && *value >= low && *value <= high) return true;
-    *error = std::string(name) + " wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-             ", got `" + *text + "`";
+    if (parseWholeNumber(*text, value) && *value >= spec->low && *value <= spec->high) return true;
+    *error = std::string(name) + " wants a whole number from " + std::to_string(spec->low) + " to " +
+             std::to_string(spec->high) + ", got `" + *text + "`";
     return false;
 }
 

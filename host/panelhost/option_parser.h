@@ -1,5 +1,8 @@
-// The one reading of a command line that every panelhost command shares:
-// options by name, each taking a value or not, and the operands between them.
+// The one declaration of a command's surface that every panelhost command
+// shares: its options (name, the form of the value, kind, range, default and
+// help words), its operands and what it does. The reading of a command line,
+// the range checks and the usage text are all made from it, so a name, a
+// range or a default is written once. Plain C++: it builds on any machine.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +17,65 @@ enum class OptionKind {
 };
 
 struct OptionSpec {
-    const char* name;
-    OptionKind kind;
+    const char* name = "";  // "--passes"
+    const char* form = "";  // the value as the usage shows it ("N", "ID=VALUE"); "" for a flag
+    OptionKind kind = OptionKind::flag;
+    // Its words in the usage. "{range}" stands for "LOW to HIGH", "{default}"
+    // for defaultText; a newline goes on in the next line, under the words.
+    std::string help;
+    std::string defaultText;  // the options struct's value, as the usage shows it
+    // A whole number from low to high (decimal); no range when high < low.
+    int low = 0, high = -1;
+    bool required = false;         // shown without brackets in the synopsis
+    bool startsSynopsisLine = false;  // the synopsis goes on in a new line before it
+    bool unlisted = false;  // read, but not in the usage: a word between panelhost processes, not for users
+
+    bool hasRange() const { return low <= high; }
+    OptionSpec& defaultsTo(std::string text) {
+        defaultText = std::move(text);
+        return *this;
+    }
+    OptionSpec& mustBeGiven() {
+        required = true;
+        return *this;
+    }
+    OptionSpec& onNewSynopsisLine() {
+        startsSynopsisLine = true;
+        return *this;
+    }
+    OptionSpec& notInUsage() {
+        unlisted = true;
+        return *this;
+    }
 };
+
+OptionSpec flagOption(const char* name, std::string help);
+OptionSpec valueOption(const char* name, const char* form, std::string help);
+OptionSpec repeatedOption(const char* name, const char* form, std::string help);
+// A value option read as a whole number from low to high; the default is the
+// options struct's number.
+OptionSpec wholeNumberOption(const char* name, const char* form, int low, int high, int defaultValue,
+                             std::string help);
+
+struct CommandSpec {
+    const char* name = "";  // "preview", as typed after "panelhost"
+    // What follows "panelhost NAME" in the synopsis; "{options}" stands for
+    // every listed option, each in brackets unless required, in the table's order.
+    const char* synopsis = "";
+    // The lines between the synopsis and the options: what it does, its exit
+    // codes. Each line ends in a newline; the usage indents them.
+    std::string about;
+    int helpColumn = 20;  // where the options' words start, counted after the indent
+    std::vector<OptionSpec> options;
+};
+
+// The synopsis, "panelhost NAME ..." first, then the lines it goes on in (not indented).
+std::vector<std::string> synopsisLines(const CommandSpec& command);
+// "usage: " and the synopsis (its later lines under its first operand), the
+// about lines, and one entry per option; every line ends in a newline.
+std::string usageText(const CommandSpec& command);
+// An option's words with "{range}" and "{default}" filled in.
+std::string optionHelp(const OptionSpec& option);
 
 struct ParsedArguments {
     struct Given {
@@ -25,6 +84,7 @@ struct ParsedArguments {
     std::vector<Given> options;         // in the order given
     std::vector<std::string> operands;  // everything that is not an option or its value
     bool help = false;                  // --help or -h was given: nothing else counts
+    const std::vector<OptionSpec>* specs = nullptr;  // what the line was read against
 
     bool has(const char* name) const;
     // The value of an option (the first, for a repeated one), or null.
@@ -35,15 +95,15 @@ struct ParsedArguments {
 // A word that starts with '-' (other than "-" itself) names an option. False
 // with the reason in *error for an option the command does not know, one
 // whose value is missing, and one given twice that is not `repeated`.
-// --help or -h stops the reading with `help` set.
+// --help or -h stops the reading with `help` set. `specs` must outlive `parsed`.
 bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs, ParsedArguments* parsed,
                     std::string* error);
 
-// A whole number from `low` to `high` (decimal) given for `name`; *value, the
-// options struct's default, is left as it is when the option is absent. False
-// with the reason in *error.
-bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int low, int high, int* value,
-                           std::string* error);
+// The whole number given for `name`, within the range its spec declares;
+// *value, the options struct's default, is left as it is when the option is
+// absent. False with the reason in *error. Throws std::logic_error for a
+// name whose spec declares no range: a fault of the table, not of the input.
+bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int* value, std::string* error);
 
 // Every `--set ID=VALUE` given (a variable number, then a number), in order.
 // False with the reason in *error for one that is not of that form.

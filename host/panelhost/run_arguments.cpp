@@ -4,25 +4,22 @@
 #include "option_parser.h"
 #include "preview/scenario_command.h"
 
-int runCommand(int argc, char** argv) {
-    static const std::vector<OptionSpec> specs = {
-        {"--out", OptionKind::value}, {"--modules", OptionKind::value}, {"--unpaced", OptionKind::flag},
-        {"--timeout", OptionKind::value}};
+int runCommand(const CommandSpec& command, int argc, char** argv) {
     ParsedArguments parsed;
     std::string error;
-    if (!parseArguments(argc, argv, specs, &parsed, &error)) return usageError("run", error);
-    if (parsed.help) return showUsage("run");
+    if (!parseArguments(argc, argv, command.options, &parsed, &error)) return usageError(command, error);
+    if (parsed.help) return showUsage(command);
     if (parsed.operands.size() > 1)
-        return usageError("run", "one scenario file only, got a second: " + parsed.operands[1]);
-    if (parsed.operands.empty()) return usageError("run", "name a scenario file");
+        return usageError(command, "one scenario file only, got a second: " + parsed.operands[1]);
+    if (parsed.operands.empty()) return usageError(command, "name a scenario file");
 
     RunOptions options;
     options.scenario = parsed.operands[0];
     const std::string* modules = parsed.value("--modules");
     options.modulesFolder = modules ? *modules : folderOf(options.scenario);
     options.unpaced = parsed.has("--unpaced");
-    if (!readWholeNumberOption(parsed, "--timeout", 1, 3600, &options.routineTimeoutSeconds, &error))
-        return usageError("run", error);
+    if (!readWholeNumberOption(parsed, "--timeout", &options.routineTimeoutSeconds, &error))
+        return usageError(command, error);
     if (const std::string* out = parsed.value("--out"); out && !out->empty()) {
         options.out = *out;
     } else {

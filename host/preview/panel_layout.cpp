@@ -16,6 +16,9 @@ const std::string placeForm = "`gaugeNN=Module!Gauge, x, y` with x and y from 0 
                               std::to_string(maximumPictureSide) + " x " + std::to_string(maximumPictureSide) +
                               " pixels)";
 
+const std::string moduleNameForm =
+    "a module's file name without .gau before the `!`, no folder or path: a panel's modules are all in its modules folder";
+
 bool isGaugeKey(const std::string& key) {
     if (key.size() < 6 || lowerCase(key.substr(0, 5)) != "gauge") return false;
     for (size_t i = 5; i < key.size(); ++i)
@@ -36,6 +39,10 @@ PanelGaugeEntry parseGaugeValue(const std::string& value, const std::string& fil
     if (entry.x < 0 || entry.y < 0 || entry.x >= maximumPictureSide || entry.y >= maximumPictureSide)
         failAtLine(file, line, placeForm, wholeLine);
     const std::string moduleName = fields[0].substr(0, bang);
+    // The host's panel names a module of its gauges folder, never a path: a
+    // panel passed around must not load a file from anywhere else.
+    if (moduleName.find_first_of("/\\:") != std::string::npos || moduleName == "." || moduleName == "..")
+        failAtLine(file, line, moduleNameForm, wholeLine);
     entry.modulePath = resolvePath(modulesFolder, moduleName + ".gau");
     entry.gaugeName = fields[0].substr(bang + 1);
     entry.namedAt = file + ":" + std::to_string(line);

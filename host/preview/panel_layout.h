@@ -5,7 +5,8 @@
 //   gauge00=Brenlow!Brenlow, 10, 10
 //   gauge01=Quillet!Tavrin, 150, 10
 //
-// Each gauge line names a module file (without ".gau"), a gauge it holds and
+// Each gauge line names a module file (without ".gau", and without a folder:
+// it is looked up in the modules folder, never elsewhere), a gauge it holds and
 // the gauge's top-left corner on the panel, from 0 to maximumPictureSide - 1,
 // and the whole gauge must lie within maximumPictureSide. Comments start with // or ;.
 // Only [Window00] is read; other sections and keys are the host's and are

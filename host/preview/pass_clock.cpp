@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "common/clock.h"
+
 namespace {
 
 constexpr double stallSeconds = 2.0;
@@ -44,12 +46,7 @@ std::string PassClock::describe() const {
     return "not paced";
 }
 
-double PassClock::wallSeconds() const {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+double PassClock::wallSeconds() const { return secondsNow(); }
 
 double PassClock::now() {
     switch (kind_) {

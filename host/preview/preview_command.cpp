@@ -6,8 +6,8 @@
 
 #include "command_error.h"
 #include "common/file_bytes.h"
-#include "common/input_in_use.h"
 #include "panel.h"
+#include "panel_command.h"
 #include "png_file.h"
 #include "state_summary.h"
 
@@ -61,17 +61,10 @@ int preview(const PreviewOptions& options) {
 }  // namespace
 
 int runPreview(const PreviewOptions& options) {
-    startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
-    // What a fault in panelhost's own code would have been running, should one ever happen.
-    InputInUse running((isPanelFileName(options.target) ? "the panel file " : "the module ") + options.target);
-    try {
-        return preview(options);
-    } catch (const CommandError& error) {
-        std::fprintf(stderr, "panelhost preview: %s\n", error.message.c_str());
-        return error.exitCode;
-    } catch (const GaugeFailure& failure) {
-        std::fprintf(stderr, "panelhost preview: %s\n", failure.message.c_str());
-        std::printf("%s\n", panelLeavesUnchecked);
-        return exitContractBroken;
-    }
+    PanelCommandFrame frame;
+    frame.command = "preview";
+    frame.routineTimeoutSeconds = options.routineTimeoutSeconds;
+    frame.reading = (isPanelFileName(options.target) ? "the panel file " : "the module ") + options.target;
+    frame.pointToCheckAfterFailure = true;
+    return runPanelCommand(frame, [&](ModuleCopies&) { return preview(options); });
 }

@@ -438,7 +438,8 @@ std::string traceText(const std::vector<TraceEntry>& trace) {
 }
 
 std::string reportHtml(const RunRecord& run) {
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+    std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">" +
+                       contentSecurityPolicyMeta(seekScript) +
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
                        escapeHtml(run.title) + "</title><link rel=\"icon\" href=\"data:,\"><style>" + style +
                        "</style></head><body>\n<h1>" + escapeHtml(run.title) + "</h1>\n";

@@ -15,11 +15,11 @@
 #include "command_error.h"
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
-#include "common/input_in_use.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
 #include "output_folder.h"
 #include "panel.h"
+#include "panel_command.h"
 #include "pass_clock.h"
 #include "png_file.h"
 #include "run_report.h"
@@ -426,20 +426,14 @@ private:
 }  // namespace
 
 int runScenario(const RunOptions& options) {
-    startGuard(FaultPolicy::recover, options.routineTimeoutSeconds);
-    // What a fault in panelhost's own code would have been running, should one ever happen.
-    InputInUse running("the scenario file " + options.scenario);
-    try {
+    PanelCommandFrame frame;
+    frame.command = "run";
+    frame.routineTimeoutSeconds = options.routineTimeoutSeconds;
+    frame.reading = "the scenario file " + options.scenario;
+    frame.pointToCheckAfterFailure = true;
+    return runPanelCommand(frame, [&](ModuleCopies&) {
         const Scenario scenario = readScenarioFile(options.scenario, options.modulesFolder);
         ScenarioRun run(options, scenario);
         return run.run();
-    } catch (const CommandError& error) {
-        std::fprintf(stderr, "panelhost run: %s\n", error.message.c_str());
-        return error.exitCode;
-    } catch (const GaugeFailure& failure) {
-        // While loading, before any step: nothing to report but this.
-        std::fprintf(stderr, "panelhost run: %s\n", failure.message.c_str());
-        std::printf("%s\n", panelLeavesUnchecked);
-        return exitContractBroken;
-    }
+    });
 }

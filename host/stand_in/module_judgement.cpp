@@ -37,9 +37,9 @@ public:
         : pe_(pe), image_(pe, pe.imageBase, name), judgement_(judgement) {}
 
     void fileLayout() {
-        if (pe_.machine != pe::machineI386)
-            damage(DamageFoundIn::loader, "it is not a 32-bit x86 module (machine " + hexNumber(pe_.machine) + ")");
-        if (!(pe_.characteristics & pe::fileDll)) damage(DamageFoundIn::loader, "it is a program, not a DLL");
+        const ModuleKind kind = moduleKindOf(pe_);
+        if (!kind.x86) damage(DamageFoundIn::loader, "it is not a 32-bit x86 module (machine " + hexNumber(pe_.machine) + ")");
+        if (!kind.dll) damage(DamageFoundIn::loader, "it is a program, not a DLL");
         if (!pe_.sizeOfImage || pe_.sizeOfImage > moduleFileLimit.bytes)
             damage(DamageFoundIn::loader, "its image claims " + number(pe_.sizeOfImage) + " bytes of memory; " +
                                               moduleFileLimit.what + " takes 1 to " + number(moduleFileLimit.bytes));

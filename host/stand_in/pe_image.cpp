@@ -222,11 +222,12 @@ void PeImage::readImports() {
             if (!entry) break;
             PeImportedFunction function;
             function.slotRva = slotRva;
-            if (!lookup)
-                function.name = "#?";
-            else if (entry & pe::ordinalFlag)
-                function.name = "#" + std::to_string(entry & 0xFFFF);
-            else if (!readString(entry + 2, longestName, &function.name))
+            if (!lookup) {
+                function.by = ImportedBy::unknown;
+            } else if (entry & pe::ordinalFlag) {
+                function.by = ImportedBy::ordinal;
+                function.ordinal = static_cast<uint16_t>(entry & 0xFFFF);
+            } else if (!readString(entry + 2, longestName, &function.name))
                 problems.push_back("a function imported from " + dll.name + " has an unreadable name");
             dll.functions.push_back(function);
         }
@@ -389,6 +390,22 @@ const PeResource* PeImage::findResource(uint32_t type, uint32_t id) const {
         if (resource.typeName.empty() && resource.type == type && resource.name.empty() && resource.id == id)
             return &resource;
     return nullptr;
+}
+
+std::string PeImportedFunction::inWords() const {
+    switch (by) {
+    case ImportedBy::name: return name;
+    case ImportedBy::ordinal: return "#" + std::to_string(ordinal);
+    case ImportedBy::unknown: break;
+    }
+    return "#?";
+}
+
+ModuleKind moduleKindOf(const PeImage& image) {
+    ModuleKind kind;
+    kind.x86 = image.machine == pe::machineI386;
+    kind.dll = (image.characteristics & pe::fileDll) != 0;
+    return kind;
 }
 
 bool sameDllName(const std::string& a, const std::string& b) {

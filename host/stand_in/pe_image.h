@@ -26,9 +26,21 @@ struct PeSection {
     uint32_t span() const { return virtualSize ? virtualSize : rawSize; }
 };
 
+// How a module names a function it imports.
+enum class ImportedBy {
+    name,
+    ordinal,  // its number in the DLL's export table
+    unknown,  // a mapped module without a lookup table: the loader has bound the slot over its name
+};
+
 struct PeImportedFunction {
-    std::string name;    // by name, or "#ordinal"
+    ImportedBy by = ImportedBy::name;
+    std::string name;      // when by name
+    uint16_t ordinal = 0;  // when by ordinal
     uint32_t slotRva = 0;  // its entry in the import address table, which the loader fills
+
+    // The name, or "#ordinal" ("#?" when unknown): for words only.
+    std::string inWords() const;
 };
 
 struct PeImportedDll {
@@ -116,6 +128,16 @@ private:
     uint64_t size_ = 0;
     bool mapped_ = false;
 };
+
+// What a module must be before anything else about it matters: a DLL for a
+// 32-bit x86 machine. The two halves are told apart, so each place can say
+// which one a file fails.
+struct ModuleKind {
+    bool x86 = false;  // built for a 32-bit x86 machine
+    bool dll = false;  // marked as a DLL, not a program
+    bool x86Dll() const { return x86 && dll; }
+};
+ModuleKind moduleKindOf(const PeImage& image);
 
 // DLL names compare without regard to case, as Windows' loader compares them.
 bool sameDllName(const std::string& a, const std::string& b);

@@ -4,8 +4,8 @@
 
 #include "common/text_format.h"
 
-const char* serviceName(HostService service) {
-    switch (service) {
+const char* serviceInSlot(uint32_t slot) {
+    switch (static_cast<HostService>(slot)) {
     case HostService::queryElements: return "queryElements";
     case HostService::installElements: return "installElements";
     case HostService::initialiseElements: return "initialiseElements";
@@ -20,7 +20,12 @@ const char* serviceName(HostService service) {
     case HostService::initialiseVariable: return "initialiseVariable";
     case HostService::refreshVariable: return "refreshVariable";
     }
-    return "unknown service";
+    return nullptr;
+}
+
+const char* serviceName(HostService service) {
+    const char* name = serviceInSlot(static_cast<uint32_t>(service));
+    return name ? name : "unknown service";
 }
 
 std::string describeCall(HostService service, const std::vector<uint32_t>& arguments, const char* moreArguments) {

@@ -22,6 +22,8 @@ enum class HostService : uint32_t {
 };
 
 const char* serviceName(HostService service);
+// The name of the service in that slot of the service record; null for a slot that holds none.
+const char* serviceInSlot(uint32_t slot);
 
 struct ServiceCall {
     HostService service;

@@ -32,6 +32,11 @@ struct ImageRecord {
 };
 constexpr uint32_t imageRecordSignature = 0x474D4948;  // "HIMG"
 
+// The mouse flags a click carries, in the simulator's bits: the one bit a
+// region's event mask must hold for a click to reach its handler (Quillet's
+// click region asks for it).
+constexpr uint32_t clickMouseFlags = 0x20000000;
+
 // One run of a text element's callback inside updateElements.
 struct CallbackRun {
     TextElement* element;
@@ -132,7 +137,7 @@ public:
 
     // A click at a point of the gauge (pixels from its top-left corner) runs the
     // handler of the innermost registered region under it. False when none did.
-    bool click(int32_t x, int32_t y, uint32_t mouseFlags = 0x20000000);
+    bool click(int32_t x, int32_t y, uint32_t mouseFlags = clickMouseFlags);
 
     // Called by the services; public so the slot functions can reach them.
     void record(ServiceCall call) { calls_.push_back(std::move(call)); }

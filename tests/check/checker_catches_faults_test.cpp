@@ -10,8 +10,12 @@
 #include <chrono>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include "common/command_line.h"
+#include "common/launched_program.h"
 
 namespace {
 
@@ -28,24 +32,21 @@ struct CheckRun {
     }
 };
 
+// `options` are words between single spaces ("--only time --budget 200000").
 CheckRun runCheckOn(const std::string& path, const std::string& options) {
     CheckRun run;
-    std::string command = "\"" + panelhost + "\" check " + options + " \"" + path + "\"";
+    std::vector<std::string> words = {panelhost, "check"};
+    std::istringstream split(options);
+    for (std::string word; split >> word;) words.push_back(word);
+    words.push_back(path);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
     if (!CreatePipe(&read, &write, &inherit, 0)) return run;
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write;
-    startup.hStdError = write;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    LaunchedProgram process;
+    if (!process.start(words, {nullptr, write, write})) {
         run.exitCode = 0xDEADBEEF;
-        run.output = "could not start: " + command;
+        run.output = "could not start: " + commandLine(words);
         CloseHandle(read);
         CloseHandle(write);
         return run;
@@ -54,10 +55,8 @@ CheckRun runCheckOn(const std::string& path, const std::string& options) {
     char chunk[4096];
     DWORD got;
     while (ReadFile(read, chunk, sizeof chunk, &got, nullptr) && got) run.output.append(chunk, got);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    process.wait(-1);
+    run.exitCode = process.exitCode();
     CloseHandle(read);
     return run;
 }

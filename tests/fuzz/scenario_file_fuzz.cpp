@@ -1,7 +1,8 @@
 // libFuzzer harness for the scenario reader, and the step reader live's
 // standard input goes through: any bytes, split into lines as panelhost
 // splits them. What it reads is a scenario of well-formed steps, or a
-// malformed-scenario error (exit 3) whose words hold no NUL.
+// malformed-scenario error (exit 3) whose words hold no NUL; a step it reads
+// that live --record writes back reads again as the same line.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& line : lines) {
         ScenarioStep step;
         std::string expected;
-        if (!readStepLine(line, &step, &expected)) require(!expected.empty(), "a step not read says what was expected");
+        if (!readStepLine(line, &step, &expected)) {
+            require(!expected.empty(), "a step not read says what was expected");
+            continue;
+        }
+        // The recorder's writer: a line it writes is one line, and reads back as one that writes the same.
+        std::string written, again;
+        if (!writeStepLine(step, &written)) continue;
+        require(written.find_first_of(std::string("\r\n\0", 3)) == std::string::npos, "a written step is one line");
+        ScenarioStep read;
+        require(readStepLine(written, &read, &expected), "a written step reads back");
+        require(writeStepLine(read, &again) && again == written, "a step read back writes the same line");
     }
     return 0;
 }

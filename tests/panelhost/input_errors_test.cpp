@@ -192,8 +192,21 @@ TEST(InputErrors, MalformedPanelFilesSayFileAndLine) {
     const std::string empty = writeTextFile(toolPaths().scratch + "/empty.cfg", "[Window01]\ngauge00=Brenlow!Brenlow, 0, 0\n");
     const std::string wrongGauge = writeTextFile(toolPaths().scratch + "/wrong-gauge.cfg",
                                                  "[Window00]\ngauge00=Quillet!Quillet, 0, 0\n");
+    const std::string outside = writeTextFile(toolPaths().scratch + "/outside.cfg",
+                                              "[Window00]\ngauge00=../elsewhere/Brenlow!Brenlow, 0, 0\n");
+    const std::string absolute = writeTextFile(toolPaths().scratch + "/absolute.cfg",
+                                               "[Window00]\ngauge00=" + modules + "/Brenlow!Brenlow, 0, 0\n");
+    const std::string drive = writeTextFile(toolPaths().scratch + "/drive.cfg",
+                                            "[Window00]\ngauge00=Z:Brenlow!Brenlow, 0, 0\n");
     const std::string out = scratchPng("panel-refused");
+    const std::string notAPath = "expected a module's file name without .gau before the `!`, no folder or path";
     const ErrorCase cases[] = {
+        {"a module up and out of the modules folder", {"preview", outside, "--modules", modules, "--out", out},
+         badInputFile, outside + ":2: " + notAPath},
+        {"a module by an absolute path", {"preview", absolute, "--modules", modules, "--out", out}, badInputFile,
+         absolute + ":2: " + notAPath},
+        {"a module on a drive", {"preview", drive, "--modules", modules, "--out", out}, badInputFile,
+         drive + ":2: " + notAPath},
         {"a gauge line without module!gauge", {"preview", noBang, "--modules", modules, "--out", out}, badInputFile,
          noBang + ":2: expected `gaugeNN=Module!Gauge, x, y`"},
         {"one module twice", {"preview", twice, "--modules", modules, "--out", out}, badInputFile,

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/command_line.h"
+#include "common/launched_program.h"
 #include "common/wide_text.h"
 
 namespace {
@@ -31,31 +32,19 @@ ToolRun runPanelhost(const std::vector<std::string>& arguments, const std::strin
     const std::string stem = paths.scratch + "/run" + std::to_string(++runs);
     std::vector<std::string> words = {paths.panelhost};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::string commandLine = ::commandLine(words);
 
     HANDLE out = inheritableFile(stem + ".out");
     HANDLE err = inheritableFile(stem + ".err");
     HANDLE in = input.empty() ? nullptr : inheritableFile(writeTextFile(stem + ".in", input), true);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in ? in : GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process = {};
-    std::wstring line = wideFromUtf8(commandLine);
     ToolRun run;
     const DWORD start = GetTickCount();
-    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
+    LaunchedProgram process;
+    if (process.start(words, {in ? in : GetStdHandle(STD_INPUT_HANDLE), out, err})) {
+        process.wait(-1);
         lastSeconds = (GetTickCount() - start) / 1000.0;
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        run.exitCode = static_cast<int>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        run.exitCode = static_cast<int>(process.exitCode());
     } else {
-        run.err = "could not start " + commandLine;
+        run.err = "could not start " + commandLine(words);
     }
     CloseHandle(out);
     CloseHandle(err);

@@ -29,7 +29,7 @@ TEST_F(QuilletRecords, LinkageAndImportTable) {
 
 // The module's own value, read before any host writes its services' address there.
 TEST(QuilletLoadState, TheImportTableEntryIsNullUntilTheHostFillsIt) {
-    HMODULE quillet = LoadLibraryA(gaugeModulePathInCodePage().c_str());
+    HMODULE quillet = loadLibraryByUtf8Path(gaugeModulePath());
     ASSERT_NE(quillet, nullptr) << gaugeModulePath();
     const auto* table = reinterpret_cast<const ImportEntry*>(GetProcAddress(quillet, "ImportTable"));
     ASSERT_NE(table, nullptr);

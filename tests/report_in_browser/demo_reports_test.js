@@ -245,7 +245,27 @@ const pageFacts = async () => {
                  written: written ? written.innerText : null, says: item.innerText,
                  besideSnapshot: !!(section && section.querySelector('img')), hasTexts: !!table, shown };
     });
-    return { images, hasAudio: !!audio, markedFailed, duration, counts, lowContrast, links, traceLinks, expectations,
+    // The page holds itself to a policy, and its own script runs under it: a
+    // mark of the timeline moves the player there.
+    const policyMeta = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
+    let seekMoved = null;
+    const marks = [...document.querySelectorAll('[data-seek]')]
+        .filter((mark) => parseFloat(mark.getAttribute('data-seek')) > 0.05);
+    if (audio && marks.length && Number.isFinite(duration)) {
+        const to = Math.min(parseFloat(marks[0].getAttribute('data-seek')), duration);
+        audio.currentTime = 0;
+        marks[0].dispatchEvent(new MouseEvent('click', { bubbles: true }));
+        seekMoved = Math.abs(audio.currentTime - to) < 0.05;
+    }
+    // A script that is not the page's own, as a slip of the escaping would let in, does not run.
+    window.injectedScriptRan = false;
+    const injected = document.createElement('script');
+    injected.textContent = 'window.injectedScriptRan = true;';
+    document.body.appendChild(injected);
+    const injectedScriptRan = window.injectedScriptRan;
+    injected.remove();
+    return { policy: policyMeta ? policyMeta.getAttribute('content') : null, seekMoved, injectedScriptRan,
+             images, hasAudio: !!audio, markedFailed, duration, counts, lowContrast, links, traceLinks, expectations,
              lang: document.documentElement.getAttribute('lang'), html: document.documentElement.outerHTML,
              says: document.body.innerText };
 };
@@ -379,7 +399,14 @@ async function checkReport(browser, run, problems) {
             fail(element + ' is not among the text elements beside line ' + line);
     });
 
-    for (const error of consoleErrors) fail('console error: ' + error);
+    if (!facts.policy || !facts.policy.includes("default-src 'none'"))
+        fail('no Content-Security-Policy that allows nothing by default: ' + facts.policy);
+    if (facts.injectedScriptRan) fail('a script that is not the page\'s own ran');
+    if (facts.seekMoved === false) fail('a click on a mark of the timeline did not move the player');
+    // The one refusal the policy should have made: the script put in above.
+    let refusals = 0;
+    for (const error of consoleErrors)
+        if (!(/Content Security Policy/.test(error) && ++refusals === 1)) fail('console error: ' + error);
     if (facts.lang !== 'en') fail('no lang="en" on the page');
     for (const low of facts.lowContrast.slice(0, 5)) fail('text contrast below 4.5:1: ' + low);
     if (facts.markedFailed !== run.failed)

@@ -42,7 +42,7 @@ double hertz(int bin) { return double(bin) * sampleRate / sampleCount; }
 class GearWarning : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        HMODULE module = LoadLibraryA(gaugeModulePathInCodePage().c_str());
+        HMODULE module = loadLibraryByUtf8Path(gaugeModulePath());
         if (!module) return;
         wave = resourceBytes(module, "WAV", "GEAR_WARNING", usEnglish);
         FreeLibrary(module);

@@ -69,7 +69,7 @@ std::string programPath() {
 
 class SoundPlayer : public testing::Test {
 protected:
-    static void SetUpTestSuite() { brenlow = LoadLibraryA(gaugeModulePathInCodePage().c_str()); }
+    static void SetUpTestSuite() { brenlow = loadLibraryByUtf8Path(gaugeModulePath()); }
 
     void SetUp() override {
         sound = scriptedSound();

@@ -85,7 +85,7 @@ protected:
         }
         probe->Release();
 
-        brenlow = LoadLibraryA(gaugeModulePathInCodePage().c_str());
+        brenlow = loadLibraryByUtf8Path(gaugeModulePath());
         ASSERT_NE(brenlow, nullptr) << "could not load " << gaugeModulePath();
         warning = warningSamples(brenlow);
         ASSERT_FALSE(warning.empty()) << "Brenlow.gau has no readable GEAR_WARNING wave";
