@@ -69,12 +69,15 @@ test: build fuzz-build
 # (cmake/Showcase.cmake), which runs panelhost through the launcher a user
 # runs: under Wine in this build's prefix, with the sound it plays captured to
 # a file, so no sound card is needed and `run` saves what DirectSound played.
+# What each needs is built first by name: a build folder configured before
+# these targets existed learns of them then.
 DEMO_DIR := $(BUILD_PATH)/demo
 DEMO_SCENARIOS := gear_cycle trim_sweep both_gauges
 
 # Builds just the modules and panelhost, then runs the scenarios of scenarios/:
 # one line per snapshot here, a report with pictures and sound for each.
 demo: configure
+	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges panelhost
 	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target demo
 	@echo; echo "Open the reports in a browser:"; \
 		for scenario in $(DEMO_SCENARIOS); do echo "  $(DEMO_DIR)/$$scenario/report.html"; done
@@ -83,11 +86,13 @@ demo: configure
 # the top of a report as headless Chromium draws it, and the live window.
 .PHONY: screenshots
 screenshots: configure
+	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges panelhost
 	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target screenshots
 
 # Each module weighed against its floor (build/floor/).
 .PHONY: bench
 bench: configure
+	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges floors panelhost
 	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target bench
 
 # Only what the build made: the build folder (when it is one,
