@@ -65,6 +65,13 @@ CheckRun runCheck(const std::string& fixture, const std::string& options) {
     return runCheckOn(fixtures + "/" + fixture + ".gau", options);
 }
 
+// The whole battery on the control, which more than one test reads: run once,
+// as it starts a child (and its Wine process) for every check.
+const CheckRun& wellBehavedRun() {
+    static const CheckRun run = runCheck("WellBehaved", "");
+    return run;
+}
+
 // The summary's count of causes is the causes printed: each "cause N:" line,
 // and each failing check whose line names no cause, which is a cause of its own.
 void expectCausesCounted(const CheckRun& run) {
@@ -280,7 +287,7 @@ TEST(Checker, EveryCheckIsSeenFailing) {
 
 // The control passes everything, so each fault above is the fixture's own.
 TEST(Checker, PassesTheWellBehavedFixture) {
-    const CheckRun run = runCheck("WellBehaved", "");
+    const CheckRun& run = wellBehavedRun();
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n(\\d+) checks: \\1 passed, 0 with warnings, 0 failed")))
         << run.output;
@@ -288,7 +295,7 @@ TEST(Checker, PassesTheWellBehavedFixture) {
 
 // A crash ends one check's child, not the run: every later check still reports.
 TEST(Checker, GoesOnAfterACrash) {
-    const CheckRun control = runCheck("WellBehaved", "");
+    const CheckRun& control = wellBehavedRun();
     const CheckRun crashing = runCheck("CrashingCallback", "");
     EXPECT_EQ(crashing.exitCode, 1u) << crashing.output;
     std::smatch total;
