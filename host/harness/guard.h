@@ -37,7 +37,8 @@ enum class FaultPolicy { recover, reportAndEnd };
 // value: what a hang is known by), and how it failed.
 struct FaultReport {
     void (*crashed)(const char* routine, const RoutineCall& key, const char* how);
-    void (*hung)(const char* routine, const RoutineCall& key, unsigned seconds);
+    // `how`, when given, is what it was found waiting in ("opened a modal window ...").
+    void (*hung)(const char* routine, const RoutineCall& key, unsigned seconds, const char* how);
     // The whole run's time is up while `routine` (or the checker's own code)
     // had been running for `runningMs`: calls that return, but slowly.
     void (*overran)(const char* routine, unsigned seconds, unsigned runningMs);
@@ -129,6 +130,11 @@ bool guardedCallFaulted();
 // The line panelhost ends with when its own code fails, not a gauge's: `how`,
 // and the input it was reading. Into `text`, without the heap; returns it.
 char* ownFaultLine(const char* how, const char* reading, char* text, size_t room);
+
+// The first exception raised inside the module of this file name
+// ("Fixture.gau") on the panel's thread during the last load (DllMain runs
+// there, and the loader only fails the load), in words; null for none.
+const char* exceptionWhileLoading(const char* fileName);
 
 // "access violation", "stack overflow": an exception code in words.
 const char* exceptionName(unsigned long code);
