@@ -11,6 +11,10 @@
 //     code (never in Windows' or the host's, which may hold a lock), sent back
 //     the same way. The module's state is then unknown: call nothing of it
 //     again, and end the process with endProcess() rather than unloading it.
+//     A stack overflow is sent back the same way, but leaves the thread
+//     without its guard page: the first guarded call after it ends the process.
+//     A routine past its time that waits in a modal window of its thread
+//     cannot be sent back: it is named with the window's title, and the process ends.
 //   - reportAndEnd (a check child): the fault is told to the parent through
 //     the FaultReport and the process ends; the parent goes on with the next check.
 // No debugger is ever started and no dialog shown.
