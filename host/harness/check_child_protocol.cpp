@@ -43,7 +43,7 @@ void reportHang(const char* routine, const RoutineCall& key, unsigned seconds, c
         std::snprintf(text, sizeof text, "%s: %s", routine, how);
     else
         std::snprintf(text, sizeof text, "%s: did not return within %u s (hung)", routine, seconds);
-    std::snprintf(cause, sizeof cause, "%s hangs", keyWords(key));
+    std::snprintf(cause, sizeof cause, how ? "%s does not return" : "%s hangs", keyWords(key));
     writeFinding(Outcome::failure, text, cause);
 }
 

@@ -440,6 +440,19 @@ DWORD WINAPI watchdog(void*) {
         }
         RoutineScope* scope = innermost;
         const LONG seen = generation;
+        // The panel's thread gone inside a routine (ExitThread, or a fault
+        // Windows could not hand on): nothing is left to wait for.
+        if (scope && WaitForSingleObject(callingThread, 0) == WAIT_OBJECT_0) {
+            static const char ended[] = "ended the thread it was called on, and never returned";
+            if (policy == FaultPolicy::reportAndEnd) {
+                report->hung(describeRunning(scope), keyOf(scope), static_cast<unsigned>(scope->timeoutMs / 1000), ended);
+                TerminateProcess(GetCurrentProcess(), exitModuleHung);
+            }
+            static char line[1200];
+            std::snprintf(line, sizeof line, "panelhost: %s: %s; ending here\n", describeRunning(scope), ended);
+            writeError(line);
+            TerminateProcess(GetCurrentProcess(), exitContractBroken);
+        }
         if (!scope || !scope->timeoutMs || now - scope->startTick < scope->timeoutMs) continue;
         const char* modal = modalWindowWords(callingThreadId);
         if (policy == FaultPolicy::reportAndEnd) {

@@ -205,6 +205,8 @@ const FaultCase faultCases[] = {
         FaultCase{"MessageBoxCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
                   "the text callback of Fixture 1, given \\S+: opened a modal window \"Fixture\\\\x09says\\\\x01\" "
                   "\\(a message box\\) and waited in it"},
+        FaultCase{"ExitingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1, given \\S+: ended the thread it was called on, and never returned"},
         FaultCase{"UnguardedRatio", "--only values", "values\\.module-variables", "FAIL",
                   "Fixture 1 after its callback holds more than its maximum of 3 characters"},
         // The calling convention.

@@ -147,12 +147,14 @@ TEST(SurvivesAnyInput, ARunWhoseGaugeCrashesOrHangsStillWritesItsTraceAndReport)
     EXPECT_FALSE(fileExists(folder + "/out/01-never.png"));
 }
 
-// Callbacks that overflow the stack or open a message box when their
-// variable, 500, reads 1e300: every command ends, by itself, with the cause in
-// words. Before, preview of the first never ended and the second was "hung".
+// Callbacks that overflow the stack, open a message box or end their thread
+// when their variable, 500, reads 1e300: every command ends, by itself, with
+// the cause in words. Before, preview of the first and the last never ended,
+// and the second was only "waiting inside Windows".
 TEST(SurvivesAnyInput, EveryCommandEndsAndNamesAStackOverflowOrAModalWindow) {
     const std::string fixtures = folderOf(toolPaths().crashingAtStart);
-    const std::string overflowing = fixtures + "/OverflowingCallback.gau", modal = fixtures + "/ModalCallback.gau";
+    const std::string overflowing = fixtures + "/OverflowingCallback.gau", modal = fixtures + "/ModalCallback.gau",
+                      threadEnding = fixtures + "/ThreadEndingCallback.gau";
     const std::string folder = freshFolder("overflow-and-modal");
     auto scenario = [&](const std::string& module, const char* name) {
         return writeTextFile(folder + "/" + name + ".txt",
@@ -189,6 +191,12 @@ TEST(SurvivesAnyInput, EveryCommandEndsAndNamesAStackOverflowOrAModalWindow) {
          "", gaugeBrokeARule, "panelhost: onUpdate of gauge Fixture (pass 1)" + waited},
         {"live, overflowing", {"live", overflowing, "--set", "500=1e300"}, "passes 2\nquit\n", ok,
          "gauge failed: " + overflowed},
+        {"preview, thread ended", {"preview", threadEnding, "--set", "500=1e300", "--out", folder + "/t.png"},
+         "", gaugeBrokeARule,
+         "panelhost: onUpdate of gauge Fixture (pass 1): ended the thread it was called on, and never returned; ending here"},
+        {"run, thread ended", {"run", scenario(threadEnding, "t"), "--unpaced", "--out", folder + "/t"},
+         "", gaugeBrokeARule,
+         "panelhost: onUpdate of gauge Fixture (line 3, pass 1): ended the thread it was called on, and never returned"},
     };
     for (const EndRow& row : rows) {
         SCOPED_TRACE(row.what);
