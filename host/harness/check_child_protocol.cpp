@@ -36,11 +36,14 @@ void reportCrash(const char* routine, const RoutineCall& key, const char* how) {
     writeFinding(Outcome::failure, text, cause);
 }
 
-void reportHang(const char* routine, const RoutineCall& key, unsigned seconds) {
-    static char text[900], cause[800];
+void reportHang(const char* routine, const RoutineCall& key, unsigned seconds, const char* how) {
+    static char text[1400], cause[800];
     writeRoutine("hung", key);
-    std::snprintf(text, sizeof text, "%s: did not return within %u s (hung)", routine, seconds);
-    std::snprintf(cause, sizeof cause, "%s hangs", keyWords(key));
+    if (how)
+        std::snprintf(text, sizeof text, "%s: %s", routine, how);
+    else
+        std::snprintf(text, sizeof text, "%s: did not return within %u s (hung)", routine, seconds);
+    std::snprintf(cause, sizeof cause, how ? "%s does not return" : "%s hangs", keyWords(key));
     writeFinding(Outcome::failure, text, cause);
 }
 

@@ -122,6 +122,14 @@ const FaultCase faultCases[] = {
                   "DllMainCrashes\\.gau\\+0x[0-9A-F]+"},
         FaultCase{"MissingDll", "--only records.linkage", "records\\.linkage", "FAIL",
                   "cannot load the module: it needs AbsentHelper\\.dll, a DLL this machine does not have"},
+        // The cause is the one load's: a second load would crash this DllMain.
+        FaultCase{"DllMainRefusesOnce", "--only records.linkage", "records\\.linkage", "FAIL",
+                  "cannot load the module: its DllMain refused the load \\(returned FALSE\\)"},
+        FaultCase{"DllMainRefusesOnce", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "cannot load the module: its DllMain refused the load \\(returned FALSE\\)"},
+        FaultCase{"DllMainCrashes", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "cannot load the module: its DllMain crashed: access violation writing 0x00000000 at "
+                  "DllMainCrashes\\.gau\\+0x[0-9A-F]+"},
         // The records.
         FaultCase{"NoGauges", "--only records", "records\\.linkage", "FAIL", "the gauge list of Linkage is empty"},
         FaultCase{"ReadOnlyImportTable", "--only records", "records\\.import-table", "FAIL",
@@ -197,6 +205,15 @@ const FaultCase faultCases[] = {
                   "the text callback of Fixture 1, given -?NaN.* crashed: "},
         FaultCase{"HangingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
                   "the text callback of Fixture 1, given -?NaN: did not return within 5 s"},
+        // Named by what took it down, not as a hang: the stack it used up, the window it waits in.
+        FaultCase{"RecursingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1, given \\S+ crashed: stack overflow \\(0xC00000FD\\) at "
+                  "RecursingCallback\\.gau\\+0x[0-9A-F]+"},
+        FaultCase{"MessageBoxCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1, given \\S+: opened a modal window \"Fixture\\\\x09says\\\\x01\" "
+                  "\\(a message box\\) and waited in it"},
+        FaultCase{"ExitingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1, given \\S+: ended the thread it was called on, and never returned"},
         FaultCase{"UnguardedRatio", "--only values", "values\\.module-variables", "FAIL",
                   "Fixture 1 after its callback holds more than its maximum of 3 characters"},
         // The calling convention.
