@@ -105,7 +105,7 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
     for (const ModuleBench& bench : benches) {
         size_t width = visibleText(bench.name).size();
         for (const Row& row : rows)
-            if (bench.problem.empty()) width = std::max(width, row.value(bench).size());
+            if (bench.problem.empty()) width = std::max(width, visibleText(row.value(bench)).size());
         widths.push_back(width + 3);
     }
     std::printf("%-40s", "");
@@ -115,7 +115,7 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
         std::printf("%-40s", row.label);
         for (size_t i = 0; i < benches.size(); ++i)
             std::printf("%-*s", static_cast<int>(widths[i]),
-                        benches[i].problem.empty() ? row.value(benches[i]).c_str() : "-");
+                        benches[i].problem.empty() ? visibleText(row.value(benches[i])).c_str() : "-");
         std::printf("\n");
     }
     std::printf("\n");

@@ -43,6 +43,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// Failure messages show what was printed as seen as well: a failing test must
+// not drive the terminal its log is read in.
+//
 // What `what` printed or wrote holds nothing a terminal obeys and no line the
 // gauge began: every line is as it shows, and none starts with what followed a
 // line break in the gauge's bytes.
@@ -51,8 +54,8 @@ void expectShownOnly(const std::string& what, const std::string& printed) {
     const std::string text = withUnixLineEnds(printed);
     for (const std::string& line : linesOf(text)) {
         EXPECT_EQ(visibleText(line), line) << "a byte left raw in: " << visibleText(line);
-        EXPECT_NE(line.rfind("FAIL forged-line", 0), 0u) << line;
-        EXPECT_NE(line.rfind("note INJECTED-BY-GAUGE", 0), 0u) << line;
+        EXPECT_NE(line.rfind("FAIL forged-line", 0), 0u) << visibleText(line);
+        EXPECT_NE(line.rfind("note INJECTED-BY-GAUGE", 0), 0u) << visibleText(line);
     }
     for (const char raw : {'\x1B', '\x07', '\x01', '\r'}) EXPECT_EQ(text.find(raw), std::string::npos) << int(raw);
 }
@@ -64,11 +67,11 @@ TEST(ShownBytes, CheckShowsTheGaugesBytesOnItsLinesAndInItsJUnitFile) {
     const ToolRun check = runPanelhost({"check", hostile, "--verbose", "--junit", junit});
     expectShownOnly("check's standard output", check.out);
     expectShownOnly("check's standard error", check.err);
-    EXPECT_TRUE(holds(check.out, "panelhost check ")) << check.out;
-    ASSERT_TRUE(fileExists(junit)) << check.out << check.err;
+    EXPECT_TRUE(holds(check.out, "panelhost check ")) << visibleText(check.out);
+    ASSERT_TRUE(fileExists(junit)) << visibleText(check.out) << visibleText(check.err);
     const std::string xml = readTextFile(junit);
     for (const char raw : {'\x1B', '\x07', '\x01'}) EXPECT_EQ(xml.find(raw), std::string::npos) << int(raw);
-    EXPECT_FALSE(holds(xml, "\nFAIL forged-line")) << xml;
+    EXPECT_FALSE(holds(xml, "\nFAIL forged-line")) << visibleText(xml);
 }
 
 TEST(ShownBytes, PreviewShowsTheNameTextAndFontAsSeen) {
@@ -76,31 +79,47 @@ TEST(ShownBytes, PreviewShowsTheNameTextAndFontAsSeen) {
     const ToolRun preview = runPanelhost({"preview", hostile, "--out", out});
     expectShownOnly("preview's standard output", preview.out);
     expectShownOnly("preview's standard error", preview.err);
-    EXPECT_EQ(preview.exitCode, exitOk) << preview.out << preview.err;
-    EXPECT_TRUE(holds(preview.out, shownName)) << preview.out;
-    EXPECT_TRUE(holds(preview.out, shownText)) << preview.out;
-    EXPECT_TRUE(holds(preview.out, "Ar\\x1B[2J\\x07ial\\x0A")) << preview.out;
+    EXPECT_EQ(preview.exitCode, exitOk) << visibleText(preview.out) << visibleText(preview.err);
+    EXPECT_TRUE(holds(preview.out, shownName)) << visibleText(preview.out);
+    EXPECT_TRUE(holds(preview.out, shownText)) << visibleText(preview.out);
+    EXPECT_TRUE(holds(preview.out, "Ar\\x1B[2J\\x07ial\\x0A")) << visibleText(preview.out);
 }
 
 TEST(ShownBytes, RunShowsThemInItsLinesTraceAndReport) {
     const std::string folder = freshFolder("run");
     const std::string scenario = writeTextFile(folder + "/hostile.txt",
                                                "title The hostile gauge\n"
-                                               "gauge " + hostile + "\n"
+                                               "gauge \"" + hostile + "\"\n"
                                                "passes 2\n"
                                                "snapshot one\n");
     const ToolRun run = runPanelhost({"run", scenario, "--unpaced", "--out", folder + "/out"});
-    EXPECT_EQ(run.exitCode, exitOk) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, exitOk) << visibleText(run.out) << visibleText(run.err);
     expectShownOnly("run's standard output", run.out);
     expectShownOnly("run's standard error", run.err);
-    EXPECT_TRUE(holds(run.out, shownName)) << run.out;
+    EXPECT_TRUE(holds(run.out, shownName)) << visibleText(run.out);
     const std::string trace = readTextFile(folder + "/out/trace.txt");
     expectShownOnly("trace.txt", trace);
-    EXPECT_TRUE(holds(trace, shownName)) << trace;
+    EXPECT_TRUE(holds(trace, shownName)) << visibleText(trace);
     const std::string report = readTextFile(folder + "/out/report.html");
     for (const char raw : {'\x1B', '\x07', '\x01'}) EXPECT_EQ(report.find(raw), std::string::npos) << int(raw);
     EXPECT_FALSE(holds(report, "\nFAIL forged-line"));
     EXPECT_FALSE(holds(report, "\nnote INJECTED-BY-GAUGE"));
+}
+
+TEST(ShownBytes, DiffAndBenchShowThemToo) {
+    const std::string out = freshFolder("diff");
+    const ToolRun diff = runPanelhost({"diff", hostile, hostile, "--vary", "500=0..3", "--out", out});
+    EXPECT_EQ(diff.exitCode, exitOk) << visibleText(diff.out) << visibleText(diff.err);
+    expectShownOnly("diff's standard output", diff.out);
+    expectShownOnly("diff's standard error", diff.err);
+    const std::string report = readTextFile(out + "/report.html");
+    EXPECT_TRUE(holds(report, "Shown\\x1B]0;owned")) << visibleText(report);
+    for (const char raw : {'\x1B', '\x07', '\x01'}) EXPECT_EQ(report.find(raw), std::string::npos) << int(raw);
+
+    const ToolRun bench = runPanelhost({"bench", hostile, "--samples", "5"});
+    expectShownOnly("bench's standard output", bench.out);
+    expectShownOnly("bench's standard error", bench.err);
+    EXPECT_TRUE(holds(bench.out, shownName)) << visibleText(bench.out);
 }
 
 // The recording of a live session, and its replay by run, of one module.
@@ -116,17 +135,17 @@ Recorded recordAndReplay(const std::string& name, const std::string& module) {
     const std::string recording = folder + "/session.txt";
     const ToolRun live = runPanelhost({"live", module, "--record", recording},
                                       "passes 3\nnote a note of my own\nexpect no event\nquit\n");
-    EXPECT_EQ(live.exitCode, exitOk) << live.out << live.err;
+    EXPECT_EQ(live.exitCode, exitOk) << visibleText(live.out) << visibleText(live.err);
     expectShownOnly("live's standard output", live.out);
     expectShownOnly("live's standard error", live.err);
-    EXPECT_TRUE(fileExists(recording)) << live.out << live.err;
+    EXPECT_TRUE(fileExists(recording)) << visibleText(live.out) << visibleText(live.err);
     recorded.text = readTextFile(recording);
     expectShownOnly("the recording", recorded.text);
     for (const std::string& line : linesOf(withUnixLineEnds(recorded.text)))
         if (!line.empty() && line[0] != '#') recorded.steps.push_back(line);
 
     const ToolRun replay = runPanelhost({"run", recording, "--unpaced", "--out", folder + "/replay"});
-    EXPECT_EQ(replay.exitCode, exitOk) << replay.out << replay.err;
+    EXPECT_EQ(replay.exitCode, exitOk) << visibleText(replay.out) << visibleText(replay.err);
     expectShownOnly("the replay's standard output", replay.out);
     expectShownOnly("the replay's standard error", replay.err);
     recorded.replayReport = readTextFile(folder + "/replay/report.html");
@@ -153,11 +172,11 @@ TEST(ShownBytes, ARecordingReplaysTheStepsRunAndNothingTheGaugeWrote) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const Recorded recorded = recordAndReplay(c.module == hostile ? "record-name" : "record-text", c.module);
-        for (const std::string& step : c.steps) EXPECT_TRUE(hasStep(recorded, step)) << step << "\n" << recorded.text;
-        EXPECT_TRUE(holds(recorded.text, c.comment + "\n")) << recorded.text;
-        for (const std::string& step : recorded.steps) EXPECT_FALSE(holds(step, "INJECTED")) << step;
+        for (const std::string& step : c.steps) EXPECT_TRUE(hasStep(recorded, step)) << step << "\n" << visibleText(recorded.text);
+        EXPECT_TRUE(holds(recorded.text, c.comment + "\n")) << visibleText(recorded.text);
+        for (const std::string& step : recorded.steps) EXPECT_FALSE(holds(step, "INJECTED")) << visibleText(step);
         // The replay ran the note typed, and nothing the gauge wrote as one.
-        EXPECT_TRUE(holds(recorded.replayReport, "a note of my own")) << recorded.replayReport;
+        EXPECT_TRUE(holds(recorded.replayReport, "a note of my own")) << visibleText(recorded.replayReport);
         EXPECT_FALSE(holds(recorded.replayReport, "<p class=note>note INJECTED"));
         EXPECT_FALSE(holds(recorded.replayReport, "INJECTED-BY-GAUGE</p>"));
     }
@@ -189,9 +208,9 @@ TEST(ShownBytes, DeviceNamesAreNoFileNames) {
     for (const DeviceCase& c : cases) {
         SCOPED_TRACE(c.why);
         const ToolRun run = runPanelhost(c.arguments, c.input);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-        EXPECT_TRUE(holds(withUnixLineEnds(run.err), c.error)) << run.err;
-        EXPECT_FALSE(holds(run.out, "snapshot written")) << run.out;
+        EXPECT_EQ(run.exitCode, c.exitCode) << visibleText(run.out) << visibleText(run.err);
+        EXPECT_TRUE(holds(withUnixLineEnds(run.err), c.error)) << visibleText(run.err);
+        EXPECT_FALSE(holds(run.out, "snapshot written")) << visibleText(run.out);
     }
 }
 
