@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/html_text.h"
 #include "common/text_lines.h"
 
 namespace {
@@ -65,6 +66,12 @@ TEST(VisibleText, NoByteLeftRawThatATerminalObeysOrThatEndsALine) {
                 EXPECT_GE(static_cast<unsigned char>(shown[at + 1]), 0xA0) << "a C1 control left raw";
             EXPECT_EQ(visibleText(shown), shown);
         }
+}
+
+// A report shows a gauge's bytes as the terminal does, then escapes them for HTML.
+TEST(VisibleText, ReportsShowItBeforeTheirEscaping) {
+    EXPECT_EQ(escapeHtml("<b title=\"\x1B]0;x\x07\">\nGr\xC3\xBCn & \xFC</b>"),
+              "&lt;b title=&quot;\\x1B]0;x\\x07&quot;&gt;\\x0AGr\xC3\xBCn &amp; \\xFC&lt;/b&gt;");
 }
 
 }  // namespace
