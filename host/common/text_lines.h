@@ -15,8 +15,8 @@ bool splitTextLines(const std::string& bytes, std::vector<std::string>* lines, s
 // their HTML escaping): whatever a gauge, a file or a name holds, nothing in it
 // reaches a terminal as a control and nothing starts a new line. UTF-8 letters
 // stay as they are ("Grün"); a NUL is \0; the other C0 controls (but tab), DEL,
-// the C1 controls (their UTF-8 bytes, \xC2\x9B) and every byte that is no part
-// of well-formed UTF-8 are \xNN; a byte-order mark, the line and paragraph
+// the C1 controls (their UTF-8 bytes, \xC2\x9B) and every byte outside
+// well-formed UTF-8 are \xNN; a byte-order mark, the line and paragraph
 // separators and the bidirectional overrides, which show as nothing or move the
 // text around them, are \uNNNN. A backslash stays one backslash: paths hold
 // them, and so showing a text twice shows it as once.

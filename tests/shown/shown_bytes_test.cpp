@@ -60,7 +60,7 @@ void expectShownOnly(const std::string& what, const std::string& printed) {
     for (const char raw : {'\x1B', '\x07', '\x01', '\r'}) EXPECT_EQ(text.find(raw), std::string::npos) << int(raw);
 }
 
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool holds(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 TEST(ShownBytes, CheckShowsTheGaugesBytesOnItsLinesAndInItsJUnitFile) {
     const std::string junit = freshFolder("check") + "/check.xml";
