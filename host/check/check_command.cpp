@@ -8,6 +8,7 @@
 #include "checks.h"
 #include "common/exit_code.h"
 #include "common/file_bytes.h"
+#include "common/text_lines.h"
 #include "finding_routes.h"
 #include "common/file_paths.h"
 #include "harness/child_process.h"
@@ -120,7 +121,7 @@ std::string checkColumns(const char* outcome, const char* name) {
 std::string checkReason(const CheckReport& report, bool verbose, int causeNumber) {
     const std::vector<const Finding*> telling = report.telling();
     const Finding* shown = telling.empty() ? nullptr : telling.front();
-    std::string reason = shown ? shown->text : "";
+    std::string reason = shown ? visibleText(shown->text) : "";
     if (shown && shown->times > 1) reason += " (" + std::to_string(shown->times) + " times)";
     if (!verbose && telling.size() > 1) reason += " (and " + std::to_string(telling.size() - 1) + " more)";
     if (causeNumber) reason += " [cause " + std::to_string(causeNumber) + "]";
@@ -136,7 +137,7 @@ std::string checkLines(const CheckDefinition& check, const CheckReport& report, 
     if (verbose)
         for (const Finding& finding : report.findings()) {
             if (!telling.empty() && &finding == telling.front()) continue;
-            lines += checkColumns("", "") + "  " + outcomeWord(finding.outcome) + ": " + finding.text +
+            lines += checkColumns("", "") + "  " + outcomeWord(finding.outcome) + ": " + visibleText(finding.text) +
                      (finding.times > 1 ? " (" + std::to_string(finding.times) + " times)" : "") + "\n";
         }
     return lines;
@@ -146,7 +147,7 @@ std::string causeLine(size_t index, const Cause& cause) {
     std::string explained;
     for (const std::string& name : cause.checks) explained += (explained.empty() ? "" : ", ") + name;
     const size_t count = cause.checks.size();
-    return "cause " + std::to_string(index + 1) + ": " + cause.text + "; explains " + std::to_string(count) +
+    return "cause " + std::to_string(index + 1) + ": " + visibleText(cause.text) + "; explains " + std::to_string(count) +
            (count == 1 ? " check: " : " checks: ") + explained + "\n";
 }
 
@@ -212,7 +213,7 @@ ModuleVerdict judgeModule(const CheckOptions& options, const std::vector<const C
     verdict.startedAt = localTimestamp();
     const auto moduleStarted = std::chrono::steady_clock::now();
     const char* checks = chosen.size() == 1 ? "check" : "checks";
-    std::printf("panelhost check %s: %zu %s\n", options.modulePath.c_str(), chosen.size(), checks);
+    std::printf("panelhost check %s: %zu %s\n", visibleText(options.modulePath).c_str(), chosen.size(), checks);
     std::fflush(stdout);
     int passed = 0, warned = 0, failed = 0;
     std::vector<HungRoutine> hung;
@@ -292,7 +293,7 @@ JUnitSuite junitSuiteOf(const std::string& path, const ModuleVerdict& verdict, b
         const Outcome outcome = judged.report.outcome();
         if (onlyNotRun(judged)) {
             test.result = JUnitCase::Result::skipped;
-            test.message = judged.notRun;
+            test.message = visibleText(judged.notRun);
         } else if (outcome == Outcome::failure || (strict && outcome == Outcome::warning)) {
             test.result = JUnitCase::Result::failed;
             test.failureType = outcome == Outcome::failure ? "failure" : "warning";
@@ -310,7 +311,7 @@ bool writeJUnit(const std::string& path, const std::vector<JUnitSuite>& suites) 
     const std::string xml = junitDocument(suites);
     std::string error;
     if (writeFileBytes(path, std::vector<uint8_t>(xml.begin(), xml.end()), &error)) return true;
-    std::fprintf(stderr, "panelhost check: cannot write %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "panelhost check: cannot write %s: %s\n", visibleText(path).c_str(), visibleText(error).c_str());
     return false;
 }
 
@@ -323,7 +324,7 @@ int runCheck(const CheckOptions& options) {
     std::vector<std::string> modules;
     std::string error;
     if (!listModules(options.paths, &modules, &error)) {
-        std::fprintf(stderr, "panelhost check: %s\n", error.c_str());
+        std::fprintf(stderr, "panelhost check: %s\n", visibleText(error).c_str());
         return exitUsage;
     }
     std::vector<const CheckDefinition*> chosen;

@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/file_bytes.h"
 #include "common/text_format.h"
+#include "common/text_lines.h"
 #include "common/wide_text.h"
 #include "diff_report.h"
 #include "preview/output_folder.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr size_t picturedRuns = 3;
 
 void complain(const std::string& line) {
-    std::fprintf(stderr, "panelhost diff: %s\n", line.c_str());
+    std::fprintf(stderr, "panelhost diff: %s\n", visibleText(line).c_str());
     std::fflush(stderr);
 }
 
@@ -72,7 +73,7 @@ public:
         auto close = [&] {
             if (!open) return;
             current.inputs = grid_.describe(first, last);
-            std::printf("%s: %s\n", current.inputs.c_str(), current.words.c_str());
+            std::printf("%s: %s\n", visibleText(current.inputs).c_str(), visibleText(current.words).c_str());
             record_.runs.push_back(current);
             open = false;
         };
@@ -206,7 +207,7 @@ private:
         std::string error;
         if (!writeFileBytes(path, std::vector<uint8_t>(html.begin(), html.end()), &error))
             failCommand(exitCannotWrite, "cannot write " + path + ": " + error);
-        std::printf("report: %s\n", path.c_str());
+        std::printf("report: %s\n", visibleText(path).c_str());
     }
 
     const DiffOptions& options_;

@@ -142,9 +142,14 @@ const char* otherThreadName(DWORD threadId = GetCurrentThreadId()) {
 }
 
 // Straight to the handle: the C runtime's stream may be what was in use when it crashed.
-void writeError(const char* text) {
+// A gauge's name in the line may hold control bytes: without the heap to show
+// them as other outputs do, each becomes a ?, and only the last byte ends the line.
+void writeError(char* text) {
+    const size_t length = std::strlen(text);
+    for (size_t i = 0; i + 1 < length; ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) text[i] = '?';
     DWORD written;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
 }
 
 // "Brenlow.gau+0x1A2C", another module's name and offset, or the bare address.

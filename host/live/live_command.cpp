@@ -12,6 +12,7 @@
 #include "common/file_paths.h"
 #include "common/text_format.h"
 #include "common/text_fields.h"
+#include "common/text_lines.h"
 #include "input_lines.h"
 #include "live_window.h"
 #include "preview/module_copies.h"
@@ -30,12 +31,12 @@ namespace {
 constexpr double watchInterval = 0.25;
 
 void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", visibleText(line).c_str());
     std::fflush(stdout);
 }
 
 void complain(const std::string& line) {
-    std::fprintf(stderr, "panelhost live: %s\n", line.c_str());
+    std::fprintf(stderr, "panelhost live: %s\n", visibleText(line).c_str());
     std::fflush(stderr);
 }
 
