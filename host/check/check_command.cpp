@@ -389,6 +389,7 @@ int runCheck(const CheckOptions& options) {
     if (options.inProcess) {
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
         reportUnofferedSlotsThrough(reportUnofferedSlot);
+        catchModuleExit();
     }
 
     int passed = 0, failed = 0;
@@ -406,6 +407,7 @@ int runCheck(const CheckOptions& options) {
     }
     // The modules, in the words CI tools read at the end of a test run.
     std::printf("\n%d passed, %d failed\n", passed, failed);
+    letProcessEnd();
     if (!written) return exitCannotWrite;
     return failed ? exitContractBroken : exitOk;
 }

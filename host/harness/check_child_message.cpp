@@ -144,17 +144,17 @@ bool readChannelGreeting(const char* line, uint32_t* handle, char* token) {
     const size_t word = std::strlen(greetingWord);
     if (std::strncmp(line, greetingWord, word) != 0 || line[word] != ' ') return false;
     const char* at = line + word + 1;
-    uint32_t value = 0;
+    uint64_t value = 0;
     const char* digits = at;
-    for (; *at >= '0' && *at <= '9' && at - digits < 10; ++at) value = value * 10 + static_cast<uint32_t>(*at - '0');
-    if (at == digits || *at != ' ' || !value) return false;
+    for (; *at >= '0' && *at <= '9' && at - digits < 10; ++at) value = value * 10 + static_cast<uint64_t>(*at - '0');
+    if (at == digits || *at != ' ' || !value || value > 0xFFFFFFFFu) return false;
     const char* tokenAt = at + 1;
     size_t length = 0;
     while (tokenAt[length] && tokenAt[length] != '\n' && tokenAt[length] != '\r') ++length;
     if (!isToken(tokenAt, length)) return false;
     std::memcpy(token, tokenAt, length);
     token[length] = 0;
-    *handle = value;
+    *handle = static_cast<uint32_t>(value);
     return true;
 }
 

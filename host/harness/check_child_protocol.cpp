@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/exit_code.h"
+
 namespace {
 
 // The parent's channel and this run's token; no channel: standard output.
@@ -44,7 +46,20 @@ void WINAPI onExitProcess(UINT code) {
         ended.kind = ChildMessage::Kind::ended;
         // The panel's thread may be gone when another thread ended the process.
         ended.routine = GetCurrentThreadId() == channelThread ? currentRoutine() : routineOfThisThread();
-        writeRaw(childMessageLine(ended));
+        if (channel) {
+            writeRaw(childMessageLine(ended));
+        } else {
+            // Checks in this process: the run itself is cut short, and must not end as a pass.
+            static char line[1200], routine[800];
+            describeRoutine(ended.routine.call(), routine, sizeof routine);
+            std::snprintf(line, sizeof line,
+                          "\npanelhost check: the module ended the process (exit code %u) during %s, before the "
+                          "checks were done\n",
+                          code, routine);
+            DWORD written;
+            WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+            code = exitContractBroken;
+        }
     }
     DWORD was;
     VirtualProtect(exitProcessAt, sizeof exitProcessEntry, PAGE_EXECUTE_READWRITE, &was);
@@ -147,10 +162,16 @@ bool openParentChannel() {
     CloseHandle(input);
     SetStdHandle(STD_INPUT_HANDLE, nullptr);
     channel = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
-    channelThread = GetCurrentThreadId();
-    catchExitProcess();
+    catchModuleExit();
     return true;
 }
+
+void catchModuleExit() {
+    channelThread = GetCurrentThreadId();
+    if (!exitProcessAt) catchExitProcess();
+}
+
+void letProcessEnd() { InterlockedExchange(&saidAll, 1); }
 
 void reportUnofferedSlot(const char* what) {
     writeFinding(Outcome::failure, what, what);

@@ -27,6 +27,11 @@
 // module finds nothing there. False when no greeting came (a child started
 // by hand): the messages then go to standard output.
 bool openParentChannel();
+// Where the checks run in this process: a module that ends it through
+// ExitProcess is named on standard error, and the run ends with exit code 1,
+// never the module's. letProcessEnd() before the checker's own end.
+void catchModuleExit();
+void letProcessEnd();
 
 // What the guard calls in a check child when the module crashes, hangs or
 // runs out of time: the findings that say so, written without the heap.
