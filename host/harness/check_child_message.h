@@ -30,7 +30,7 @@ const char* childFindingLine(Outcome outcome, const char* text, const char* caus
 const char* childRoutineLine(const char* word, const RoutineCall& routine);
 const char* childMessageLine(const ChildMessage& message);
 
-// Writes one message to the child's standard output, at once (check_child_protocol.cpp).
+// Writes one message to the parent's channel, at once (check_child_protocol.cpp).
 void writeChildMessage(const ChildMessage& message);
 // Reads one line back; false for a line that is none of the protocol's.
 bool readChildMessage(const std::string& line, ChildMessage* message);
