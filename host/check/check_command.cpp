@@ -11,6 +11,7 @@
 #include "common/text_lines.h"
 #include "finding_routes.h"
 #include "common/file_paths.h"
+#include "common/text_lines.h"
 #include "harness/child_process.h"
 #include "harness/check_child_protocol.h"
 #include "harness/guard.h"
@@ -39,6 +40,19 @@ struct HungRoutine {
     std::string why;  // after "which": "hung in records.module-variables"
 };
 
+// What the module printed, as a finding's words: its first bytes, with what
+// cannot be seen as \xNN, so nothing of it reads as the checker's.
+std::string printedWords(const std::string& kept, size_t bytes) {
+    constexpr size_t shown = 300;
+    std::string text = kept.substr(0, shown);
+    const bool whole = bytes <= text.size();
+    if (whole)
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::string words = visibleText(text);
+    if (!whole) words += "... (" + std::to_string(bytes) + " bytes in all)";
+    return words;
+}
+
 // notRun: why the check did not run, when it needed a routine that had hung.
 void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
                 std::vector<HungRoutine>& hung, std::string& notRun) {
@@ -51,18 +65,31 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         report.fail(run.failure);
         return;
     }
-    bool finished = false;
+    // Only the channel speaks for the check, and only in lines with this
+    // run's token; its last word must be "done".
+    bool finished = false, ended = false;
+    RoutineKey endedDuring;
+    std::vector<std::string> foreign;  // lines on the channel the child did not write
     size_t start = 0;
-    while (start < run.output.size()) {
-        size_t end = run.output.find('\n', start);
-        if (end == std::string::npos) end = run.output.size();
-        std::string line = run.output.substr(start, end - start);
+    while (start < run.messages.size()) {
+        size_t end = run.messages.find('\n', start);
+        if (end == std::string::npos) end = run.messages.size();
+        std::string line = run.messages.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         start = end + 1;
+        if (line.empty()) continue;
         ChildMessage message;
-        if (!readChildMessage(line, &message)) continue;
+        if (!readChannelMessage(line, run.token, &message)) {
+            foreign.push_back(line);
+            continue;
+        }
+        finished = message.kind == ChildMessage::Kind::done;
         switch (message.kind) {
-            case ChildMessage::Kind::done: finished = true; break;
+            case ChildMessage::Kind::done: break;
+            case ChildMessage::Kind::ended:
+                ended = true;
+                endedDuring = message.routine;
+                break;
             case ChildMessage::Kind::hung:
                 hung.push_back({message.routine, check.name, false, std::string("hung in ") + check.name});
                 break;
@@ -88,12 +115,30 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
                 break;
         }
     }
+    if (!foreign.empty())
+        report.failFrom("the module writes into the check's own channel",
+                        "the check's channel carried " + std::to_string(foreign.size()) +
+                            (foreign.size() == 1 ? " line" : " lines") +
+                            " that the checker did not write, so the module wrote into it: \"" +
+                            printedWords(foreign.front(), foreign.front().size()) + "\"");
+    if (run.messagesCut)
+        report.failFrom("the module writes into the check's own channel",
+                        "the check's channel carried more than any check says; the module wrote into it");
+    const bool printedErrors = run.errorBytes && !run.timedOut && (finished || ended || report.failureCount());
     if (run.timedOut) {
         report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
+    } else if (ended) {
+        const std::string routine = endedDuring.kind == RoutineKind::none ? std::string("the checker's own code")
+                                                                          : endedDuring.words();
+        report.failFrom(routine + " ends the process", "the module ended the process (exit code " +
+                                                           std::to_string(run.exitCode) + ") during " + routine);
     } else if (!finished && report.failureCount() == 0) {
         report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
-                    (run.errors.empty() ? "" : ": " + lastLines(run.errors, 2)));
+                    (run.errors.empty() ? "" : ": " + visibleText(lastLines(run.errors, 2))));
     }
+    if (run.outputBytes) report.pass("the module printed: " + printedWords(run.output, run.outputBytes));
+    if (printedErrors)
+        report.pass("the module printed on standard error: " + printedWords(run.errors, run.errorBytes));
 }
 
 // A fault that made several checks fail: named once, below the check lines.
@@ -159,6 +204,8 @@ int listChecks() {
 int runChild(const CheckOptions& options) {
     for (const CheckDefinition& check : checkBattery()) {
         if (options.child != check.name) continue;
+        // First of all, before the module can be loaded: the parent's channel.
+        openParentChannel();
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport, options.timeoutSeconds);
         reportUnofferedSlotsThrough(reportUnofferedSlot);
         std::vector<RoutineKey> refused;
@@ -343,6 +390,7 @@ int runCheck(const CheckOptions& options) {
     if (options.inProcess) {
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
         reportUnofferedSlotsThrough(reportUnofferedSlot);
+        catchModuleExit();
     }
 
     int passed = 0, failed = 0;
@@ -360,6 +408,7 @@ int runCheck(const CheckOptions& options) {
     }
     // The modules, in the words CI tools read at the end of a test run.
     std::printf("\n%d passed, %d failed\n", passed, failed);
+    letProcessEnd();
     if (!written) return exitCannotWrite;
     return failed ? exitContractBroken : exitOk;
 }
