@@ -14,6 +14,8 @@
 #       same sources) goes where the copy's make panelhost would put it, so
 #       ./panelhost starts a program whose path holds blanks and non-ASCII
 #       letters, and the kit's make panelhost finds it built.
+#   any_folder_test.sh gauge-tests WORK_DIR QUILLET_TESTS BRENLOW_TESTS EMULATOR...
+#       the modules' test programs, run with EMULATOR on the copy's modules;
 #   any_folder_test.sh preview WORK_DIR
 #       ./panelhost preview and run in the copy, into folders with blanks;
 #   any_folder_test.sh clean WORK_DIR
@@ -68,6 +70,20 @@ build)
     cmake "-DGAUGE_WINEPREFIX=$prefix" "$copy/build" >/dev/null
     mkdir -p "$copy/build/host"
     cp "$panelhost_exe" "$copy/build/host/panelhost.exe"
+    ;;
+gauge-tests)
+    # The modules' own test programs, on the copy's modules: they load a
+    # module by its path, which here holds letters beyond ASCII.
+    work=$2 quillet_tests=$3 brenlow_tests=$4
+    shift 4
+    copy="$work/My Gauges/brenløw quillet"
+    for pair in "$quillet_tests Quillet" "$brenlow_tests Brenlow"; do
+        program=${pair% *} module=${pair##* }
+        say "$(basename "$program") on $copy/dist/$module.gau"
+        "$@" "$program" "$copy/dist/$module.gau" >"$work/$module-tests.log" 2>&1 ||
+            { cat "$work/$module-tests.log"; fail "$(basename "$program") failed on the copy's $module.gau"; }
+        tail -n 1 "$work/$module-tests.log"
+    done
     ;;
 preview)
     work=$2
@@ -128,7 +144,7 @@ clean)
     say "the project builds, previews, runs and cleans in a folder with blanks and non-ASCII letters"
     ;;
 *)
-    echo "usage: any_folder_test.sh build SOURCE_DIR WORK_DIR WINEPREFIX PANELHOST_EXE | preview WORK_DIR | clean WORK_DIR" >&2
+    echo "usage: any_folder_test.sh build SOURCE_DIR WORK_DIR WINEPREFIX PANELHOST_EXE | gauge-tests WORK_DIR QUILLET_TESTS BRENLOW_TESTS EMULATOR... | preview WORK_DIR | clean WORK_DIR" >&2
     exit 2
     ;;
 esac
