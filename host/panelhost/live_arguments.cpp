@@ -25,5 +25,6 @@ int liveCommand(const CommandSpec& command, int argc, char** argv) {
         if (record->empty()) return usageError(command, "--record names the scenario file to write");
         options.record = *record;
     }
+    options.replaceRecord = parsed.has("--replace-record");
     return runLive(options);
 }
