@@ -54,6 +54,19 @@ bool endsElsewhere(const std::wstring& path) {
 
 }  // namespace
 
+bool isLinkToNothing(const std::string& path) {
+    const std::wstring wide = wideFromUtf8(path);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        DeleteFileW(wide.c_str());
+        return false;
+    }
+    const DWORD code = GetLastError();
+    return (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) &&
+           GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 FileIdentity fileIdentity(const std::string& path) {
     FileIdentity identity;
     HANDLE handle = CreateFileW(trimmed(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -112,7 +125,11 @@ std::string outputFileProblem(const std::string& what, const std::string& path,
     if (kind == PathKind::link)
         return what + " is a link: panelhost writes through no link, so it and what it points to were left as they "
                       "are; name the file itself";
-    if (kind == PathKind::nothing) return std::string();
+    if (kind == PathKind::nothing) {
+        if (!isLinkToNothing(path)) return std::string();
+        return what + " is a link to nothing: panelhost writes through no link, so it was left as it is; name "
+                      "another file";
+    }
     const FileIdentity output = fileIdentity(path);
     for (const CommandInput& input : inputs)
         if (sameFile(output, fileIdentity(input.path)))

@@ -23,6 +23,10 @@ enum class PathKind { nothing, file, folder, link };
 // A link is a reparse point, or an entry whose handle ends at another path than its own.
 PathKind pathKind(const std::string& path);
 
+// Where nothing shows, whether something is there all the same: a dangling
+// link. Found by making a new file there, removed again at once.
+bool isLinkToNothing(const std::string& path);
+
 // Creates `path` as a new file with these bytes; fails, with the reason in
 // *error, when anything is there, a dangling link included.
 bool writeNewFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);

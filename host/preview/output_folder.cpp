@@ -50,8 +50,14 @@ OutputFolder::OutputFolder(const std::string& option, const std::string& folder,
             if (const CommandInput* input = inputAt(folder))
                 refuse(option_ + " is " + input->what + ", one of the command's inputs: name a folder");
             break;
-        case PathKind::folder:
-        case PathKind::nothing: break;
+        case PathKind::nothing:
+            // A dangling link shows as nothing, and no folder can be made there.
+            if (!CreateDirectoryW(wideFromUtf8(folder).c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS &&
+                pathKind(folder) == PathKind::nothing)
+                refuse(option_ + " is a link to nothing: panelhost writes into no folder through a link, so it was "
+                                 "left as it is; name the folder itself");
+            break;
+        case PathKind::folder: break;
     }
     makeOutputFolder(folder);
     takeLock();
@@ -73,16 +79,11 @@ OutputFolder::OutputFolder(const std::string& option, const std::string& folder,
                     refuse(path + " is not a file panelhost wrote (" + pathOf(outputListName) +
                            " does not list it), so it was left as it is: move it, or name another folder");
                 break;
-            case PathKind::nothing: {
-                // A dangling link shows as nothing: only making a file there tells.
-                std::string error;
-                if (writeNewFileBytes(path, {}, &error))
-                    DeleteFileW(wideFromUtf8(path).c_str());
-                else if (pathKind(path) == PathKind::nothing)
+            case PathKind::nothing:
+                if (isLinkToNothing(path))
                     refuse(path + " is a link to nothing: panelhost writes through no link, so it was left as it "
                                   "is; remove it, or name another folder");
                 break;
-            }
         }
     }
 
