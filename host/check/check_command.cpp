@@ -10,11 +10,11 @@
 #include "common/file_bytes.h"
 #include "finding_routes.h"
 #include "common/file_paths.h"
+#include "common/output_path.h"
 #include "harness/child_process.h"
 #include "harness/check_child_protocol.h"
 #include "harness/guard.h"
 #include "junit_report.h"
-#include "common/output_path.h"
 #include "module_list.h"
 
 namespace {
