@@ -25,9 +25,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Tests mostly wait (on Wine starting, a paced sound, a hung routine's timeout),
 # so twice as many run at once as there are cores to build with.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
-WINE_RUN := "$(CURDIR)/cmake/run-under-wine.sh" "$(BUILD_PATH)/wineprefix"
-# The version the archives are named with, set in CMakeLists.txt's project().
-VERSION := $(shell sed -n 's/^project.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version the archives are named with, set in CMakeLists.txt's project()
+# and written by the configure into the build folder (empty before one).
+VERSION = $(firstword $(file <$(BUILD_DIR)/project-version.txt))
 
 .PHONY: all deps configure gauges build test demo clean
 
@@ -65,10 +65,12 @@ test: build fuzz-build
 	$(call run-fuzzers,--short,$(FUZZ_SMOKE_LANES))
 	cd "$(BUILD_DIR)" && ctest --output-on-failure -j$(TEST_JOBS)
 
-# panelhost through the launcher a user runs: under Wine in this build's
-# prefix, with the sound it plays captured to a file, so no sound card is
-# needed and `run` saves what DirectSound played as a WAV.
-PANELHOST := PANELHOST_BUILD="$(BUILD_PATH)" "$(CURDIR)/panelhost"
+# The demo, the screenshots and the bench are targets of the build
+# (cmake/Showcase.cmake), which runs panelhost through the launcher a user
+# runs: under Wine in this build's prefix, with the sound it plays captured to
+# a file, so no sound card is needed and `run` saves what DirectSound played.
+# What each needs is built first by name: a build folder configured before
+# these targets existed learns of them then.
 DEMO_DIR := $(BUILD_PATH)/demo
 DEMO_SCENARIOS := gear_cycle trim_sweep both_gauges
 
@@ -76,45 +78,22 @@ DEMO_SCENARIOS := gear_cycle trim_sweep both_gauges
 # one line per snapshot here, a report with pictures and sound for each.
 demo: configure
 	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges panelhost
-	@for scenario in $(DEMO_SCENARIOS); do \
-		echo; $(PANELHOST) run "scenarios/$$scenario.txt" --modules "$(DIST_DIR)" --out "$(DEMO_DIR)/$$scenario" \
-			|| exit $$?; \
-	done
+	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target demo
 	@echo; echo "Open the reports in a browser:"; \
 		for scenario in $(DEMO_SCENARIOS); do echo "  $(DEMO_DIR)/$$scenario/report.html"; done
 
-# The README's pictures of the gauges, drawn by panelhost preview at three times their size.
-SCREENSHOT_DIR := $(CURDIR)/docs/screenshots
-SCREENSHOT := $(PANELHOST) preview --passes 2 --scale 3 --modules "$(DIST_DIR)"
+# The README's pictures of the gauges, drawn by panelhost preview at three times their size,
+# the top of a report as headless Chromium draws it, and the live window.
 .PHONY: screenshots
 screenshots: configure
 	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges panelhost
-	@mkdir -p "$(SCREENSHOT_DIR)"
-	$(SCREENSHOT) "$(DIST_DIR)/Brenlow.gau" --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
-		--out "$(SCREENSHOT_DIR)/brenlow-extending.png"
-	$(SCREENSHOT) "$(DIST_DIR)/Brenlow.gau" --set 331=0 --set 332=3000 --set 333=500 --set 334=800 \
-		--out "$(SCREENSHOT_DIR)/brenlow-retracting.png"
-	$(SCREENSHOT) "$(DIST_DIR)/Quillet.gau" --set 318=2816 --out "$(SCREENSHOT_DIR)/quillet.png"
-	$(SCREENSHOT) scenarios/both_gauges.cfg --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 \
-		--set 318=-4096 --out "$(SCREENSHOT_DIR)/both-gauges.png"
-	@# The top of the gear cycle's report, as headless Chromium draws it.
-	$(PANELHOST) run scenarios/gear_cycle.txt --modules "$(DIST_DIR)" --out "$(DEMO_DIR)/gear_cycle" >/dev/null
-	@profile=$$(mktemp -d) && chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --mute-audio \
-		--user-data-dir="$$profile" --window-size=1000,1100 --screenshot="$(SCREENSHOT_DIR)/report-top.png" \
-		"file://$(DEMO_DIR)/gear_cycle/report.html" 2>/dev/null; status=$$?; rm -rf "$$profile"; exit $$status
-	sh host/live/shoot-live-window.sh cmake/run-under-wine.sh "$(BUILD_PATH)/wineprefix-x11" \
-		"$(BUILD_PATH)/host/panelhost.exe" "$(SCREENSHOT_DIR)/live-window.png" scenarios/both_gauges.cfg \
-		--modules "$(DIST_DIR)" --scale 2 --set 331=16383 --set 332=16383 --set 333=15600 --set 334=9000 --set 318=-4096
+	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target screenshots
 
-# Each module is weighed against its floor (build/floor/): the same records and
-# frame with the callbacks cut down to their text writes.
-FLOOR_DIR := $(BUILD_PATH)/floor
+# Each module weighed against its floor (build/floor/).
 .PHONY: bench
 bench: configure
 	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges floors panelhost
-	$(WINE_RUN) "$(BUILD_PATH)/host/panelhost.exe" bench \
-		--floor "$(FLOOR_DIR)/QuilletFloor.gau" --floor "$(FLOOR_DIR)/BrenlowFloor.gau" \
-		"$(DIST_DIR)/Quillet.gau" "$(DIST_DIR)/Brenlow.gau"
+	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target bench
 
 # Only what the build made: the build folder (when it is one,
 # with CMake's cache or make's options in it; another folder of that name
@@ -157,10 +136,9 @@ FUZZ_SMOKE_LANES ?= "wave_parser=20" "module_image=10 scenario_file=4 face_png=4
 
 .PHONY: fuzz fuzz-build
 
-fuzz-build: deps
-	$(call cmake-configure,tests/fuzz,$(FUZZ_DIR),-DCMAKE_CXX_COMPILER=clang++ \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAUGE_WERROR=$(GAUGE_WERROR))
-	cmake --build "$(FUZZ_DIR)" -j$(JOBS)
+# A build of its own in $(FUZZ_DIR), configured by the main build's target fuzzers (cmake/Fuzzers.cmake).
+fuzz-build: configure
+	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target fuzzers
 
 # Every fuzzer at once, one a core. The modules' fixtures seed the module
 # fuzzer too when a full build has made them.

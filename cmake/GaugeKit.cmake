@@ -15,11 +15,6 @@ if(NOT WIN32 OR NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
                         "or with a 32-bit mingw-w64 on Windows.")
 endif()
 
-set(CMAKE_CXX_STANDARD 17)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-# GNU mode: the records are written with designated initialisers.
-set(CMAKE_CXX_EXTENSIONS ON)
-
 set(GAUGE_OUTPUT_DIR "${CMAKE_BINARY_DIR}/dist" CACHE PATH "Where the built .gau files go")
 
 # Built Windows programs (the tests, panelhost) run under Wine when
@@ -30,7 +25,8 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32)
     set(CMAKE_CROSSCOMPILING_EMULATOR "${GAUGE_KIT_DIR}/cmake/run-under-wine.sh" "${GAUGE_WINEPREFIX}")
 endif()
 
-# Before any target of the kit or of its user is made, so all of them take the flags.
+# C++17 and the warnings, given to each target of the kit and of its user at
+# the end of the configure (Warnings.cmake).
 include("${GAUGE_KIT_DIR}/cmake/Warnings.cmake")
 include("${GAUGE_KIT_DIR}/cmake/GaugeModule.cmake")
 include("${GAUGE_KIT_DIR}/cmake/Stb.cmake")

@@ -1,7 +1,7 @@
 # GoogleTest: an installed copy when CMake finds one (GTest_DIR points at
 # another), else built from its sources, by default Debian's source package.
-# Included before the project's warning flags, so its sources are built with
-# the flags of their own.
+# Its sources are built with the flags of their own: the project's warnings
+# are given to the project's targets alone (Warnings.cmake).
 find_package(GTest QUIET)
 if(NOT GTest_FOUND)
     set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH

@@ -1,9 +1,14 @@
 cmake_minimum_required(VERSION 3.20)
-# host/ in layers: the code of each folder includes headers of its own folder
-# and of the folders below it only, by folder name ("stand_in/..."), never by
-# a relative path out of its folder; and each folder's library links only the
-# libraries of the folders below it. Run as: cmake -DHOST=<host dir> -P host_layers.cmake
+# host/ in layers: each folder's libraries link only the libraries of their own
+# folder and of the folders below it. The includes follow from the links: a
+# folder's headers are on the include path of the code that links its library
+# and of no other (host/CMakeLists.txt), so an include of a layer above does
+# not compile. Run as:
+#   cmake -DHOST=<host dir> -DLINKS=<build>/host_layers/links.txt -P host_layers.cmake
+# LINKS is written by the configure: a line "TARGET;LAYER;LINKED..." for each
+# of the host's targets, with everything it links.
 set(allowed_common     "")
+set(allowed_frame      "")
 set(allowed_stand_in   "common;frame")
 set(allowed_harness    "stand_in;common;frame")
 set(allowed_check      "harness;stand_in;common;frame")
@@ -16,68 +21,44 @@ set(allowed_panelhost  "live;diff;check;bench;preview;harness;stand_in;common;fr
 set(faults "")
 file(GLOB layers RELATIVE ${HOST} ${HOST}/*)
 foreach(layer IN LISTS layers)
-    if(NOT IS_DIRECTORY ${HOST}/${layer})
-        continue()
-    endif()
-    if(NOT DEFINED allowed_${layer})
+    if(IS_DIRECTORY ${HOST}/${layer} AND NOT DEFINED allowed_${layer})
         string(APPEND faults "\n  host/${layer}/ is a folder no layer names: add it to the picture")
-        continue()
     endif()
-    file(GLOB sources ${HOST}/${layer}/*.h ${HOST}/${layer}/*.cpp)
-    foreach(source IN LISTS sources)
-        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-        get_filename_component(name ${source} NAME)
-        foreach(line IN LISTS includes)
-            string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
-            if(header MATCHES "\\.\\./")
-                string(APPEND faults "\n  host/${layer}/${name}: \"${header}\" reaches out by a relative path")
-            elseif(header MATCHES "^([^/]+)/")
-                set(folder ${CMAKE_MATCH_1})
-                if(NOT folder IN_LIST allowed_${layer})
-                    string(APPEND faults "\n  host/${layer}/${name}: \"${header}\" is not below ${layer}/")
-                endif()
-            elseif(NOT EXISTS ${HOST}/${layer}/${header})
-                string(APPEND faults "\n  host/${layer}/${name}: \"${header}\" is not in ${layer}/")
-            endif()
-        endforeach()
-    endforeach()
 endforeach()
 
-# The libraries: which folder makes each one (host_common is made beside the folders, for common/).
-set(layer_of_host_common common)
-set(host_targets host_common)
-foreach(layer IN LISTS layers)
-    if(NOT EXISTS ${HOST}/${layer}/CMakeLists.txt)
-        continue()
+if(NOT EXISTS "${LINKS}")
+    message(FATAL_ERROR "${LINKS} is missing: configure the build first")
+endif()
+file(STRINGS "${LINKS}" lines)
+set(host_targets "")
+foreach(line IN LISTS lines)
+    list(GET line 0 target)
+    list(GET line 1 layer)
+    list(APPEND host_targets ${target})
+    set(layer_of_${target} ${layer})
+    if(NOT DEFINED allowed_${layer})
+        string(APPEND faults "\n  ${target} is made in host/${layer}/, which no layer names")
     endif()
-    file(READ ${HOST}/${layer}/CMakeLists.txt build)
-    string(REGEX MATCHALL "add_(library|executable)\\([A-Za-z0-9_]+" made "${build}")
-    foreach(target IN LISTS made)
-        string(REGEX REPLACE "^add_(library|executable)\\(" "" target "${target}")
-        set(layer_of_${target} ${layer})
-        list(APPEND host_targets ${target})
-    endforeach()
 endforeach()
-# What each folder's libraries link: every host library named must lie in its own layer or one below.
-foreach(layer IN LISTS layers)
-    if(NOT EXISTS ${HOST}/${layer}/CMakeLists.txt)
-        continue()
-    endif()
-    file(READ ${HOST}/${layer}/CMakeLists.txt build)
-    string(REGEX MATCHALL "target_link_libraries\\([^)]*\\)" links "${build}")
-    foreach(link IN LISTS links)
-        string(REGEX REPLACE "^target_link_libraries\\(|\\)$" "" link "${link}")
-        string(REGEX REPLACE "[ \t\r\n]+" ";" words "${link}")
-        list(POP_FRONT words target)
-        foreach(word IN LISTS words)
-            if(word IN_LIST host_targets AND NOT layer_of_${word} STREQUAL layer
-               AND NOT layer_of_${word} IN_LIST allowed_${layer})
-                string(APPEND faults "\n  host/${layer}/CMakeLists.txt: ${target} links ${word}, which is not below ${layer}/")
-            endif()
-        endforeach()
+if(NOT host_targets)
+    message(FATAL_ERROR "${LINKS} names no target")
+endif()
+
+# Every host library a target links, whatever the wrapping ($<LINK_ONLY:...>),
+# lies in its own layer or one below.
+foreach(line IN LISTS lines)
+    list(POP_FRONT line target layer)
+    foreach(linked IN LISTS line)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" linked "${linked}")
+        if(linked IN_LIST host_targets AND NOT layer_of_${linked} STREQUAL layer
+           AND NOT layer_of_${linked} IN_LIST allowed_${layer})
+            string(APPEND faults "\n  ${target} (host/${layer}/) links ${linked} (host/${layer_of_${linked}}/), which is not below ${layer}/")
+        endif()
     endforeach()
 endforeach()
 
 if(faults)
-    message(FATAL_ERROR "includes and links that cross the host's layers:${faults}")
+    message(FATAL_ERROR "links that cross the host's layers:${faults}")
 endif()
+list(LENGTH host_targets count)
+message(STATUS "${count} host targets, each linking only its own layer and those below it")

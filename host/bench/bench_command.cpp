@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/exit_code.h"
+#include "common/text_lines.h"
 #include "harness/guard.h"
 #include "stand_in/gauge_module_file.h"
 #include "machine_description.h"
@@ -35,8 +36,8 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
         const ModuleJudgement judgement = judgeModuleFile(file);
         const std::string refused = judgement.refusal(DamageRefused::any);
         if (!refused.empty()) {
-            std::fprintf(stderr, "panelhost bench: %s%s\n", judgement.unreadable.empty() ? (file + ": ").c_str() : "",
-                         refused.c_str());
+            std::fprintf(stderr, "panelhost bench: %s%s\n", judgement.unreadable.empty() ? visibleText(file + ": ").c_str() : "",
+                         visibleText(refused).c_str());
             return exitBadModule;
         }
     }
@@ -51,13 +52,13 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
         const std::string label = module + ", while it was timed";
         if (!guardedCall([&] { bench = benchModule(module, i < floors.size() ? floors[i] : std::string(), options); },
                          label.c_str(), nullptr, &fault, benchTimeoutSeconds)) {
-            std::fprintf(stderr, "panelhost bench: %s crashed while it was timed: %s\n", module.c_str(),
-                         fault.what.c_str());
+            std::fprintf(stderr, "panelhost bench: %s crashed while it was timed: %s\n", visibleText(module).c_str(),
+                         visibleText(fault.what).c_str());
             return exitContractBroken;
         }
         benches.push_back(bench);
         if (!benches.back().problem.empty()) {
-            std::fprintf(stderr, "panelhost bench: %s: %s\n", module.c_str(), benches.back().problem.c_str());
+            std::fprintf(stderr, "panelhost bench: %s: %s\n", visibleText(module).c_str(), visibleText(benches.back().problem).c_str());
             status = exitContractBroken;
         }
     }
@@ -102,23 +103,23 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
     };
     std::vector<size_t> widths;
     for (const ModuleBench& bench : benches) {
-        size_t width = bench.name.size();
+        size_t width = visibleText(bench.name).size();
         for (const Row& row : rows)
-            if (bench.problem.empty()) width = std::max(width, row.value(bench).size());
+            if (bench.problem.empty()) width = std::max(width, visibleText(row.value(bench)).size());
         widths.push_back(width + 3);
     }
     std::printf("%-40s", "");
-    for (size_t i = 0; i < benches.size(); ++i) std::printf("%-*s", static_cast<int>(widths[i]), benches[i].name.c_str());
+    for (size_t i = 0; i < benches.size(); ++i) std::printf("%-*s", static_cast<int>(widths[i]), visibleText(benches[i].name).c_str());
     std::printf("\n");
     for (const Row& row : rows) {
         std::printf("%-40s", row.label);
         for (size_t i = 0; i < benches.size(); ++i)
             std::printf("%-*s", static_cast<int>(widths[i]),
-                        benches[i].problem.empty() ? row.value(benches[i]).c_str() : "-");
+                        benches[i].problem.empty() ? visibleText(row.value(benches[i])).c_str() : "-");
         std::printf("\n");
     }
     std::printf("\n");
     for (const ModuleBench& bench : benches)
-        if (bench.problem.empty()) std::printf("%s in the file: %s\n", bench.name.c_str(), bench.sections.c_str());
+        if (bench.problem.empty()) std::printf("%s in the file: %s\n", visibleText(bench.name).c_str(), visibleText(bench.sections).c_str());
     return status;
 }

@@ -8,6 +8,7 @@
 #include "checks.h"
 #include "common/exit_code.h"
 #include "common/file_bytes.h"
+#include "common/text_lines.h"
 #include "finding_routes.h"
 #include "common/file_paths.h"
 #include "common/output_path.h"
@@ -39,6 +40,19 @@ struct HungRoutine {
     std::string why;  // after "which": "hung in records.module-variables"
 };
 
+// What the module printed, as a finding's words: its first bytes, with what
+// cannot be seen as \xNN, so nothing of it reads as the checker's.
+std::string printedWords(const std::string& kept, size_t bytes) {
+    constexpr size_t shown = 300;
+    std::string text = kept.substr(0, shown);
+    const bool whole = bytes <= text.size();
+    if (whole)
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::string words = visibleText(text);
+    if (!whole) words += "... (" + std::to_string(bytes) + " bytes in all)";
+    return words;
+}
+
 // notRun: why the check did not run, when it needed a routine that had hung.
 void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
                 std::vector<HungRoutine>& hung, std::string& notRun) {
@@ -51,18 +65,31 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         report.fail(run.failure);
         return;
     }
-    bool finished = false;
+    // Only the channel speaks for the check, and only in lines with this
+    // run's token; its last word must be "done".
+    bool finished = false, ended = false;
+    RoutineKey endedDuring;
+    std::vector<std::string> foreign;  // lines on the channel the child did not write
     size_t start = 0;
-    while (start < run.output.size()) {
-        size_t end = run.output.find('\n', start);
-        if (end == std::string::npos) end = run.output.size();
-        std::string line = run.output.substr(start, end - start);
+    while (start < run.messages.size()) {
+        size_t end = run.messages.find('\n', start);
+        if (end == std::string::npos) end = run.messages.size();
+        std::string line = run.messages.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         start = end + 1;
+        if (line.empty()) continue;
         ChildMessage message;
-        if (!readChildMessage(line, &message)) continue;
+        if (!readChannelMessage(line, run.token, &message)) {
+            foreign.push_back(line);
+            continue;
+        }
+        finished = message.kind == ChildMessage::Kind::done;
         switch (message.kind) {
-            case ChildMessage::Kind::done: finished = true; break;
+            case ChildMessage::Kind::done: break;
+            case ChildMessage::Kind::ended:
+                ended = true;
+                endedDuring = message.routine;
+                break;
             case ChildMessage::Kind::hung:
                 hung.push_back({message.routine, check.name, false, std::string("hung in ") + check.name});
                 break;
@@ -88,12 +115,30 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
                 break;
         }
     }
+    if (!foreign.empty())
+        report.failFrom("the module writes into the check's own channel",
+                        "the check's channel carried " + std::to_string(foreign.size()) +
+                            (foreign.size() == 1 ? " line" : " lines") +
+                            " that the checker did not write, so the module wrote into it: \"" +
+                            printedWords(foreign.front(), foreign.front().size()) + "\"");
+    if (run.messagesCut)
+        report.failFrom("the module writes into the check's own channel",
+                        "the check's channel carried more than any check says; the module wrote into it");
+    const bool printedErrors = run.errorBytes && !run.timedOut && (finished || ended || report.failureCount());
     if (run.timedOut) {
         report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
+    } else if (ended) {
+        const std::string routine = endedDuring.kind == RoutineKind::none ? std::string("the checker's own code")
+                                                                          : endedDuring.words();
+        report.failFrom(routine + " ends the process", "the module ended the process (exit code " +
+                                                           std::to_string(run.exitCode) + ") during " + routine);
     } else if (!finished && report.failureCount() == 0) {
         report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
-                    (run.errors.empty() ? "" : ": " + lastLines(run.errors, 2)));
+                    (run.errors.empty() ? "" : ": " + visibleText(lastLines(run.errors, 2))));
     }
+    if (run.outputBytes) report.pass("the module printed: " + printedWords(run.output, run.outputBytes));
+    if (printedErrors)
+        report.pass("the module printed on standard error: " + printedWords(run.errors, run.errorBytes));
 }
 
 // A fault that made several checks fail: named once, below the check lines.
@@ -121,7 +166,7 @@ std::string checkColumns(const char* outcome, const char* name) {
 std::string checkReason(const CheckReport& report, bool verbose, int causeNumber) {
     const std::vector<const Finding*> telling = report.telling();
     const Finding* shown = telling.empty() ? nullptr : telling.front();
-    std::string reason = shown ? shown->text : "";
+    std::string reason = shown ? visibleText(shown->text) : "";
     if (shown && shown->times > 1) reason += " (" + std::to_string(shown->times) + " times)";
     if (!verbose && telling.size() > 1) reason += " (and " + std::to_string(telling.size() - 1) + " more)";
     if (causeNumber) reason += " [cause " + std::to_string(causeNumber) + "]";
@@ -137,7 +182,7 @@ std::string checkLines(const CheckDefinition& check, const CheckReport& report, 
     if (verbose)
         for (const Finding& finding : report.findings()) {
             if (!telling.empty() && &finding == telling.front()) continue;
-            lines += checkColumns("", "") + "  " + outcomeWord(finding.outcome) + ": " + finding.text +
+            lines += checkColumns("", "") + "  " + outcomeWord(finding.outcome) + ": " + visibleText(finding.text) +
                      (finding.times > 1 ? " (" + std::to_string(finding.times) + " times)" : "") + "\n";
         }
     return lines;
@@ -147,7 +192,7 @@ std::string causeLine(size_t index, const Cause& cause) {
     std::string explained;
     for (const std::string& name : cause.checks) explained += (explained.empty() ? "" : ", ") + name;
     const size_t count = cause.checks.size();
-    return "cause " + std::to_string(index + 1) + ": " + cause.text + "; explains " + std::to_string(count) +
+    return "cause " + std::to_string(index + 1) + ": " + visibleText(cause.text) + "; explains " + std::to_string(count) +
            (count == 1 ? " check: " : " checks: ") + explained + "\n";
 }
 
@@ -159,6 +204,8 @@ int listChecks() {
 int runChild(const CheckOptions& options) {
     for (const CheckDefinition& check : checkBattery()) {
         if (options.child != check.name) continue;
+        // First of all, before the module can be loaded: the parent's channel.
+        openParentChannel();
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport, options.timeoutSeconds);
         reportUnofferedSlotsThrough(reportUnofferedSlot);
         std::vector<RoutineKey> refused;
@@ -213,7 +260,7 @@ ModuleVerdict judgeModule(const CheckOptions& options, const std::vector<const C
     verdict.startedAt = localTimestamp();
     const auto moduleStarted = std::chrono::steady_clock::now();
     const char* checks = chosen.size() == 1 ? "check" : "checks";
-    std::printf("panelhost check %s: %zu %s\n", options.modulePath.c_str(), chosen.size(), checks);
+    std::printf("panelhost check %s: %zu %s\n", visibleText(options.modulePath).c_str(), chosen.size(), checks);
     std::fflush(stdout);
     int passed = 0, warned = 0, failed = 0;
     std::vector<HungRoutine> hung;
@@ -293,7 +340,7 @@ JUnitSuite junitSuiteOf(const std::string& path, const ModuleVerdict& verdict, b
         const Outcome outcome = judged.report.outcome();
         if (onlyNotRun(judged)) {
             test.result = JUnitCase::Result::skipped;
-            test.message = judged.notRun;
+            test.message = visibleText(judged.notRun);
         } else if (outcome == Outcome::failure || (strict && outcome == Outcome::warning)) {
             test.result = JUnitCase::Result::failed;
             test.failureType = outcome == Outcome::failure ? "failure" : "warning";
@@ -311,7 +358,7 @@ bool writeJUnit(const std::string& path, const std::vector<JUnitSuite>& suites) 
     const std::string xml = junitDocument(suites);
     std::string error;
     if (writeOutputFileBytes(path, std::vector<uint8_t>(xml.begin(), xml.end()), &error)) return true;
-    std::fprintf(stderr, "panelhost check: cannot write %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "panelhost check: cannot write %s: %s\n", visibleText(path).c_str(), visibleText(error).c_str());
     return false;
 }
 
@@ -324,7 +371,7 @@ int runCheck(const CheckOptions& options) {
     std::vector<std::string> modules;
     std::string error;
     if (!listModules(options.paths, &modules, &error)) {
-        std::fprintf(stderr, "panelhost check: %s\n", error.c_str());
+        std::fprintf(stderr, "panelhost check: %s\n", visibleText(error).c_str());
         return exitUsage;
     }
     std::vector<const CheckDefinition*> chosen;
@@ -352,6 +399,7 @@ int runCheck(const CheckOptions& options) {
     if (options.inProcess) {
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
         reportUnofferedSlotsThrough(reportUnofferedSlot);
+        catchModuleExit();
     }
 
     int passed = 0, failed = 0;
@@ -369,6 +417,7 @@ int runCheck(const CheckOptions& options) {
     }
     // The modules, in the words CI tools read at the end of a test run.
     std::printf("\n%d passed, %d failed\n", passed, failed);
+    letProcessEnd();
     if (!written) return exitCannotWrite;
     return failed ? exitContractBroken : exitOk;
 }

@@ -36,8 +36,9 @@ public:
         module_ = LoadLibraryW(wideFromUtf8(options.modulePath).c_str());
         if (!module_) {
             const DWORD code = GetLastError();
-            std::string why = whyModuleWillNotLoad(options.modulePath);
-            if (why.empty()) why = "Windows would not load it (error " + std::to_string(code) + ")";
+            const std::string why = whyTheLoaderRefused(
+                options.modulePath, code == ERROR_DLL_INIT_FAILED ? LoadRefusal::entryRefused : LoadRefusal::windowsRefused,
+                code);
             report.failFrom("the module cannot be loaded: " + why, "cannot load the module: " + why);
             return;
         }

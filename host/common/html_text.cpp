@@ -1,10 +1,12 @@
 #include "html_text.h"
 
 #include "sha256.h"
+#include "text_lines.h"
 
 std::string escapeHtml(const std::string& text) {
     std::string out;
-    for (char c : text) {
+    // What cannot be seen is shown as every output shows it, then escaped.
+    for (char c : visibleText(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;

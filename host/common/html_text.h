@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// &, <, > and " as entities, so any text of a gauge or a path can stand in
-// an element or an attribute.
+// What cannot be seen as visibleText shows it, and &, <, > and " as entities,
+// so any text of a gauge or a path can stand in an element or an attribute.
 std::string escapeHtml(const std::string& text);
 std::string base64(const std::vector<uint8_t>& bytes);
 

@@ -45,3 +45,11 @@ unsigned long LaunchedProgram::exitCode() const {
     if (process_) GetExitCodeProcess(process_, &code);
     return code;
 }
+
+bool LaunchedProgram::giveHandle(void* handle, unsigned long* inProgram) {
+    HANDLE copy = nullptr;
+    if (!process_ || !DuplicateHandle(GetCurrentProcess(), handle, process_, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return false;
+    *inProgram = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(copy));
+    return true;
+}

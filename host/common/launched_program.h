@@ -32,6 +32,10 @@ public:
     // Ends it with `code` and waits until it has ended.
     void end(unsigned code);
     unsigned long exitCode() const;  // once it has ended
+    // Gives the running program a copy of `handle` (of this process), not
+    // inheritable, so none of its own children holds it: true with the
+    // copy's value in the program in *inProgram.
+    bool giveHandle(void* handle, unsigned long* inProgram);
 
 private:
     void* process_ = nullptr;

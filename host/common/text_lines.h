@@ -10,7 +10,14 @@
 // False, with the reason in *error, for text in a form panelhost does not read.
 bool splitTextLines(const std::string& bytes, std::vector<std::string>* lines, std::string* error);
 
-// A line as a message shows it: a NUL as \0, the other control characters
-// (but tab) as \xNN and a byte-order mark as \uFEFF, so what cannot be seen
-// is said, and nothing cuts the message short.
+// A text as every output shows it (standard output and error, trace.txt, the
+// recording's comments, check's lines and the JUnit file, the reports before
+// their HTML escaping): whatever a gauge, a file or a name holds, nothing in it
+// reaches a terminal as a control and nothing starts a new line. UTF-8 letters
+// stay as they are ("Grün"); a NUL is \0; the other C0 controls (but tab), DEL,
+// the C1 controls (their UTF-8 bytes, \xC2\x9B) and every byte outside
+// well-formed UTF-8 are \xNN; a byte-order mark, the line and paragraph
+// separators and the bidirectional overrides, which show as nothing or move the
+// text around them, are \uNNNN. A backslash stays one backslash: paths hold
+// them, and so showing a text twice shows it as once.
 std::string visibleText(const std::string& text);

@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "common/file_bytes.h"
 #include "common/text_format.h"
+#include "common/text_lines.h"
 #include "common/wide_text.h"
 #include "diff_report.h"
 #include "preview/output_folder.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr size_t picturedRuns = 3;
 
 void complain(const std::string& line) {
-    std::fprintf(stderr, "panelhost diff: %s\n", line.c_str());
+    std::fprintf(stderr, "panelhost diff: %s\n", visibleText(line).c_str());
     std::fflush(stderr);
 }
 
@@ -73,7 +74,7 @@ public:
         auto close = [&] {
             if (!open) return;
             current.inputs = grid_.describe(first, last);
-            std::printf("%s: %s\n", current.inputs.c_str(), current.words.c_str());
+            std::printf("%s: %s\n", visibleText(current.inputs).c_str(), visibleText(current.words).c_str());
             record_.runs.push_back(current);
             open = false;
         };
@@ -204,7 +205,7 @@ private:
         record_.passes = options_.passes;
         const std::string html = diffReportHtml(record_);
         out_->write("report.html", std::vector<uint8_t>(html.begin(), html.end()));
-        std::printf("report: %s\n", out_->pathOf("report.html").c_str());
+        std::printf("report: %s\n", visibleText(out_->pathOf("report.html")).c_str());
     }
 
     const DiffOptions& options_;

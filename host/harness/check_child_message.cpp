@@ -61,6 +61,7 @@ const char* childMessageLine(const ChildMessage& message) {
         }
         case ChildMessage::Kind::hung: return childRoutineLine("hung", message.routine.call());
         case ChildMessage::Kind::skipped: return childRoutineLine("skipped", message.routine.call());
+        case ChildMessage::Kind::ended: return childRoutineLine("ended", message.routine.call());
         case ChildMessage::Kind::slow: {
             static char routine[900], why[600], line[1600];
             writeRoutineCode(message.routine.call(), routine, sizeof routine);
@@ -88,8 +89,11 @@ bool readChildMessage(const std::string& line, ChildMessage* message) {
         if (tab != std::string::npos) message->text = rest.substr(tab + 1);
         return readRoutineCode(rest.substr(0, tab), &message->routine);
     }
-    if (startsWithWord(line, "hung", &rest) || startsWithWord(line, "skipped", &rest)) {
-        message->kind = line[0] == 'h' ? ChildMessage::Kind::hung : ChildMessage::Kind::skipped;
+    if (startsWithWord(line, "hung", &rest) || startsWithWord(line, "skipped", &rest) ||
+        startsWithWord(line, "ended", &rest)) {
+        message->kind = line[0] == 'h' ? ChildMessage::Kind::hung
+                        : line[0] == 's' ? ChildMessage::Kind::skipped
+                                         : ChildMessage::Kind::ended;
         return readRoutineCode(rest, &message->routine);
     }
     if (startsWithWord(line, "repeat", &rest)) {
@@ -117,4 +121,53 @@ bool readChildMessage(const std::string& line, ChildMessage* message) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+const char greetingWord[] = "panelhost-check-channel";
+
+bool isToken(const char* text, size_t length) {
+    if (length != channelTokenLength) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string channelGreeting(uint32_t handle, const std::string& token) {
+    return std::string(greetingWord) + " " + std::to_string(handle) + " " + token + "\n";
+}
+
+bool readChannelGreeting(const char* line, uint32_t* handle, char* token) {
+    const size_t word = std::strlen(greetingWord);
+    if (std::strncmp(line, greetingWord, word) != 0 || line[word] != ' ') return false;
+    const char* at = line + word + 1;
+    uint64_t value = 0;
+    const char* digits = at;
+    for (; *at >= '0' && *at <= '9' && at - digits < 10; ++at) value = value * 10 + static_cast<uint64_t>(*at - '0');
+    if (at == digits || *at != ' ' || !value || value > 0xFFFFFFFFu) return false;
+    const char* tokenAt = at + 1;
+    size_t length = 0;
+    while (tokenAt[length] && tokenAt[length] != '\n' && tokenAt[length] != '\r') ++length;
+    if (!isToken(tokenAt, length)) return false;
+    std::memcpy(token, tokenAt, length);
+    token[length] = 0;
+    *handle = static_cast<uint32_t>(value);
+    return true;
+}
+
+const char* channelLine(const char* token, const char* messageLine, char* text, size_t room) {
+    if (*messageLine == '\n') ++messageLine;
+    std::snprintf(text, room, "\n%s %s", token, messageLine);
+    return text;
+}
+
+bool readChannelMessage(const std::string& line, const std::string& token, ChildMessage* message) {
+    *message = ChildMessage{};
+    if (token.size() != channelTokenLength || line.size() <= token.size() + 1 ||
+        line.compare(0, token.size(), token) != 0 || line[token.size()] != ' ')
+        return false;
+    return readChildMessage(line.substr(token.size() + 1), message);
 }

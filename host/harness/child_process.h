@@ -9,11 +9,20 @@ struct ChildRun {
     bool started = false;
     bool timedOut = false;
     unsigned long exitCode = 0;
-    std::string output;  // its standard output
-    std::string errors;  // its standard error
+    // What the child said on the check's own channel (check_child_message.h),
+    // and the token each of its lines must carry.
+    std::string messages;
+    std::string token;
+    bool messagesCut = false;  // more came than any check says: the rest was not kept
+    // Its standard output and standard error, where a module's printing goes:
+    // the first bytes of each, and how many came in all.
+    std::string output;
+    std::string errors;
+    size_t outputBytes = 0, errorBytes = 0;
     std::string failure;  // why it could not be started
 };
 
 // Runs this program with `arguments`, waiting at most `timeoutSeconds`; a
-// child still running then is ended.
+// child still running then is ended. The child is greeted on its standard
+// input with a channel of its own and a token chosen for this run.
 ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds);

@@ -71,10 +71,9 @@ public:
         *unload = RoutineKind::unloadChecked;
     }
     void beforeLoad(GaugeSession&) override { before_ = readFpuState(); }
-    void explainRefusal(const std::string& path, LoadRefusal refusal, std::string* error) override {
-        if (refusal != LoadRefusal::windowsRefused) return;
-        const std::string why = whyModuleWillNotLoad(path);
-        if (!why.empty()) *error = why;
+    void explainRefusal(const std::string& path, LoadRefusal refusal, unsigned long code, std::string* error) override {
+        if (refusal == LoadRefusal::windowsRefused || refusal == LoadRefusal::entryRefused)
+            *error = whyTheLoaderRefused(path, refusal, code);
     }
     void afterLoad(GaugeSession& session, const RoutineCall& loading) override {
         const std::string changed = describeFpuChange(before_, readFpuState());
@@ -273,8 +272,9 @@ void GaugeSession::load(const SessionOptions& options) {
         return;
     }
     if (!loaded) {
+        const unsigned long loaderError = module_.loaderError;
         module_ = LoadedGaugeModule{};
-        for (auto& part : parts_) part->explainRefusal(options.modulePath, refusal, &error);
+        for (auto& part : parts_) part->explainRefusal(options.modulePath, refusal, loaderError, &error);
         loadFailure_ = {exitBadModule, error};
         report_.failFrom("the module cannot be loaded: " + error, "cannot load the module: " + error);
         return;

@@ -145,7 +145,8 @@ public:
     virtual void nameLoading(RoutineKind* /*load*/, RoutineKind* /*unload*/) {}
     virtual void beforeLoad(GaugeSession&) {}
     // Windows would not load it: better words than Windows', when the part has them.
-    virtual void explainRefusal(const std::string& /*path*/, LoadRefusal, std::string* /*error*/) {}
+    virtual void explainRefusal(const std::string& /*path*/, LoadRefusal, unsigned long /*loaderError*/,
+                                std::string* /*error*/) {}
     virtual void afterLoad(GaugeSession&, const RoutineCall& /*loading*/) {}
     // Whether the module's imports are counted when nothing is substituted.
     virtual bool countsImports() const { return false; }

@@ -11,6 +11,9 @@
 
 namespace {
 
+void describeExceptionAt(const EXCEPTION_RECORD* record, const ModuleImage* module, bool mayAskLoader, char* text,
+                         size_t room);
+
 FaultPolicy policy = FaultPolicy::recover;
 const FaultReport* report = nullptr;
 DWORD callTimeoutMs = 0;
@@ -34,10 +37,37 @@ struct ActiveCall {
     volatile LONG inCall;
     volatile LONG faulted;
     bool hung;
+    bool overflowed;  // the what is made after the return, where there is stack for it
     char what[600];
 };
 ActiveCall active;
 bool anyFault = false;
+
+// A stack overflow on the panel's thread, sent back to the caller under the
+// recover policy: the thread's guard page is spent, so nothing more is called
+// on it (the command ends with what it has).
+bool stackSpent = false;
+EXCEPTION_RECORD overflowRecord;
+
+// A stack overflow the watchdog tells of, from its own stack: the thread it
+// was raised on waits, as what room it had left is not enough for the words.
+struct RaisedOverflow {
+    volatile LONG raised;
+    volatile LONG ready;
+    DWORD threadId;
+    EXCEPTION_RECORD record;
+};
+RaisedOverflow overflow;
+
+// Exceptions raised inside a module while it was being loaded: Windows'
+// loader catches what DllMain raises and only fails the load, so the words
+// are taken here, with the module's name while it is still mapped.
+struct LoadException {
+    char module[MAX_PATH * 4];
+    char how[700];
+};
+LoadException loadExceptions[4];
+volatile LONG loadExceptionCount = 0;
 
 // A call with its texts copied, as what owned them may be gone when the
 // checker's own code crashes after it.
@@ -68,8 +98,8 @@ void hold(HeldCall& held, const RoutineCall& call) {
     held.held = true;
 }
 
-// The routine that returned last.
-HeldCall lastReturned;
+// The routine that returned last, and the one whose stack overflowed.
+HeldCall lastReturned, overflowedIn;
 
 // Modules unloaded, the newest last, so that a call into where one lay is
 // named as a call into the unloaded module.
@@ -105,16 +135,21 @@ const Unloaded* faultInUnloaded(const EXCEPTION_RECORD* record) {
 }
 
 // The thread the crash is on, when it is not the panel's: in a static buffer.
-const char* otherThreadName() {
+const char* otherThreadName(DWORD threadId = GetCurrentThreadId()) {
     static char name[400];
-    if (threadNamer && threadNamer(GetCurrentThreadId(), name, sizeof name)) return name;
+    if (threadNamer && threadNamer(threadId, name, sizeof name)) return name;
     return "a thread the checker did not start";
 }
 
 // Straight to the handle: the C runtime's stream may be what was in use when it crashed.
-void writeError(const char* text) {
+// A gauge's name in the line may hold control bytes: without the heap to show
+// them as other outputs do, each becomes a ?, and only the last byte ends the line.
+void writeError(char* text) {
+    const size_t length = std::strlen(text);
+    for (size_t i = 0; i + 1 < length; ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) text[i] = '?';
     DWORD written;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
 }
 
 // "Brenlow.gau+0x1A2C", another module's name and offset, or the bare address.
@@ -219,6 +254,140 @@ LONG CALLBACK onFirstChance(EXCEPTION_POINTERS* exception) {
     return onUnhandledException(exception);
 }
 
+bool loadingModule() {
+    const RoutineScope* scope = innermost;
+    return scope && (scope->call.kind == RoutineKind::load || scope->call.kind == RoutineKind::loadChecked);
+}
+
+// DllMain runs inside the loader, which holds its lock: the loader is asked
+// nothing while a routine that runs there is stopped or waits.
+bool insideTheLoader(const RoutineCall& call) {
+    switch (call.kind) {
+        case RoutineKind::load:
+        case RoutineKind::loadChecked:
+        case RoutineKind::unloadChecked:
+        case RoutineKind::unloadEntry:
+        case RoutineKind::moduleDeinit: return true;
+        default: return false;
+    }
+}
+
+// While a module loads on the panel's thread: the first exception inside
+// each module, in words (informational ones, such as a debug print, are not faults).
+LONG CALLBACK onExceptionWhileLoading(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    if (GetCurrentThreadId() != callingThreadId || !loadingModule() || (record->ExceptionCode >> 30) == 1)
+        return EXCEPTION_CONTINUE_SEARCH;
+    char name[4 * MAX_PATH];
+    uintptr_t base = 0;
+    if (!moduleNameAt(record->ExceptionAddress, name, sizeof name, &base)) return EXCEPTION_CONTINUE_SEARCH;
+    const LONG count = loadExceptionCount;
+    if (count >= 4) return EXCEPTION_CONTINUE_SEARCH;
+    for (LONG i = 0; i < count; ++i)
+        if (!lstrcmpiA(loadExceptions[i].module, name)) return EXCEPTION_CONTINUE_SEARCH;
+    copyText(loadExceptions[count].module, sizeof loadExceptions[count].module, name);
+    describeException(record, nullptr, loadExceptions[count].how, sizeof loadExceptions[count].how);
+    loadExceptionCount = count + 1;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// First of all handlers, as what stack is left after an overflow is little
+// (SetThreadStackGuarantee keeps some for this): under the recover policy the
+// call is sent back at once and named there; otherwise the watchdog names
+// it from its own stack and ends the process, while this thread waits.
+LONG CALLBACK onStackOverflow(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    if (record->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+    const bool onPanelThread = GetCurrentThreadId() == callingThreadId;
+    // The loader catches DllMain's, and the load fails with it as the cause.
+    if (onPanelThread && loadingModule()) return EXCEPTION_CONTINUE_SEARCH;
+    if (onPanelThread && innermost) hold(overflowedIn, innermost->call);
+    if (policy == FaultPolicy::recover && onPanelThread && active.inCall && !active.faulted) {
+        overflowRecord = *record;
+        stackSpent = true;
+        active.overflowed = true;
+        active.hung = false;
+        active.faulted = 1;
+        escapeToCaller();
+    }
+    if (InterlockedExchange(&overflow.raised, 1) == 0) {
+        overflow.threadId = GetCurrentThreadId();
+        overflow.record = *record;
+        InterlockedExchange(&overflow.ready, 1);
+    }
+    for (;;) Sleep(INFINITE);
+}
+
+// The watchdog's words for a stack overflow it was handed, and the end.
+[[noreturn]] void tellOverflow() {
+    static char how[700], routine[800], line[1400];
+    const bool onPanelThread = overflow.threadId == callingThreadId;
+    const bool mayAskLoader = !(onPanelThread && overflowedIn.held && insideTheLoader(overflowedIn.call));
+    describeExceptionAt(&overflow.record, onPanelThread ? active.module : nullptr, mayAskLoader, how, sizeof how);
+    if (policy == FaultPolicy::reportAndEnd) {
+        if (onPanelThread) {
+            const RoutineCall call = overflowedIn.held ? overflowedIn.call : RoutineCall();
+            report->crashed(describeRoutine(call, routine, sizeof routine), routineOnly(call), how);
+        } else {
+            const char* thread = otherThreadName(overflow.threadId);
+            report->crashed(thread, RoutineCall::named(thread), how);
+        }
+        TerminateProcess(GetCurrentProcess(), exitModuleCrashed);
+    }
+    writeError(ownFaultLine(how, inputInUse(), line, sizeof line));
+    TerminateProcess(GetCurrentProcess(), exitHostFault);
+    for (;;) Sleep(INFINITE);
+}
+
+// A visible dialog of the thread: a message box or another modal window it
+// waits in. Its title into `title`, bytes that do not show as \xNN; without the heap.
+struct ModalSearch {
+    bool found;
+    bool messageBox;
+    char title[400];
+};
+
+BOOL CALLBACK noteModalWindow(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<ModalSearch*>(context);
+    char className[64];
+    if (!IsWindowVisible(window) || !GetClassNameA(window, className, sizeof className) ||
+        std::strcmp(className, "#32770") != 0)
+        return TRUE;
+    // Read without a message to the window: its thread is busy in it.
+    WCHAR wide[128];
+    const int length = InternalGetWindowText(window, wide, 128);
+    char bytes[400];
+    const int count = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, length, bytes, sizeof bytes, nullptr, nullptr) : 0;
+    size_t at = 0;
+    for (int i = 0; i < count && at + 5 < sizeof search->title; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            at += std::snprintf(search->title + at, sizeof search->title - at, "\\x%02X", byte);
+        else
+            search->title[at++] = static_cast<char>(byte);
+    }
+    search->title[at] = 0;
+    // A message box's text is the static control 0xFFFF of its dialog.
+    search->messageBox = GetDlgItem(window, 0xFFFF) != nullptr;
+    search->found = true;
+    return FALSE;
+}
+
+// "opened a modal window "TITLE" (a message box) and waited in it", static; null when the thread shows none.
+const char* modalWindowWords(DWORD threadId) {
+    static ModalSearch search;
+    static char words[600];
+    search.found = false;
+    // Windows are listed on the asking thread's desktop: the panel's thread may have its own.
+    HDESK desktop = GetThreadDesktop(threadId);
+    if (desktop && desktop != GetThreadDesktop(GetCurrentThreadId())) SetThreadDesktop(desktop);
+    EnumThreadWindows(threadId, noteModalWindow, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return nullptr;
+    std::snprintf(words, sizeof words, "opened a modal window \"%s\" (%s) and waited in it", search.title,
+                  search.messageBox ? "a message box" : "a dialog");
+    return words;
+}
+
 // A call past its time under the recover policy: the thread is suspended and,
 // once caught running the module's own code, sent back to the caller.
 bool sendBack(const RoutineScope* scope, LONG seen) {
@@ -226,7 +395,7 @@ bool sendBack(const RoutineScope* scope, LONG seen) {
     auto stillThisCall = [&] { return innermost == scope && generation == seen && !active.faulted; };
     DWORD address = 0;
     for (int attempt = 0; attempt < 300 && stillThisCall(); ++attempt) {
-        if (SuspendThread(callingThread) == static_cast<DWORD>(-1)) return false;
+        if (SuspendThread(callingThread) == static_cast<DWORD>(-1)) break;  // the thread is gone
         bool sent = false;
         CONTEXT context = {};
         context.ContextFlags = CONTEXT_FULL;
@@ -249,7 +418,7 @@ bool sendBack(const RoutineScope* scope, LONG seen) {
         if (sent) return true;
         Sleep(10);
     }
-    if (!stillThisCall()) return true;
+    if (!stillThisCall() && WaitForSingleObject(callingThread, 0) != WAIT_OBJECT_0) return true;
     // Never caught in the module's own code (waiting in Windows, or inside the
     // module's loading): nothing safe is left but to end here.
     static char line[900];
@@ -265,6 +434,7 @@ bool sendBack(const RoutineScope* scope, LONG seen) {
 DWORD WINAPI watchdog(void*) {
     for (;;) {
         Sleep(50);
+        if (overflow.ready) tellOverflow();
         const DWORD now = GetTickCount();
         if (runTimeoutMs && now - runStartTick >= runTimeoutMs) {
             SuspendThread(callingThread);
@@ -275,17 +445,40 @@ DWORD WINAPI watchdog(void*) {
         }
         RoutineScope* scope = innermost;
         const LONG seen = generation;
+        // The panel's thread gone inside a routine (ExitThread, or a fault
+        // Windows could not hand on): nothing is left to wait for.
+        if (scope && WaitForSingleObject(callingThread, 0) == WAIT_OBJECT_0) {
+            static const char ended[] = "ended the thread it was called on, and never returned";
+            if (policy == FaultPolicy::reportAndEnd) {
+                report->hung(describeRunning(scope), keyOf(scope), static_cast<unsigned>(scope->timeoutMs / 1000), ended);
+                TerminateProcess(GetCurrentProcess(), exitModuleHung);
+            }
+            static char line[1200];
+            std::snprintf(line, sizeof line, "panelhost: %s: %s; ending here\n", describeRunning(scope), ended);
+            writeError(line);
+            TerminateProcess(GetCurrentProcess(), exitContractBroken);
+        }
         if (!scope || !scope->timeoutMs || now - scope->startTick < scope->timeoutMs) continue;
+        const char* modal = modalWindowWords(callingThreadId);
         if (policy == FaultPolicy::reportAndEnd) {
             SuspendThread(callingThread);
             if (innermost != scope || generation != seen) {  // it has just moved on
                 ResumeThread(callingThread);
                 continue;
             }
-            report->hung(describeRunning(scope), keyOf(scope), static_cast<unsigned>(scope->timeoutMs / 1000));
+            report->hung(describeRunning(scope), keyOf(scope), static_cast<unsigned>(scope->timeoutMs / 1000), modal);
             TerminateProcess(GetCurrentProcess(), exitModuleHung);
         }
-        if (active.inCall && !active.faulted) sendBack(scope, seen);
+        if (!active.inCall || active.faulted) continue;
+        if (modal) {
+            // Waiting in Windows' own message loop, where it cannot be sent back.
+            static char line[1400];
+            std::snprintf(line, sizeof line, "panelhost: %s: %s, past %u s, where it cannot be stopped safely; ending here\n",
+                          describeRunning(scope), modal, static_cast<unsigned>(scope->timeoutMs / 1000));
+            writeError(line);
+            TerminateProcess(GetCurrentProcess(), exitContractBroken);
+        }
+        sendBack(scope, seen);
     }
 }
 
@@ -297,8 +490,17 @@ void ensureStarted() {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &callingThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     callingThreadId = GetCurrentThreadId();
+    // Room on the panel's thread for the guard's own handling of a stack overflow.
+    using Guarantee = BOOL(WINAPI*)(PULONG);
+    if (auto setGuarantee = reinterpret_cast<Guarantee>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadStackGuarantee")))) {
+        ULONG room = 64 * 1024;
+        setGuarantee(&room);
+    }
     SetUnhandledExceptionFilter(onUnhandledException);
     if (policy == FaultPolicy::reportAndEnd) AddVectoredExceptionHandler(1, onFirstChance);
+    AddVectoredExceptionHandler(1, onExceptionWhileLoading);
+    AddVectoredExceptionHandler(1, onStackOverflow);  // the first of them
     // The thread lives as long as the process.
     startRunningThread(watchdog, nullptr);
 }
@@ -350,6 +552,7 @@ RoutineScope::RoutineScope(const RoutineCall& call_, const ModuleImage* module_,
                 report->skipped(keyOf(this));
                 TerminateProcess(GetCurrentProcess(), exitModuleHung);
             }
+    if (call.kind == RoutineKind::load || call.kind == RoutineKind::loadChecked) loadExceptionCount = 0;
     innermost = this;
     InterlockedIncrement(&generation);
 }
@@ -370,11 +573,21 @@ bool guardedCall(void (*body)(void*), void* context, const RoutineCall& call, co
         return true;
     }
     ensureStarted();
+    if (stackSpent) {
+        static char line[1200], routine[800];
+        std::snprintf(line, sizeof line,
+                      "panelhost: nothing more is run after the stack overflow in %s: the panel's thread has no guard "
+                      "page left; ending here\n",
+                      describeRoutine(overflowedIn.held ? overflowedIn.call : call, routine, sizeof routine));
+        writeError(line);
+        endProcess(exitContractBroken);
+    }
     active.handlers = currentHandlers();
     active.outer = innermost;
     active.module = module;
     active.faulted = 0;
     active.hung = false;
+    active.overflowed = false;
     active.what[0] = 0;
     __asm__ volatile("fnstcw %0" : "=m"(active.controlWord));
     active.inCall = 1;
@@ -396,6 +609,7 @@ bool guardedCall(void (*body)(void*), void* context, const RoutineCall& call, co
     InterlockedIncrement(&generation);
     active.inCall = 0;
     anyFault = true;
+    if (active.overflowed) describeException(&overflowRecord, active.module, active.what, sizeof active.what);
     fault->hung = active.hung;
     fault->what = active.what;
     return false;
@@ -438,8 +652,21 @@ const char* exceptionName(unsigned long code) {
 }
 
 void describeException(const EXCEPTION_RECORD* record, const ModuleImage* module, char* text, size_t room) {
+    describeExceptionAt(record, module, true, text, room);
+}
+
+const char* exceptionWhileLoading(const char* fileName) {
+    for (LONG i = 0; i < loadExceptionCount && i < 4; ++i)
+        if (!lstrcmpiA(loadExceptions[i].module, fileName)) return loadExceptions[i].how;
+    return nullptr;
+}
+
+namespace {
+
+void describeExceptionAt(const EXCEPTION_RECORD* record, const ModuleImage* module, bool mayAskLoader, char* text,
+                         size_t room) {
     char where[MAX_PATH * 4 + 64];
-    describeAddress(reinterpret_cast<uintptr_t>(record->ExceptionAddress), module, true, where, sizeof where);
+    describeAddress(reinterpret_cast<uintptr_t>(record->ExceptionAddress), module, mayAskLoader, where, sizeof where);
     if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2) {
         const ULONG_PTR kind = record->ExceptionInformation[0];
         std::snprintf(text, room, "access violation %s 0x%08X at %s",
@@ -450,3 +677,5 @@ void describeException(const EXCEPTION_RECORD* record, const ModuleImage* module
                       static_cast<unsigned>(record->ExceptionCode), where);
     }
 }
+
+}  // namespace

@@ -11,6 +11,10 @@
 //     code (never in Windows' or the host's, which may hold a lock), sent back
 //     the same way. The module's state is then unknown: call nothing of it
 //     again, and end the process with endProcess() rather than unloading it.
+//     A stack overflow is sent back the same way, but leaves the thread
+//     without its guard page: the first guarded call after it ends the process.
+//     A routine past its time that waits in a modal window of its thread
+//     cannot be sent back: it is named with the window's title, and the process ends.
 //   - reportAndEnd (a check child): the fault is told to the parent through
 //     the FaultReport and the process ends; the parent goes on with the next check.
 // No debugger is ever started and no dialog shown.
@@ -37,7 +41,8 @@ enum class FaultPolicy { recover, reportAndEnd };
 // value: what a hang is known by), and how it failed.
 struct FaultReport {
     void (*crashed)(const char* routine, const RoutineCall& key, const char* how);
-    void (*hung)(const char* routine, const RoutineCall& key, unsigned seconds);
+    // `how`, when given, is what it was found waiting in ("opened a modal window ...").
+    void (*hung)(const char* routine, const RoutineCall& key, unsigned seconds, const char* how);
     // The whole run's time is up while `routine` (or the checker's own code)
     // had been running for `runningMs`: calls that return, but slowly.
     void (*overran)(const char* routine, unsigned seconds, unsigned runningMs);
@@ -129,6 +134,11 @@ bool guardedCallFaulted();
 // The line panelhost ends with when its own code fails, not a gauge's: `how`,
 // and the input it was reading. Into `text`, without the heap; returns it.
 char* ownFaultLine(const char* how, const char* reading, char* text, size_t room);
+
+// The first exception raised inside the module of this file name
+// ("Fixture.gau") on the panel's thread during the last load (DllMain runs
+// there, and the loader only fails the load), in words; null for none.
+const char* exceptionWhileLoading(const char* fileName);
 
 // "access violation", "stack overflow": an exception code in words.
 const char* exceptionName(unsigned long code);

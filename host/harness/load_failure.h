@@ -1,13 +1,14 @@
 // Why Windows would not load a module, in words a gauge maker can act on:
-// the file is not a DLL, a DLL it needs is missing (or lacks a function), its
-// DllMain crashed (and where), or its DllMain refused the load.
+// its DllMain crashed (and where), its DllMain refused the load, or what
+// Windows said. What the file holds (not a DLL, a DLL it needs missing) the
+// judgement refuses before any load (gauge_module_file.h's judgeModuleFile).
 #pragma once
-
-#include <windows.h>
 
 #include <string>
 
-// Loads the module once more, watching for a crash inside it on the way
-// (Windows' loader catches an exception in DllMain itself and only fails the
-// load), and gives the reason it would not load; "" when it loaded this time.
-std::string whyModuleWillNotLoad(const std::string& path);
+#include "stand_in/gauge_module_file.h"
+
+// The reason for a load of the module at `path` that Windows refused with
+// `refusal` and error `code`, from the loader's answer and the exception the
+// guard saw inside the module during that load. Nothing is loaded again.
+std::string whyTheLoaderRefused(const std::string& path, LoadRefusal refusal, unsigned long code);

@@ -13,6 +13,7 @@
 #include "common/output_path.h"
 #include "common/text_format.h"
 #include "common/text_fields.h"
+#include "common/text_lines.h"
 #include "common/wide_text.h"
 #include "input_lines.h"
 #include "live_window.h"
@@ -32,12 +33,12 @@ namespace {
 constexpr double watchInterval = 0.25;
 
 void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", visibleText(line).c_str());
     std::fflush(stdout);
 }
 
 void complain(const std::string& line) {
-    std::fprintf(stderr, "panelhost live: %s\n", line.c_str());
+    std::fprintf(stderr, "panelhost live: %s\n", visibleText(line).c_str());
     std::fflush(stderr);
 }
 

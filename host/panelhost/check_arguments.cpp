@@ -1,6 +1,8 @@
 // panelhost check's command line, its children's included.
 #include "check/check_command.h"
 #include "commands.h"
+#include "common/device_names.h"
+#include "common/file_paths.h"
 #include "common/text_fields.h"
 #include "option_parser.h"
 
@@ -30,6 +32,8 @@ int checkCommand(const CommandSpec& command, int argc, char** argv) {
         return usageError(command, error);
     options.seed = static_cast<uint32_t>(seed);
     if (const std::string* junit = parsed.value("--junit")) options.junitPath = *junit;
+    if (isDeviceName(fileNameOf(options.junitPath)))
+        return usageError(command, "--junit names a device of Windows, not a file: `" + options.junitPath + "`");
     if (parsed.operands.empty() && !options.list) return usageError(command, "no module named");
     // A child judges the one module its parent names.
     if (!options.child.empty() && parsed.operands.size() != 1)

@@ -4,6 +4,7 @@
 #include "check/check_options.h"
 #include "commands.h"
 #include "common/exit_code.h"
+#include "common/text_lines.h"
 #include "diff/diff_command.h"
 #include "live/live_command.h"
 #include "preview/picture.h"
@@ -165,6 +166,6 @@ int showUsage(const CommandSpec& command) {
 }
 
 int usageError(const CommandSpec& command, const std::string& what) {
-    std::fprintf(stderr, "panelhost %s: %s\n%s", command.name, what.c_str(), usageText(command).c_str());
+    std::fprintf(stderr, "panelhost %s: %s\n%s", command.name, visibleText(what).c_str(), usageText(command).c_str());
     return exitUsage;
 }

@@ -1,5 +1,6 @@
 // panelhost live's command line.
 #include "commands.h"
+#include "common/device_names.h"
 #include "common/file_paths.h"
 #include "live/live_command.h"
 #include "option_parser.h"
@@ -23,6 +24,8 @@ int liveCommand(const CommandSpec& command, int argc, char** argv) {
     options.modulesFolder = modules ? *modules : folderOf(options.target);
     if (const std::string* record = parsed.value("--record")) {
         if (record->empty()) return usageError(command, "--record names the scenario file to write");
+        if (isDeviceName(fileNameOf(*record)))
+            return usageError(command, "--record names a device of Windows, not a file: `" + *record + "`");
         options.record = *record;
     }
     options.replaceRecord = parsed.has("--replace-record");

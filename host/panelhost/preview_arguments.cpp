@@ -1,5 +1,6 @@
 // panelhost preview's command line.
 #include "commands.h"
+#include "common/device_names.h"
 #include "common/file_paths.h"
 #include "common/text_fields.h"
 #include "option_parser.h"
@@ -30,6 +31,9 @@ int previewCommand(const CommandSpec& command, int argc, char** argv) {
     // The picture is always a PNG; a name that says otherwise would mislead.
     if (!endsWithIgnoringCase(*out, ".png") || fileNameOf(*out).size() <= 4)
         return usageError(command, "--out names a .png file, got `" + *out + "`");
+    // NUL.png writes nothing and CON.png the console, however the command ends.
+    if (isDeviceName(fileNameOf(*out)))
+        return usageError(command, "--out names a device of Windows, not a file: `" + *out + "`");
     options.out = *out;
     if (isPanelFileName(options.target) && !options.gauge.empty())
         return usageError(command, "--gauge is for a module; a panel file names its own gauges");

@@ -5,11 +5,12 @@
 
 #include "command_error.h"
 #include "common/input_in_use.h"
+#include "common/text_lines.h"
 #include "harness/guard.h"
 #include "panel.h"
 
 void complainFor(const char* command, const std::string& line) {
-    std::fprintf(stderr, "panelhost %s: %s\n", command, line.c_str());
+    std::fprintf(stderr, "panelhost %s: %s\n", command, visibleText(line).c_str());
     std::fflush(stderr);
 }
 

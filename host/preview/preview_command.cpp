@@ -7,6 +7,7 @@
 #include "command_error.h"
 #include "common/file_bytes.h"
 #include "common/output_path.h"
+#include "common/text_lines.h"
 #include "panel.h"
 #include "panel_command.h"
 #include "png_file.h"
@@ -37,7 +38,7 @@ int preview(const PreviewOptions& options) {
     // Once the gauges have named their module variables in onInitialise.
     for (const auto& [id, value] : options.variables) {
         const std::string unread = panel.unreadVariableWarning(id);
-        if (!unread.empty()) std::fprintf(stderr, "panelhost preview: warning: --set: %s\n", unread.c_str());
+        if (!unread.empty()) std::fprintf(stderr, "panelhost preview: warning: --set: %s\n", visibleText(unread).c_str());
     }
     for (int pass = 1; pass <= options.passes; ++pass) {
         TraceContext when;
@@ -54,12 +55,12 @@ int preview(const PreviewOptions& options) {
     if (!writeOutputFileBytes(options.out, encodePng(picture, options.scale), &error))
         failCommand(exitCannotWrite, "cannot write " + options.out + ": " + error);
 
-    std::printf("%s: %d x %d after %d pass%s\n", options.out.c_str(), picture.width * options.scale,
+    std::printf("%s: %d x %d after %d pass%s\n", visibleText(options.out).c_str(), picture.width * options.scale,
                 picture.height * options.scale, options.passes, options.passes == 1 ? "" : "es");
-    for (const GaugeState& state : panel.states()) std::printf("  %s\n", describeGaugeState(state).c_str());
-    for (const std::string& font : panel.describeFonts()) std::printf("  font %s\n", font.c_str());
+    for (const GaugeState& state : panel.states()) std::printf("  %s\n", visibleText(describeGaugeState(state)).c_str());
+    for (const std::string& font : panel.describeFonts()) std::printf("  font %s\n", visibleText(font).c_str());
     const std::vector<std::string> problems = panel.problems();
-    for (const std::string& problem : problems) std::fprintf(stderr, "panelhost preview: %s\n", problem.c_str());
+    for (const std::string& problem : problems) std::fprintf(stderr, "panelhost preview: %s\n", visibleText(problem).c_str());
     std::printf("%s\n", panelLeavesUnchecked);
     return problems.empty() ? exitOk : exitContractBroken;
 }

@@ -5,6 +5,7 @@
 
 #include "common/html_text.h"
 #include "common/text_format.h"
+#include "common/text_lines.h"
 #include "stand_in/record_names.h"
 #include "state_summary.h"
 
@@ -433,7 +434,7 @@ std::string summaryHtml(const RunRecord& run) {
 
 std::string traceText(const std::vector<TraceEntry>& trace) {
     std::string text;
-    for (const TraceEntry& line : trace) text += line.when.words() + "\t" + line.gauge + "\t" + line.call + "\n";
+    for (const TraceEntry& line : trace) text += line.when.words() + "\t" + visibleText(line.gauge) + "\t" + visibleText(line.call) + "\n";
     return text;
 }
 

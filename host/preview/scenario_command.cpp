@@ -16,6 +16,7 @@
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
 #include "common/text_format.h"
+#include "common/text_lines.h"
 #include "common/wide_text.h"
 #include "output_folder.h"
 #include "panel.h"
@@ -135,7 +136,7 @@ public:
         record_.variableNames = scenario_.variableNames;
         record_.gauges = panel_.describeGauges();
 
-        std::printf("%s (%s)\n", scenario_.title.c_str(), scenario_.path.c_str());
+        std::printf("%s (%s)\n", visibleText(scenario_.title).c_str(), visibleText(scenario_.path).c_str());
         capture_.discardEarlierCapture();
         // A gauge that crashes or hangs ends the steps; what ran is reported, that step marked.
         int line = 0;
@@ -172,10 +173,10 @@ public:
 
         out_->write("trace.txt", bytesOf(traceText(record_.trace)));
         out_->write("report.html", bytesOf(reportHtml(record_)));
-        std::printf("  sound: %s\n", record_.soundSummary.c_str());
+        std::printf("  sound: %s\n", visibleText(record_.soundSummary).c_str());
         const int failed = printExpectations();
-        for (const std::string& problem : record_.problems) std::fprintf(stderr, "panelhost run: %s\n", problem.c_str());
-        std::printf("  report: %s/report.html\n", options_.out.c_str());
+        for (const std::string& problem : record_.problems) std::fprintf(stderr, "panelhost run: %s\n", visibleText(problem).c_str());
+        std::printf("  report: %s/report.html\n", visibleText(options_.out).c_str());
         std::printf("%s\n", panelLeavesUnchecked);
         if (!record_.problems.empty()) return exitContractBroken;
         return failed ? exitExpectationFailed : exitOk;
@@ -202,7 +203,7 @@ private:
         entry.firstLine = entryFirstLine_;
         entry.text = failure.message;
         record_.entries.push_back(entry);
-        std::printf("  %s\n", failure.message.c_str());
+        std::printf("  %s\n", visibleText(failure.message).c_str());
     }
 
     // The run's clock, or the scenario's own time when nothing paces the passes.
@@ -226,8 +227,8 @@ private:
     }
 
     void warn(const ScenarioStep& step, const std::string& warning) override {
-        std::fprintf(stderr, "panelhost run: warning: %s:%d: `%s`: %s\n", scenario_.path.c_str(), step.line,
-                     step.source.c_str(), warning.c_str());
+        std::fprintf(stderr, "panelhost run: warning: %s:%d: `%s`: %s\n", visibleText(scenario_.path).c_str(), step.line,
+                     visibleText(step.source).c_str(), visibleText(warning).c_str());
     }
 
     void passes(const ScenarioStep& step) override {
@@ -249,7 +250,7 @@ private:
     void clicked(const ScenarioStep& step, const ClickOutcome&, const std::string& words) override {
         stampSounds(runTime());
         addEntry(step, ReportEntry::Kind::click, words, -1);
-        std::printf("  %s\n", words.c_str());
+        std::printf("  %s\n", visibleText(words).c_str());
         stateChanged_ = true;
     }
 
@@ -337,10 +338,10 @@ private:
                                std::to_string(result.line);
             line.resize(std::max<size_t>(line.size() + 1, 22), ' ');
             line += result.what + (result.met ? std::string() : ": got " + result.got);
-            std::printf("%s\n", line.c_str());
+            std::printf("%s\n", visibleText(line).c_str());
             if (!result.met)
-                std::fprintf(stderr, "panelhost run: %s:%d: expected %s, got %s\n", scenario_.path.c_str(),
-                             result.line, result.what.c_str(), result.got.c_str());
+                std::fprintf(stderr, "panelhost run: %s:%d: expected %s, got %s\n", visibleText(scenario_.path).c_str(),
+                             result.line, visibleText(result.what).c_str(), visibleText(result.got).c_str());
         }
         return failed;
     }
@@ -368,7 +369,7 @@ private:
         line.resize(std::max<size_t>(line.size() + 1, 38), ' ');
         for (size_t i = 0; i < snapshot.states.size(); ++i)
             line += (i ? "  " : "") + describeGaugeState(snapshot.states[i]);
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", visibleText(line).c_str());
 
         addEntry(step, ReportEntry::Kind::snapshot, std::string(), static_cast<int>(record_.snapshots.size()));
         record_.snapshots.push_back(std::move(snapshot));

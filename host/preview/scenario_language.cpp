@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "common/device_names.h"
 #include "common/text_fields.h"
+#include "common/text_lines.h"
 #include "common/text_format.h"
 
 namespace {
@@ -58,7 +60,7 @@ const std::vector<Row>& rows() {
         step(StepKind::click, "click", "click X Y", "click at a point of the panel",
              " with whole numbers, pixels from the panel's top-left corner");
         step(StepKind::snapshot, "snapshot", "snapshot NAME [CAPTION]", "draw a frame and keep it as NAME.png",
-             " with a NAME of letters, digits, - and _");
+             " with a NAME of letters, digits, - and _ that names no device (NUL, CON, COM1, ...)");
         step(StepKind::note, "note", "note TEXT", "a line of text for the report", "");
         step(StepKind::wait, "wait", "wait SECONDS", "let that many seconds of sound play",
              " with a number above 0 and at most " + numberWord(longestWait));
@@ -189,7 +191,8 @@ bool parseExpectation(const std::vector<std::string>& words, Expectation* expect
 }
 
 bool isSnapshotName(const std::string& name) {
-    if (name.empty() || name.size() > 64) return false;
+    // NAME.png is written on Windows, where NUL.png writes nothing and CON.png the console.
+    if (name.empty() || name.size() > 64 || isDeviceName(name)) return false;
     for (char c : name)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
             return false;
@@ -352,8 +355,10 @@ bool sameHeading(const ScenarioHeading& a, const ScenarioHeading& b) {
     return false;
 }
 
-// A line of a file holds no line break (it would end the line there) and no NUL (the reader refuses it).
-bool isOneLine(const std::string& line) { return line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
+// A line of a file holds no line break (it would end the line there), no NUL
+// (the reader refuses it), and nothing else a terminal would obey or a reader
+// would not see when the file is shown: a text holding such a byte is left out.
+bool isOneLine(const std::string& line) { return visibleText(line) == line; }
 
 // The words of an expectation after `expect`, and whether each field has a form that reads back.
 bool writeExpectationWords(const Expectation& expected, std::string* words) {

@@ -59,11 +59,11 @@ bool loadGaugeModule(const std::string& path, HostServices* services, LoadPlacem
         }
     }
     HMODULE module = LoadLibraryW(wideFromUtf8(path).c_str());
-    const std::string loadError = module ? "" : describeLoadFailure(GetLastError(), path);
+    loaded->loaderError = module ? 0 : GetLastError();
     if (blocker) VirtualFree(blocker, 0, MEM_RELEASE);
     if (!module) {
-        *error = "Windows would not load it: " + loadError;
-        refusal = LoadRefusal::windowsRefused;
+        *error = "Windows would not load it: " + describeLoadFailure(loaded->loaderError, path);
+        refusal = loaded->loaderError == ERROR_DLL_INIT_FAILED ? LoadRefusal::entryRefused : LoadRefusal::windowsRefused;
         return false;
     }
     refusal = LoadRefusal::records;

@@ -19,6 +19,7 @@ struct LoadedGaugeModule {
     ModuleLinkage* linkage = nullptr;
     ImportEntry* importTable = nullptr;
     uintptr_t preferredBase = 0;
+    unsigned long loaderError = 0;  // the error Windows' loader refused it with, kept after a failed load
 };
 
 // Reads the module file at `path` (up to its size limit) and judges it
@@ -33,6 +34,7 @@ enum class LoadRefusal {
     unreadable,      // the file could not be read as a module
     placement,       // its preferred base could not be taken to move it
     windowsRefused,  // Windows' loader would not load it
+    entryRefused,    // Windows' loader ran its DllMain, which failed the load
     records,         // loaded, but its exports or records cannot serve
 };
 

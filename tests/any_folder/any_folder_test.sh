@@ -6,19 +6,21 @@
 #   WORK/My Gauges/brenløw quillet    a copy of the repository's sources
 #   WORK/My/keep.txt                  the sibling
 #
-#   any_folder_test.sh build SOURCE_DIR WORK_DIR WINEPREFIX
+#   any_folder_test.sh build SOURCE_DIR WORK_DIR WINEPREFIX PANELHOST_EXE
 #       copies the files, then make gauges in the copy. Its build runs no
 #       Windows program, so it makes no Wine prefix; ./panelhost will run in
 #       WINEPREFIX (the main build's, named as the copy's GAUGE_WINEPREFIX), so
-#       the tests make none either. panelhost itself is built as a gauge
-#       maker's first make builds it, by tests/kit's make panelhost in a gauge
-#       made from the copy.
+#       the tests make none either. PANELHOST_EXE (the main build's, from the
+#       same sources) goes where the copy's make panelhost would put it, so
+#       ./panelhost starts a program whose path holds blanks and non-ASCII
+#       letters, and the kit's make panelhost finds it built.
 #   any_folder_test.sh preview WORK_DIR
 #       ./panelhost preview and run in the copy, into folders with blanks;
 #   any_folder_test.sh clean WORK_DIR
 #       make clean in the copy: a BUILD_DIR that is no build folder is
 #       refused, then the build folder, the modules and the release
-#       archives go and nothing else.
+#       archives go and nothing else. The pilots' archive is built for it;
+#       the makers' archive would compile panelhost in the copy.
 set -eu
 
 step=$1
@@ -44,7 +46,7 @@ no_wine_prefix() {
 
 case "$step" in
 build)
-    source_dir=$2 work=$3 prefix=$4
+    source_dir=$2 work=$3 prefix=$4 panelhost_exe=$5
     copy="$work/My Gauges/brenløw quillet"
     rm -rf "$work"
     mkdir -p "$copy" "$work/My"
@@ -64,6 +66,8 @@ build)
     sibling_untouched
     # Where the copy's panelhost will run.
     cmake "-DGAUGE_WINEPREFIX=$prefix" "$copy/build" >/dev/null
+    mkdir -p "$copy/build/host"
+    cp "$panelhost_exe" "$copy/build/host/panelhost.exe"
     ;;
 preview)
     work=$2
@@ -102,9 +106,9 @@ clean)
     sibling_untouched
     [ $built = no ] || [ -f "$copy/dist/Quillet.gau" ] || fail "the refused make clean removed a module all the same"
 
-    say "make release (in the copy), for make clean to remove"
-    make -C "$copy" --no-print-directory release JOBS="$JOBS" >"$work/release.log" 2>&1 ||
-        { cat "$work/release.log"; fail "make release failed in $copy"; }
+    say "the pilots' archive (in the copy), for make clean to remove"
+    cmake --build "$copy/build" --target pilot_archive >"$work/release.log" 2>&1 ||
+        { cat "$work/release.log"; fail "the pilots' archive was not built in $copy"; }
     archives=$(cd "$copy/dist" && ls -- *.zip | tr '\n' ' ')
     [ "$archives" != "" ] || fail "make release wrote no archive into dist/"
 
@@ -124,7 +128,7 @@ clean)
     say "the project builds, previews, runs and cleans in a folder with blanks and non-ASCII letters"
     ;;
 *)
-    echo "usage: any_folder_test.sh build SOURCE_DIR WORK_DIR WINEPREFIX | preview WORK_DIR | clean WORK_DIR" >&2
+    echo "usage: any_folder_test.sh build SOURCE_DIR WORK_DIR WINEPREFIX PANELHOST_EXE | preview WORK_DIR | clean WORK_DIR" >&2
     exit 2
     ;;
 esac

@@ -65,6 +65,13 @@ CheckRun runCheck(const std::string& fixture, const std::string& options) {
     return runCheckOn(fixtures + "/" + fixture + ".gau", options);
 }
 
+// The whole battery on the control, which more than one test reads: run once,
+// as it starts a child (and its Wine process) for every check.
+const CheckRun& wellBehavedRun() {
+    static const CheckRun run = runCheck("WellBehaved", "");
+    return run;
+}
+
 // The summary's count of causes is the causes printed: each "cause N:" line,
 // and each failing check whose line names no cause, which is a cause of its own.
 void expectCausesCounted(const CheckRun& run) {
@@ -115,6 +122,14 @@ const FaultCase faultCases[] = {
                   "DllMainCrashes\\.gau\\+0x[0-9A-F]+"},
         FaultCase{"MissingDll", "--only records.linkage", "records\\.linkage", "FAIL",
                   "cannot load the module: it needs AbsentHelper\\.dll, a DLL this machine does not have"},
+        // The cause is the one load's: a second load would crash this DllMain.
+        FaultCase{"DllMainRefusesOnce", "--only records.linkage", "records\\.linkage", "FAIL",
+                  "cannot load the module: its DllMain refused the load \\(returned FALSE\\)"},
+        FaultCase{"DllMainRefusesOnce", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "cannot load the module: its DllMain refused the load \\(returned FALSE\\)"},
+        FaultCase{"DllMainCrashes", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "cannot load the module: its DllMain crashed: access violation writing 0x00000000 at "
+                  "DllMainCrashes\\.gau\\+0x[0-9A-F]+"},
         // The records.
         FaultCase{"NoGauges", "--only records", "records\\.linkage", "FAIL", "the gauge list of Linkage is empty"},
         FaultCase{"ReadOnlyImportTable", "--only records", "records\\.import-table", "FAIL",
@@ -164,6 +179,22 @@ const FaultCase faultCases[] = {
         FaultCase{"TrapFlagLeft", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
                   "onInitialise of gauge Fixture returned, and the host crashed: single-step trap \\(0x80000004\\) at "
                   "panelhost\\.exe\\+0x[0-9A-F]+.*; it returned with the trap flag set"},
+        // The verdict is the checker's own: a module that prints the lines of a
+        // check that passed and ends the process, or writes into every pipe it
+        // holds, fails, with what it did named.
+        FaultCase{"ForgesVerdict", "--only records.linkage,lifecycle.normal-order", "records\\.linkage", "FAIL",
+                  "the module ended the process \\(exit code 0\\) during loading the module \\(its entry routine and "
+                  "moduleInit\\) \\[cause 1\\]\\r?$"},
+        FaultCase{"ForgesVerdict", "--only records.linkage,lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
+                  "the module ended the process \\(exit code 0\\) during loading the module"},
+        FaultCase{"ExitsInDllMain", "--only records.linkage", "records\\.linkage", "FAIL",
+                  "the module ended the process \\(exit code 0\\) during loading the module \\(its entry routine and "
+                  "moduleInit\\)"},
+        FaultCase{"ForgesFromCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the module ended the process \\(exit code 0\\) during the text callback of Fixture 1"},
+        FaultCase{"WritesEveryHandle", "--only records.linkage", "records\\.linkage", "FAIL",
+                  "the check's channel carried 2 lines that the checker did not write, so the module wrote into it: "
+                  "\"pass\\\\x1B\\]0;forged\\\\x07 all is well\""},
         // The time a routine takes.
         FaultCase{"SlowUpdate", "--only time", "time\\.budget", "FAIL",
                   "onUpdate of gauge Fixture takes \\d+\\.\\d\\d ms a call \\(the median of \\d+ calls\\), over the "
@@ -190,6 +221,15 @@ const FaultCase faultCases[] = {
                   "the text callback of Fixture 1, given -?NaN.* crashed: "},
         FaultCase{"HangingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
                   "the text callback of Fixture 1, given -?NaN: did not return within 5 s"},
+        // Named by what took it down, not as a hang: the stack it used up, the window it waits in.
+        FaultCase{"RecursingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1, given \\S+ crashed: stack overflow \\(0xC00000FD\\) at "
+                  "RecursingCallback\\.gau\\+0x[0-9A-F]+"},
+        FaultCase{"MessageBoxCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1, given \\S+: opened a modal window \"Fixture\\\\x09says\\\\x01\" "
+                  "\\(a message box\\) and waited in it"},
+        FaultCase{"ExitingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1, given \\S+: ended the thread it was called on, and never returned"},
         FaultCase{"UnguardedRatio", "--only values", "values\\.module-variables", "FAIL",
                   "Fixture 1 after its callback holds more than its maximum of 3 characters"},
         // The calling convention.
@@ -280,7 +320,7 @@ TEST(Checker, EveryCheckIsSeenFailing) {
 
 // The control passes everything, so each fault above is the fixture's own.
 TEST(Checker, PassesTheWellBehavedFixture) {
-    const CheckRun run = runCheck("WellBehaved", "");
+    const CheckRun& run = wellBehavedRun();
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n(\\d+) checks: \\1 passed, 0 with warnings, 0 failed")))
         << run.output;
@@ -288,7 +328,7 @@ TEST(Checker, PassesTheWellBehavedFixture) {
 
 // A crash ends one check's child, not the run: every later check still reports.
 TEST(Checker, GoesOnAfterACrash) {
-    const CheckRun control = runCheck("WellBehaved", "");
+    const CheckRun& control = wellBehavedRun();
     const CheckRun crashing = runCheck("CrashingCallback", "");
     EXPECT_EQ(crashing.exitCode, 1u) << crashing.output;
     std::smatch total;
@@ -297,6 +337,44 @@ TEST(Checker, GoesOnAfterACrash) {
         << crashing.output;
     for (const char* unaffected : {"file\\.exports", "records\\.elements", "lifecycle\\.normal-order", "mouse\\.handlers"})
         EXPECT_EQ(crashing.line(unaffected).compare(0, 6, "  pass"), 0) << crashing.output;
+}
+
+// What a module prints is its output, shown with what cannot be seen as
+// \xNN: never a verdict, and never raw bytes on the checker's lines.
+TEST(Checker, ShowsWhatAModulePrintsAsItsOutput) {
+    const CheckRun printing = runCheck("PrintsDebugOutput", "--only values.text-callbacks --verbose");
+    EXPECT_EQ(printing.exitCode, 0u) << printing.output;
+    EXPECT_TRUE(std::regex_search(printing.output,
+                                  std::regex("\\n +pass: the module printed: Fixture: callback\\\\x01 "
+                                             "ran\\\\x0D\\\\x0AFixture: callback.*\\.\\.\\. \\(\\d+ bytes in all\\)\\r?\\n")))
+        << printing.output;
+    EXPECT_EQ(printing.output.find('\x01'), std::string::npos) << printing.output;
+
+    // The forger's lines, on both of its outputs, are shown as its own; no check takes them as its words.
+    const CheckRun forged = runCheck("ForgesVerdict", "--only records.linkage --verbose");
+    EXPECT_EQ(forged.exitCode, 1u) << forged.output;
+    for (const char* output : {"printed", "printed on standard error"})
+        EXPECT_TRUE(std::regex_search(forged.output,
+                                      std::regex(std::string("\\n +pass: the module ") + output +
+                                                 ": \\\\x0Apass the module is well behaved\\\\x0Adone\\r?\\n")))
+            << forged.output;
+    EXPECT_EQ(forged.output.find("\npass the module"), std::string::npos) << forged.output;
+}
+
+// In one process, a module that ends it cuts the run short: said on standard
+// error, and exit code 1, never the module's 0. A module that does not still passes.
+TEST(Checker, InOneProcessAModuleThatEndsItFailsTheRun) {
+    const CheckRun control = runCheck("WellBehaved", "--in-process --only records,values.text-callbacks");
+    EXPECT_EQ(control.exitCode, 0u) << control.output;
+    EXPECT_TRUE(std::regex_search(control.output, std::regex("\\n1 passed, 0 failed\\r?\\n"))) << control.output;
+
+    const CheckRun ended = runCheck("ForgesFromCallback", "--in-process --only values.text-callbacks");
+    EXPECT_EQ(ended.exitCode, 1u) << ended.output;
+    EXPECT_TRUE(std::regex_search(ended.output,
+                                  std::regex("panelhost check: the module ended the process \\(exit code 0\\) during the "
+                                             "text callback of Fixture 1, before the checks were done")))
+        << ended.output;
+    EXPECT_EQ(ended.output.find("passed, 0 failed"), std::string::npos) << ended.output;
 }
 
 // A brush made in onInitialise and deleted in onKill is no leak.

@@ -8,7 +8,8 @@
 #   new_gauge_test.sh build WORK_DIR
 #       make new-gauge and what it refuses, then make and make panelhost in the
 #       new folder (what make check builds first: the kit's panelhost, in the
-#       kit's build folder);
+#       kit's build folder; tests/any_folder put the main build's there, so it
+#       is found built, and what it would run were it missing is read with make -n);
 #   new_gauge_test.sh check WORK_DIR
 #       make check (no check may even warn), make preview with two values,
 #       make run, make diff against a copy of the build, a readout that divides
@@ -88,11 +89,21 @@ CASES
     [ -f "$gauge/dist/Orvane.gau" ] || fail "make built no dist/Orvane.gau"
     grep -q 'warning:' "$work/make.log" && fail "the new gauge builds with compiler warnings"
 
-    say "make panelhost (in the new folder): the kit's, built in the kit's build folder"
-    start=$(date +%s)
+    say "make panelhost (in the new folder): the kit's, in the kit's build folder"
+    # Not built yet: the kit's own make panelhost, into the kit's build folder, both paths quoted.
+    in_gauge -n panelhost GAUGE_KIT_BUILD="$work/no build yet" >"$work/panelhost-dry.log" 2>&1 ||
+        { cat "$work/panelhost-dry.log"; fail "make -n panelhost failed"; }
+    cat "$work/panelhost-dry.log"
+    grep -qF "make -C \"$kit\" panelhost BUILD_DIR=\"$work/no build yet\"" "$work/panelhost-dry.log" ||
+        fail "make panelhost would not build the kit's panelhost in the kit's build folder"
+    grep -F "cmake --build \"$work/no build yet\"" "$work/panelhost-dry.log" | grep -q -- '--target panelhost$' ||
+        fail "the kit's make panelhost would not build the panelhost target there"
+    # Built: nothing is made again.
+    [ -f "$kit/build/host/panelhost.exe" ] || fail "no panelhost.exe in the kit's build folder to start from"
+    cp "$kit/build/host/panelhost.exe" "$work/panelhost.kept"
     in_gauge panelhost >"$work/panelhost.log" 2>&1 || { cat "$work/panelhost.log"; fail "make panelhost failed"; }
-    echo "built in $(($(date +%s) - start)) s"
-    [ -f "$kit/build/host/panelhost.exe" ] || fail "make panelhost built no panelhost.exe in the kit's build folder"
+    [ ! -s "$work/panelhost.log" ] || { cat "$work/panelhost.log"; fail "make panelhost did something with panelhost built"; }
+    cmp -s "$kit/build/host/panelhost.exe" "$work/panelhost.kept" || fail "make panelhost changed a built panelhost.exe"
     no_wine_prefix
     sibling_untouched
     ;;

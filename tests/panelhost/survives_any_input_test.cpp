@@ -147,6 +147,67 @@ TEST(SurvivesAnyInput, ARunWhoseGaugeCrashesOrHangsStillWritesItsTraceAndReport)
     EXPECT_FALSE(fileExists(folder + "/out/01-never.png"));
 }
 
+// Callbacks that overflow the stack, open a message box or end their thread
+// when their variable, 500, reads 1e300: every command ends, by itself, with
+// the cause in words. Before, preview of the first and the last never ended,
+// and the second was only "waiting inside Windows".
+TEST(SurvivesAnyInput, EveryCommandEndsAndNamesAStackOverflowOrAModalWindow) {
+    const std::string fixtures = folderOf(toolPaths().crashingAtStart);
+    const std::string overflowing = fixtures + "/OverflowingCallback.gau", modal = fixtures + "/ModalCallback.gau",
+                      threadEnding = fixtures + "/ThreadEndingCallback.gau";
+    const std::string folder = freshFolder("overflow-and-modal");
+    auto scenario = [&](const std::string& module, const char* name) {
+        return writeTextFile(folder + "/" + name + ".txt",
+                             "gauge \"" + module + "\"\nset 500 1e300\npasses 2\nsnapshot after\n");
+    };
+    const std::string overflowed =
+        "Fixture crashed in the text callback of Fixture 1, during onUpdate (pass 1): stack overflow (0xC00000FD) at "
+        "OverflowingCallback.gau+0x";
+    const std::string waited =
+        ": opened a modal window \"Fixture\\x09says\\x01\" (a message box) and waited in it, past 2 s, where it "
+        "cannot be stopped safely; ending here";
+    struct EndRow {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string input;  // live's standard input
+        int exitCode;
+        std::string message;  // a part of what it printed, on either stream
+    } rows[] = {
+        {"preview, overflowing", {"preview", overflowing, "--set", "500=1e300", "--timeout", "2", "--out", folder + "/o.png"},
+         "", gaugeBrokeARule, "panelhost preview: " + overflowed},
+        {"preview, modal", {"preview", modal, "--set", "500=1e300", "--timeout", "2", "--out", folder + "/m.png"},
+         "", gaugeBrokeARule, "panelhost: onUpdate of gauge Fixture (pass 1)" + waited},
+        {"run, overflowing", {"run", scenario(overflowing, "o"), "--unpaced", "--timeout", "2", "--out", folder + "/o"},
+         "", gaugeBrokeARule,
+         "Fixture crashed in the text callback of Fixture 1, during onUpdate (line 3, pass 1): stack overflow"},
+        {"run, modal", {"run", scenario(modal, "m"), "--unpaced", "--timeout", "2", "--out", folder + "/m"},
+         "", gaugeBrokeARule, "panelhost: onUpdate of gauge Fixture (line 3, pass 1)" + waited},
+        // After the old build's overflow the new one is not run: the thread has no guard page left.
+        {"diff, overflowing", {"diff", overflowing, overflowing, "--set", "500=1e300", "--timeout", "2"},
+         "", gaugeBrokeARule,
+         "nothing more is run after the stack overflow in onUpdate of gauge Fixture (pass 1): the panel's thread has "
+         "no guard page left; ending here"},
+        {"diff, modal", {"diff", modal, modal, "--set", "500=1e300", "--timeout", "2"},
+         "", gaugeBrokeARule, "panelhost: onUpdate of gauge Fixture (pass 1)" + waited},
+        {"live, overflowing", {"live", overflowing, "--set", "500=1e300"}, "passes 2\nquit\n", ok,
+         "gauge failed: " + overflowed},
+        {"preview, thread ended", {"preview", threadEnding, "--set", "500=1e300", "--out", folder + "/t.png"},
+         "", gaugeBrokeARule,
+         "panelhost: onUpdate of gauge Fixture (pass 1): ended the thread it was called on, and never returned; ending here"},
+        {"run, thread ended", {"run", scenario(threadEnding, "t"), "--unpaced", "--out", folder + "/t"},
+         "", gaugeBrokeARule,
+         "panelhost: onUpdate of gauge Fixture (line 3, pass 1): ended the thread it was called on, and never returned"},
+    };
+    for (const EndRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ToolRun run = runPanelhost(row.arguments, row.input);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
+        const std::string said = withUnixLineEnds(run.out + run.err);
+        EXPECT_NE(said.find(row.message), std::string::npos) << "should say \"" << row.message << "\", it says:\n" << said;
+        EXPECT_EQ(said.find("hung"), std::string::npos) << said;
+    }
+}
+
 TEST(SurvivesAnyInput, PathsOutsideTheCodePageWorkInEveryCommand) {
     const std::string folder = freshFolder(u8"ünï cødé 日本") + u8"/my gauges";
     std::filesystem::create_directories(pathFromUtf8(folder));

@@ -95,6 +95,8 @@ TEST(CheckChildMessage, ReadsBackEveryKindItWrites) {
         aboutRoutine(Kind::slow, RoutineKey(RoutineCall::ofGauge(RoutineKind::mouseHandler, "Tavrin 2", 12)), "3 ms"),
         aboutRoutine(Kind::skipped, RoutineKey(RoutineCall::named("a thread onInitialise of gauge Tavrin started"))),
         aboutRoutine(Kind::hung, RoutineKey(RoutineCall::of(RoutineKind::loadChecked))),
+        aboutRoutine(Kind::ended, RoutineKey(RoutineCall::of(RoutineKind::loadChecked))),
+        aboutRoutine(Kind::ended, RoutineKey(RoutineCall::ofGauge(RoutineKind::textCallback, "Tavrin", 1))),
         ChildMessage{},  // done
     };
     for (const ChildMessage& message : cases) {
@@ -179,6 +181,8 @@ TEST(CheckChildMessage, RefusesALineThatIsNoneOfItsMessages) {
         "repeat 3 repeat 2 failure x",
         "hung",
         "skipped",
+        "ended",
+        "ended the process",  // a routine goes by its fields
         "slow",
         "hung onUpdate of gauge Tavrin",  // a routine goes by its fields, not its words
         "skipped 1 3 0 60:Tavrin",        // a name longer than the line
@@ -284,4 +288,102 @@ TEST(CheckChildMessage, TakesTheAddressesOutOfACause) {
         {"0x", "0x"},
     };
     for (const Case& c : cases) EXPECT_EQ(stableCause(c.cause), c.stable) << c.cause;
+}
+
+namespace {
+
+const std::string runToken = "0123456789abcdef0123456789abcdef";
+
+// The parent's reading of its channel: the lines with the run's token, and the others.
+std::vector<ChildMessage> readChannel(const std::string& channel, std::vector<std::string>* foreign) {
+    std::vector<ChildMessage> messages;
+    size_t start = 0;
+    while (start < channel.size()) {
+        size_t end = channel.find('\n', start);
+        if (end == std::string::npos) end = channel.size();
+        const std::string line = channel.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        ChildMessage message;
+        if (readChannelMessage(line, runToken, &message))
+            messages.push_back(message);
+        else
+            foreign->push_back(line);
+    }
+    return messages;
+}
+
+}  // namespace
+
+// The greeting the parent writes to the child's standard input reads back as
+// it was written; anything else gives the child no channel.
+TEST(CheckChildChannel, ReadsItsGreetingBackAndRefusesAnyOther) {
+    uint32_t handle = 0;
+    char token[channelTokenLength + 1] = "";
+    ASSERT_TRUE(readChannelGreeting(channelGreeting(0x1F4, runToken).c_str(), &handle, token));
+    EXPECT_EQ(handle, 0x1F4u);
+    EXPECT_EQ(std::string(token), runToken);
+    ASSERT_TRUE(readChannelGreeting(("panelhost-check-channel 4294967292 " + runToken + "\r").c_str(), &handle, token));
+    EXPECT_EQ(handle, 4294967292u);
+
+    const std::string refused[] = {
+        "",
+        "panelhost-check-channel",
+        "panelhost-check-channel 500",
+        "panelhost-check-channel  500 " + runToken,
+        "panelhost-check-channel 0 " + runToken,                 // no handle
+        "panelhost-check-channel x500 " + runToken,
+        "panelhost-check-channel 99999999999 " + runToken,       // more digits than a handle has
+        "panelhost-check-channel 4294967296 " + runToken,        // past 32 bits
+        "panelhost-check-channel 500 " + runToken.substr(1),      // a token too short
+        "panelhost-check-channel 500 " + runToken + "0",          // or too long
+        "panelhost-check-channel 500 0123456789ABCDEF0123456789ABCDEF",  // lower case only
+        "panelhost-check-channel 500 0123456789abcdef0123456789abcdeg",
+        "panelhost-check-channels 500 " + runToken,
+        "pass the module is well behaved",
+    };
+    for (const std::string& line : refused) {
+        handle = 7;
+        EXPECT_FALSE(readChannelGreeting(line.c_str(), &handle, token)) << "\"" << line << "\"";
+        EXPECT_EQ(handle, 7u) << line;
+    }
+}
+
+// Every message crosses the channel with the run's token; what the module
+// could write without it (the protocol's bare lines, another run's token, a
+// line cut into the child's) is told apart, and the child's own lines still read.
+TEST(CheckChildChannel, TakesOnlyTheLinesOfThisRun) {
+    const ChildMessage sent[] = {
+        finding(Outcome::failure, "onDraw crashed", "onDraw of gauge Tavrin crashes", Rule::convention),
+        repeat(3, Outcome::failure, "EBX changed"),
+        aboutRoutine(Kind::hung, onUpdateOfTavrin),
+        aboutRoutine(Kind::ended, RoutineKey(RoutineCall::of(RoutineKind::loadChecked))),
+        ChildMessage{},
+    };
+    char buffer[2100];
+    std::string channel = "half a line the module left";
+    for (const ChildMessage& message : sent)
+        channel += channelLine(runToken.c_str(), childMessageLine(message), buffer, sizeof buffer);
+    channel += "\npass forged\ndone\n";                                     // the old protocol's lines
+    channel += "\nfedcba9876543210fedcba9876543210 done\n";                  // another run's token
+    channel += "\n" + runToken + "done\n";                                  // the token run into the word
+    channel += "\n" + runToken.substr(0, 31) + " done\n";                   // part of the token
+    channel += "\n" + runToken + " nonsense\n";                             // the token, and none of the protocol
+    std::vector<std::string> foreign;
+    const std::vector<ChildMessage> read = readChannel(channel, &foreign);
+    ASSERT_EQ(read.size(), 5u);
+    for (size_t i = 0; i < read.size(); ++i) expectSame(read[i], sent[i]);
+    const std::vector<std::string> expectedForeign = {"half a line the module left",
+                                                      "pass forged",
+                                                      "done",
+                                                      "fedcba9876543210fedcba9876543210 done",
+                                                      runToken + "done",
+                                                      runToken.substr(0, 31) + " done",
+                                                      runToken + " nonsense"};
+    EXPECT_EQ(foreign, expectedForeign);
+
+    // Without a token of the right form, nothing is the child's.
+    ChildMessage message;
+    EXPECT_FALSE(readChannelMessage(" done", "", &message));
+    EXPECT_FALSE(readChannelMessage("abc done", "abc", &message));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/device_names.h"
 #include "preview/command_error.h"
 #include "preview/scenario_file.h"
 #include "preview/scenario_language.h"
@@ -86,7 +87,8 @@ const char liveKeywords[] = "a step (set, passes, click, snapshot, note, wait, e
 const char setForm[] = "`set ID VALUE` or `set ID=VALUE` with a variable number (1 or more) and a number";
 const char passesForm[] = "`passes N` with N a whole number from 1 to 1000000";
 const char clickForm[] = "`click X Y` with whole numbers, pixels from the panel's top-left corner";
-const char snapshotForm[] = "`snapshot NAME [CAPTION]` with a NAME of letters, digits, - and _";
+const char snapshotForm[] =
+    "`snapshot NAME [CAPTION]` with a NAME of letters, digits, - and _ that names no device (NUL, CON, COM1, ...)";
 const char waitForm[] = "`wait SECONDS` with a number above 0 and at most 600";
 const char expectForms[] =
     "`expect GAUGE ELEMENT text \"TEXT\"`, `expect GAUGE ELEMENT colour red|green|#RRGGBB`, "
@@ -113,6 +115,9 @@ const GoodLine goodLines[] = {
     {file, "click -5 15", "click -5 15"},
     {file, "snapshot gear-down", "snapshot [gear-down] caption[]"},
     {file, "snapshot Gear_2 \"Gear down\"  now", "snapshot [Gear_2] caption[Gear down now]"},
+    {file, "snapshot NULL", "snapshot [NULL] caption[]"},
+    {file, "snapshot COM10", "snapshot [COM10] caption[]"},
+    {file, "snapshot con-1", "snapshot [con-1] caption[]"},
     {file, "note The gear  goes \"down\"", "note [The gear  goes \"down\"]"},
     {file, "wait 0.5", "wait 0.5"},
     {file, "wait 600", "wait 600"},
@@ -188,6 +193,16 @@ const BadLine badLines[] = {
     {file, "snapshot a/b", snapshotForm, Kind::step},
     {file, "snapshot \"two words\"", snapshotForm, Kind::step},
     {file, "snapshot aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", snapshotForm, Kind::step},
+    // Devices, which NAME.png would write to: nothing, the console, a port.
+    {file, "snapshot NUL", snapshotForm, Kind::step},
+    {file, "snapshot nul", snapshotForm, Kind::step},
+    {file, "snapshot Con Caption", snapshotForm, Kind::step},
+    {file, "snapshot PRN", snapshotForm, Kind::step},
+    {file, "snapshot aux", snapshotForm, Kind::step},
+    {file, "snapshot COM1", snapshotForm, Kind::step},
+    {file, "snapshot lpt9", snapshotForm, Kind::step},
+    {live, "snapshot NUL", snapshotForm, Kind::step},
+    {live, "snapshot con", snapshotForm, Kind::step},
     {file, "note", "`note TEXT`", Kind::step},
     {file, "wait 0", waitForm, Kind::step},
     {file, "wait 600.5", waitForm, Kind::step},
@@ -371,6 +386,8 @@ const WrittenStep writtenSteps[] = {
     {snapshot("a", "5\" tall"), "snapshot a 5\" tall"},
     {note("The gear goes \"down\""), "note The gear goes \"down\""},
     {note("5\" tall"), "note 5\" tall"},
+    {expectText("Tavrin", 1, "Gr\xC3\xBCn"), "expect Tavrin 1 text \"Gr\xC3\xBCn\""},
+    {note("C:\\gauges\\tab\there"), "note C:\\gauges\\tab\there"},
     {wait(1.5), "wait 1.5"},
     {wait(600), "wait 600"},
     {expectText("Tavrin", 1, " 40"), "expect Tavrin 1 text \" 40\""},
@@ -402,6 +419,19 @@ TEST(ScenarioLanguage, WritesEachStepAsALineThatReadsBackTheSame) {
         EXPECT_EQ(described(read), described(written.step));
         EXPECT_EQ(read.source, line);
     }
+}
+
+// Windows' device names, which no snapshot or output may take as its file.
+TEST(DeviceNames, AreKnownInAnyCaseWithAnyExtension) {
+    const std::pair<const char*, bool> names[] = {
+        {"NUL", true}, {"nul", true}, {"Nul.png", true}, {"CON", true}, {"Con.txt", true}, {"con.tar.gz", true},
+        {"PRN", true}, {"AUX", true}, {"aux.html", true}, {"COM1", true}, {"com9.xml", true}, {"LPT1", true},
+        {"Lpt9", true}, {"COM0", true}, {"NUL .png", true}, {"CONIN$", true}, {"conout$", true},
+        {"COM\xC2\xB9", true}, {"lpt\xC2\xB3.png", true},
+        {"NULL", false}, {"nul-1", false}, {"COM10", false}, {"LPT", false}, {"COMA", false}, {"CONSOLE", false},
+        {"x.nul", false}, {"", false}, {".png", false}, {"report.html", false}, {"COM\xC2\xB4", false},
+    };
+    for (const auto& [name, device] : names) EXPECT_EQ(isDeviceName(name), device) << name;
 }
 
 struct WrittenHeading {
@@ -465,6 +495,14 @@ const Unwritable unwritableSteps[] = {
     {snapshot("two words", ""), "a snapshot name with a blank"},
     {snapshot("", ""), "no snapshot name"},
     {snapshot("a", "say \"hi\nthere\""), "a caption with a line break"},
+    {snapshot("NUL", ""), "a device for a name"},
+    // A recording shown in a terminal must not drive it: a text of such bytes is left out.
+    {note("title \x1B]0;owned\x07"), "an escape sequence in a note"},
+    {expectText("Tavrin", 1, "\x01\x7F"), "0x01 and DEL in a text"},
+    {expectText("Tav\x1B[2Jrin", 1, "x"), "a clear-screen in a gauge name"},
+    {note("csi \xC2\x9B" "2J"), "a C1 control"},
+    {note("Gr\xFCn"), "a Latin-1 byte, no UTF-8"},
+    {note("a\xE2\x80\xA8line"), "a line separator"},
     {passes(0), "no passes"},
     {wait(0), "no wait"},
     {wait(601), "a wait too long"},
