@@ -81,10 +81,11 @@ link_case "live --record to a file outside" "ln -s outside/victim.txt session.tx
 link_case "live --record dangling" "ln -s outside/new.txt session.txt" \
     live "$module" --record session.txt
 
-# Two runs into one folder: the first waits (paced by the wall clock), the
-# second comes while it holds the folder.
+# Two runs into one folder: the first waits 12 s (paced by the wall clock, a
+# margin for a busy machine to start the second), and the second comes while
+# it holds the folder.
 slow=$scratch/slow.txt
-printf 'gauge "%s"\npasses 1\nwait 6\nsnapshot one\n' "$module" >"$slow"
+printf 'gauge "%s"\npasses 1\nwait 12\nsnapshot one\n' "$module" >"$slow"
 out=$scratch/shared
 panelhost run "$slow" --out "$out" >"$scratch/first.out" 2>&1 &
 first=$!
