@@ -11,7 +11,7 @@
 #include "common/text_lines.h"
 #include "finding_routes.h"
 #include "common/file_paths.h"
-#include "common/text_lines.h"
+#include "common/output_path.h"
 #include "harness/child_process.h"
 #include "harness/check_child_protocol.h"
 #include "harness/guard.h"
@@ -357,7 +357,7 @@ JUnitSuite junitSuiteOf(const std::string& path, const ModuleVerdict& verdict, b
 bool writeJUnit(const std::string& path, const std::vector<JUnitSuite>& suites) {
     const std::string xml = junitDocument(suites);
     std::string error;
-    if (writeFileBytes(path, std::vector<uint8_t>(xml.begin(), xml.end()), &error)) return true;
+    if (writeOutputFileBytes(path, std::vector<uint8_t>(xml.begin(), xml.end()), &error)) return true;
     std::fprintf(stderr, "panelhost check: cannot write %s: %s\n", visibleText(path).c_str(), visibleText(error).c_str());
     return false;
 }
@@ -386,6 +386,15 @@ int runCheck(const CheckOptions& options) {
     // so it holds every module judged even if the run is cut short.
     std::vector<JUnitSuite> suites;
     const bool junit = !options.junitPath.empty();
+    if (junit) {
+        std::vector<CommandInput> inputs;
+        for (const std::string& module : modules) inputs.push_back({"the module " + module, module});
+        const std::string problem = outputFileProblem("--junit " + options.junitPath, options.junitPath, inputs);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "panelhost check: %s\n", problem.c_str());
+            return exitUsage;
+        }
+    }
     if (junit && !writeJUnit(options.junitPath, suites)) return exitCannotWrite;
     if (options.inProcess) {
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);

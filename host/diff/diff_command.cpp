@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "build_comparison.h"
 #include "build_under_diff.h"
@@ -57,8 +58,8 @@ struct BuildFailure {
 
 class DiffRun {
 public:
-    DiffRun(const DiffOptions& options, ModuleCopies& copies)
-        : options_(options), grid_(options.varied),
+    DiffRun(const DiffOptions& options, ModuleCopies& copies, const OutputFolder* out)
+        : options_(options), out_(out), grid_(options.varied),
           before_(options.before, "old", options.variables, copies),
           after_(options.after, "new", options.variables, copies), comparison_(before_, after_) {}
 
@@ -203,14 +204,12 @@ private:
         record_.set = describeSet(options_.variables);
         record_.passes = options_.passes;
         const std::string html = diffReportHtml(record_);
-        const std::string path = options_.out + "/report.html";
-        std::string error;
-        if (!writeFileBytes(path, std::vector<uint8_t>(html.begin(), html.end()), &error))
-            failCommand(exitCannotWrite, "cannot write " + path + ": " + error);
-        std::printf("report: %s\n", visibleText(path).c_str());
+        out_->write("report.html", std::vector<uint8_t>(html.begin(), html.end()));
+        std::printf("report: %s\n", visibleText(out_->pathOf("report.html")).c_str());
     }
 
     const DiffOptions& options_;
+    const OutputFolder* out_;  // with --out
     InputGrid grid_;
     BuildUnderDiff before_;
     BuildUnderDiff after_;
@@ -235,8 +234,13 @@ int runDiff(const DiffOptions& options) {
     frame.routineTimeoutSeconds = options.routineTimeoutSeconds;
     // A gauge failure reaches the frame only while a build loads or starts, before any input.
     return runPanelCommand(frame, [&](ModuleCopies& copies) {
-        if (!options.out.empty()) makeOutputFolder(options.out);
-        DiffRun run(options, copies);
+        std::unique_ptr<OutputFolder> out;
+        if (!options.out.empty())
+            out = std::make_unique<OutputFolder>(
+                "--out " + options.out, options.out, std::vector<std::string>{"report.html"},
+                std::vector<CommandInput>{{"the old build " + options.before, options.before},
+                                          {"the new build " + options.after, options.after}});
+        DiffRun run(options, copies, out.get());
         return run.run();
     });
 }

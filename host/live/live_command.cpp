@@ -10,9 +10,11 @@
 #include "common/clock.h"
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
+#include "common/output_path.h"
 #include "common/text_format.h"
 #include "common/text_fields.h"
 #include "common/text_lines.h"
+#include "common/wide_text.h"
 #include "input_lines.h"
 #include "live_window.h"
 #include "preview/module_copies.h"
@@ -61,6 +63,19 @@ std::vector<std::string> modulePathsOf(const PanelLayout& layout) {
     return paths;
 }
 
+// How the recorder begins every recording (session_recording.cpp): a file
+// that begins so is panelhost's own, and --record may replace it.
+constexpr char recordingFirstWords[] = "# What a panelhost live session did and showed";
+
+bool isRecording(const std::string& path) {
+    FILE* file = _wfopen(wideFromUtf8(path).c_str(), L"rb");
+    if (!file) return false;
+    char start[sizeof recordingFirstWords] = {};
+    const size_t got = std::fread(start, 1, sizeof recordingFirstWords - 1, file);
+    std::fclose(file);
+    return got == sizeof recordingFirstWords - 1 && std::string(start) == recordingFirstWords;
+}
+
 class LiveRun : private StepHost {
 public:
     LiveRun(const LiveOptions& options, const PanelLayout& layout, ModuleCopies* copies)
@@ -77,6 +92,7 @@ public:
         started_ = secondsNow();
         panel_.goOnAfterFaults();
         // A file that cannot be written is said before the window opens, not after the session.
+        if (recording_) claimRecordFile();
         if (recording_) writeRecording(true);
         for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
         if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
@@ -155,6 +171,41 @@ private:
         reportFailures();
         drawFrame();
         if (recording_) recording_->passRan();
+    }
+
+    // What the session reads, none of which it writes onto.
+    std::vector<CommandInput> inputs() const {
+        std::vector<CommandInput> inputs{{(isPanelFileName(options_.target) ? "the panel file " : "the module ") +
+                                              options_.target,
+                                          options_.target}};
+        for (const std::string& module : modulePaths_) inputs.push_back({"the module " + module, module});
+        return inputs;
+    }
+
+    // --record's file may be new, or a recording of panelhost's, or anything
+    // with --replace-record; never an input, nor reached through a link.
+    void claimRecordFile() {
+        const std::string& path = options_.record;
+        const std::string what = "--record " + path;
+        const std::string problem = outputFileProblem(what, path, inputs());
+        if (!problem.empty()) failCommand(exitUsage, problem);
+        std::string error;
+        switch (pathKind(path)) {
+            case PathKind::file:
+                if (!options_.replaceRecord && !isRecording(path))
+                    failCommand(exitUsage, what + " is a file panelhost did not record (it does not begin as a "
+                                                  "recording does), so it was left as it is: name another file, or "
+                                                  "add --replace-record to replace it");
+                break;
+            case PathKind::nothing:
+                // Made new here, so a dangling link is found before the window opens.
+                if (!writeNewFileBytes(path, {}, &error))
+                    failCommand(pathKind(path) == PathKind::nothing ? exitUsage : exitCannotWrite,
+                                "cannot write " + path + ": " + error);
+                break;
+            case PathKind::folder:
+            case PathKind::link: break;
+        }
     }
 
     // The recording as it stands; false, said, when it cannot be written
@@ -359,8 +410,13 @@ private:
         window_.showFrame(frame);
         UpdateWindow(window_.handle());
         const std::string file = name + ".png";
+        std::vector<CommandInput> forbidden = inputs();
+        if (recording_) forbidden.push_back({"the recording " + options_.record, options_.record});
+        const std::string problem = outputFileProblem("the snapshot " + file, file, forbidden);
         std::string error;
-        if (!writeFileBytes(file, encodePng(frame, options_.scale), &error))
+        if (!problem.empty())
+            complain(problem);
+        else if (!writeOutputFileBytes(file, encodePng(frame, options_.scale), &error))
             complain("cannot write " + file + ": " + error);
         else
             say("snapshot written: " + file);

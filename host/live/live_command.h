@@ -36,6 +36,7 @@ struct LiveOptions {
     int scale = 1;
     std::string modulesFolder;  // where a panel file's modules are
     std::string record;         // --record FILE: the session written as a scenario, "" for none
+    bool replaceRecord = false;  // --replace-record: even a file that is not a recording
 };
 
 // The exit code; what went wrong is printed as "panelhost live: ...".

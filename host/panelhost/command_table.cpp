@@ -82,7 +82,8 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
                        "write the session as a scenario: every step, the passes between them,\n"
                        "the events sent, and at each snapshot and the end what the panel showed;\n"
                        "panelhost run replays it")
-               .onNewSynopsisLine()}},
+               .onNewSynopsisLine(),
+           flagOption("--replace-record", "let --record replace a file that is not a recording of panelhost's")}},
          liveCommand},
         {{"diff", "OLD NEW {options}",
           "OLD and NEW are two builds of the same gauges: two modules (.gau) or two panel files (.cfg).\n"

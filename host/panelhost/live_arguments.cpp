@@ -28,5 +28,6 @@ int liveCommand(const CommandSpec& command, int argc, char** argv) {
             return usageError(command, "--record names a device of Windows, not a file: `" + *record + "`");
         options.record = *record;
     }
+    options.replaceRecord = parsed.has("--replace-record");
     return runLive(options);
 }

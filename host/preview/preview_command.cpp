@@ -6,6 +6,7 @@
 
 #include "command_error.h"
 #include "common/file_bytes.h"
+#include "common/output_path.h"
 #include "common/text_lines.h"
 #include "panel.h"
 #include "panel_command.h"
@@ -20,6 +21,11 @@ int preview(const PreviewOptions& options) {
         layout = readPanelFile(options.target, options.modulesFolder);
     else
         layout = singleGaugeLayout(options.target, options.gauge);
+    std::vector<CommandInput> inputs{
+        {(isPanelFileName(options.target) ? "the panel file " : "the module ") + options.target, options.target}};
+    for (const PanelGaugeEntry& entry : layout.gauges) inputs.push_back({"the module " + entry.modulePath, entry.modulePath});
+    const std::string problem = outputFileProblem("--out " + options.out, options.out, inputs);
+    if (!problem.empty()) failCommand(exitUsage, problem);
     Panel panel(layout);
     if (panel.width() * options.scale > maximumPictureSide || panel.height() * options.scale > maximumPictureSide)
         failCommand(exitUsage, "--scale " + std::to_string(options.scale) + " would make the " +
@@ -46,7 +52,7 @@ int preview(const PreviewOptions& options) {
     panel.setContext(frame);
     const Picture picture = panel.drawFrame();
     std::string error;
-    if (!writeFileBytes(options.out, encodePng(picture, options.scale), &error))
+    if (!writeOutputFileBytes(options.out, encodePng(picture, options.scale), &error))
         failCommand(exitCannotWrite, "cannot write " + options.out + ": " + error);
 
     std::printf("%s: %d x %d after %d pass%s\n", visibleText(options.out).c_str(), picture.width * options.scale,

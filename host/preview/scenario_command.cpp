@@ -38,31 +38,6 @@ constexpr double quietTail = 0.25;
 constexpr double tailLimit = 10.0;
 constexpr int quietLevel = 64;
 
-// What an earlier run left in a reused folder: its snapshots (NN-NAME.png),
-// trace, sound and report. Nothing else there is touched.
-void clearEarlierOutputs(const std::string& folder) {
-    std::error_code error;
-    for (const char* name : {"trace.txt", "report.html", "sound.wav"})
-        std::filesystem::remove(pathFromUtf8(folder + "/" + name), error);
-    for (std::filesystem::directory_iterator entry(pathFromUtf8(folder), error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = utf8FromPath(entry->path().filename());
-        const bool snapshot = name.size() > 7 && name[0] >= '0' && name[0] <= '9' && name[1] >= '0' &&
-                              name[1] <= '9' && name[2] == '-' && endsWithIgnoringCase(name, ".png");
-        std::error_code ignored;
-        if (snapshot && entry->is_regular_file(ignored)) std::filesystem::remove(entry->path(), ignored);
-    }
-}
-
-void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string error;
-    if (!writeFileBytes(path, bytes, &error)) failCommand(exitCannotWrite, "cannot write " + path + ": " + error);
-}
-
-void writeOutput(const std::string& path, const std::string& text) {
-    writeOutput(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 std::string padded(int number, int width) {
     std::string text = std::to_string(number);
     return std::string(text.size() < static_cast<size_t>(width) ? width - text.size() : 0, '0') + text;
@@ -108,6 +83,30 @@ bool soundIn(const PcmSound& sound, double from, double seconds) {
     return false;
 }
 
+std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// The file of a panel line ("cockpit.cfg:4"), or the module a layout of one gauge names.
+std::string layoutFileOf(const PanelGaugeEntry& entry) {
+    const size_t colon = entry.namedAt.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= entry.namedAt.size() ||
+        entry.namedAt.find_first_not_of("0123456789", colon + 1) != std::string::npos)
+        return entry.namedAt;
+    return entry.namedAt.substr(0, colon);
+}
+
+// What the run reads, none of which it may write onto.
+std::vector<CommandInput> inputsOf(const Scenario& scenario) {
+    std::vector<CommandInput> inputs{{"the scenario file " + scenario.path, scenario.path}};
+    for (const PanelGaugeEntry& entry : scenario.layout.gauges) {
+        inputs.push_back({"the module " + entry.modulePath, entry.modulePath});
+        const std::string file = layoutFileOf(entry);
+        if (file != entry.modulePath) inputs.push_back({"the panel file " + file, file});
+    }
+    return inputs;
+}
+
+std::string snapshotFileName(int number, const std::string& name) { return padded(number, 2) + "-" + name + ".png"; }
+
 std::string utcDate() {
     SYSTEMTIME now;
     GetSystemTime(&now);
@@ -126,8 +125,7 @@ public:
     }
 
     int run() {
-        makeOutputFolder(options_.out);
-        clearEarlierOutputs(options_.out);
+        out_ = std::make_unique<OutputFolder>("--out " + options_.out, options_.out, outputNames(), inputsOf(scenario_));
 
         record_.title = scenario_.title;
         record_.scenarioFile = fileNameOf(scenario_.path);
@@ -173,8 +171,8 @@ public:
         if (!panel_.failure().empty()) record_.problems.push_back(panel_.failure());
         if (clock_) judgeSoundByCapture();
 
-        writeOutput(options_.out + "/trace.txt", traceText(record_.trace));
-        writeOutput(options_.out + "/report.html", reportHtml(record_));
+        out_->write("trace.txt", bytesOf(traceText(record_.trace)));
+        out_->write("report.html", bytesOf(reportHtml(record_)));
         std::printf("  sound: %s\n", visibleText(record_.soundSummary).c_str());
         const int failed = printExpectations();
         for (const std::string& problem : record_.problems) std::fprintf(stderr, "panelhost run: %s\n", visibleText(problem).c_str());
@@ -185,6 +183,17 @@ public:
     }
 
 private:
+    // Every file the run may write: known before the first step, so each is
+    // judged before anything is written.
+    std::vector<std::string> outputNames() const {
+        std::vector<std::string> names{"trace.txt", "report.html"};
+        if (capture_.configured()) names.push_back("sound.wav");
+        int snapshots = 0;
+        for (const ScenarioStep& step : scenario_.steps)
+            if (step.kind == StepKind::snapshot) names.push_back(snapshotFileName(++snapshots, step.name));
+        return names;
+    }
+
     // A gauge crashed or hung at scenario line `line` (0 while the gauges started).
     void markFailure(const GaugeFailure& failure, int line) {
         ReportEntry entry;
@@ -343,7 +352,7 @@ private:
         SnapshotRecord snapshot;
         snapshot.name = step.name;
         snapshot.caption = step.text;
-        snapshot.file = padded(static_cast<int>(record_.snapshots.size()) + 1, 2) + "-" + step.name + ".png";
+        snapshot.file = snapshotFileName(static_cast<int>(record_.snapshots.size()) + 1, step.name);
         snapshot.line = step.line;
         snapshot.pass = panel_.passesRun();
         snapshot.seconds = runTime();
@@ -352,7 +361,7 @@ private:
         snapshot.height = frame.height;
         snapshot.variables = panel_.variables();
         snapshot.states = panel_.states();
-        writeOutput(options_.out + "/" + snapshot.file, snapshot.png);
+        out_->write(snapshot.file, snapshot.png);
 
         std::string line = "  " + padded(static_cast<int>(record_.snapshots.size()) + 1, 2) + " " + step.name;
         line.resize(std::max<size_t>(line.size() + 1, 26), ' ');
@@ -396,7 +405,7 @@ private:
             return;
         }
         record_.sound = captured_;
-        writeOutput(options_.out + "/sound.wav", waveFileBytes(captured_));
+        out_->write("sound.wav", waveFileBytes(captured_));
         record_.soundFile = "sound.wav";
         const std::vector<double> onsets = soundOnsets(captured_);
         char facts[128];
@@ -415,6 +424,7 @@ private:
     StepRunner steps_;
     SoundCapture capture_;
     std::unique_ptr<PassClock> clock_;
+    std::unique_ptr<OutputFolder> out_;  // held, and locked, for the whole run
     double scenarioTime_ = 0.0;
     RunRecord record_;
     PcmSound captured_;

@@ -301,18 +301,22 @@ TEST(SurvivesAnyInput, ARunReplacesItsOwnEarlierOutputsAndNothingElse) {
     const std::string folder = freshFolder("reused");
     const std::string out = folder + "/out";
     std::filesystem::create_directories(pathFromUtf8(out));
-    for (const char* earlier : {"07-old-snapshot.png", "trace.txt", "report.html", "sound.wav"})
-        writeTextFile(out + "/" + earlier, "from an earlier run\n");
-    for (const char* own : {"notes.txt", "diagram.png", "7-short.png"}) writeTextFile(out + "/" + own, "mine\n");
-    const std::string scenario =
-        writeTextFile(folder + "/one.txt", "gauge \"" + toolPaths().quillet + "\"\npasses 1\nsnapshot only\n");
+    for (const char* own : {"notes.txt", "diagram.png", "7-short.png", "99-x.PNG"}) writeTextFile(out + "/" + own, "mine\n");
+    const std::string gauge = "gauge \"" + toolPaths().quillet + "\"\n";
+    const std::string earlier =
+        writeTextFile(folder + "/earlier.txt", gauge + "passes 1\nsnapshot first\nsnapshot second\nsnapshot third\n");
+    const ToolRun first = runPanelhost({"run", earlier, "--unpaced", "--out", out});
+    ASSERT_EQ(first.exitCode, ok) << first.err;
+    ASSERT_TRUE(fileExists(out + "/03-third.png"));
+    const std::string earlierTrace = readTextFile(out + "/trace.txt");
+    const std::string scenario = writeTextFile(folder + "/one.txt", gauge + "passes 2\nsnapshot only\n");
     const ToolRun run = runPanelhost({"run", scenario, "--unpaced", "--out", out});
     ASSERT_EQ(run.exitCode, ok) << run.err;
-    EXPECT_FALSE(fileExists(out + "/07-old-snapshot.png"));
-    EXPECT_NE(readTextFile(out + "/sound.wav"), "from an earlier run\n");
+    for (const char* gone : {"01-first.png", "02-second.png", "03-third.png"})
+        EXPECT_FALSE(fileExists(out + "/" + gone)) << gone;
     EXPECT_TRUE(fileExists(out + "/01-only.png"));
-    EXPECT_NE(readTextFile(out + "/trace.txt"), "from an earlier run\n");
-    for (const char* own : {"notes.txt", "diagram.png", "7-short.png"})
+    EXPECT_NE(readTextFile(out + "/trace.txt"), earlierTrace);
+    for (const char* own : {"notes.txt", "diagram.png", "7-short.png", "99-x.PNG"})
         EXPECT_EQ(readTextFile(out + "/" + own), "mine\n") << own;
 }
 
