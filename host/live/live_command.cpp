@@ -63,19 +63,6 @@ std::vector<std::string> modulePathsOf(const PanelLayout& layout) {
     return paths;
 }
 
-// How the recorder begins every recording (session_recording.cpp): a file
-// that begins so is panelhost's own, and --record may replace it.
-constexpr char recordingFirstWords[] = "# What a panelhost live session did and showed";
-
-bool isRecording(const std::string& path) {
-    FILE* file = _wfopen(wideFromUtf8(path).c_str(), L"rb");
-    if (!file) return false;
-    char start[sizeof recordingFirstWords] = {};
-    const size_t got = std::fread(start, 1, sizeof recordingFirstWords - 1, file);
-    std::fclose(file);
-    return got == sizeof recordingFirstWords - 1 && std::string(start) == recordingFirstWords;
-}
-
 class LiveRun : private StepHost {
 public:
     LiveRun(const LiveOptions& options, const PanelLayout& layout, ModuleCopies* copies)
@@ -192,7 +179,7 @@ private:
         std::string error;
         switch (pathKind(path)) {
             case PathKind::file:
-                if (!options_.replaceRecord && !isRecording(path))
+                if (!options_.replaceRecord && !isSessionRecording(path))
                     failCommand(exitUsage, what + " is a file panelhost did not record (it does not begin as a "
                                                   "recording does), so it was left as it is: name another file, or "
                                                   "add --replace-record to replace it");

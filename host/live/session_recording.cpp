@@ -1,6 +1,7 @@
 #include "session_recording.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/file_bytes.h"
@@ -99,10 +100,26 @@ SessionRecording::SessionRecording(const RecordingStart& start, const Panel& pan
     for (const auto& [id, value] : start.values) add(lineOrComment(setStep(id, value)));
 }
 
+namespace {
+
+// How the recorder begins every recording: a file that begins so is panelhost's own.
+constexpr char recordingFirstWords[] = "# What a panelhost live session did and showed";
+
+}  // namespace
+
+bool isSessionRecording(const std::string& path) {
+    FILE* file = _wfopen(wideFromUtf8(path).c_str(), L"rb");
+    if (!file) return false;
+    char start[sizeof recordingFirstWords] = {};
+    const size_t got = std::fread(start, 1, sizeof recordingFirstWords - 1, file);
+    std::fclose(file);
+    return got == sizeof recordingFirstWords - 1 && std::string(start) == recordingFirstWords;
+}
+
 bool SessionRecording::write(std::string* error) const {
     const std::string folder = folderOf(start_.file);
     const bool panelFile = isPanelFileName(start_.target);
-    std::string text = "# What a panelhost live session did and showed: panelhost run replays it. Edit the\n"
+    std::string text = std::string(recordingFirstWords) + ": panelhost run replays it. Edit the\n"
                        "# expectations to say what the gauges should show, and it is a test.\n";
     ScenarioHeading title;
     title.kind = HeadingKind::title;

@@ -23,6 +23,10 @@
 #include "preview/scenario_file.h"
 #include "preview/step_runner.h"
 
+// Whether the file at `path` is a recording this recorder wrote (by its first
+// line), which --record may replace; false for any other file, or none.
+bool isSessionRecording(const std::string& path);
+
 struct RecordingStart {
     std::string file;           // where the scenario goes
     std::string target;         // the module or panel file live shows, as given
