@@ -34,6 +34,11 @@ std::string gaugeNamesOf(const GaugeSession& session) {
     return names.empty() ? "none" : names;
 }
 
+// What a text element shows: the host's copy of what its callback wrote, as it is painted.
+std::string shownTextOf(const GaugeSession& session, const TextElement* element) {
+    const std::string* text = session.host().textCopy(element);
+    return text ? *text : std::string();
+}
 
 }  // namespace
 
@@ -81,7 +86,11 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     if (gauge.gauge->walked->elements.empty())
         return refuse(exitBadModule, entry.modulePath + ": gauge " + gauge.name + " has no elements");
     std::vector<std::string> problems;
-    gauge.extent = gaugeExtent(session.module().module, *gauge.gauge->walked, &problems);
+    // Measuring reads the gauge's bitmap records, which it may have spoilt: a fault is its own.
+    const CallOutcome measured = session.guarded(*gauge.gauge, "its records, while the host measured them", [&] {
+        gauge.extent = gaugeExtent(session.module().module, *gauge.gauge->walked, &problems);
+    });
+    if (!measured.returned) failGauge(gauge, measured);
     if (gauge.extent.cx <= 0 || gauge.extent.cy <= 0) {
         const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
         return refuse(exitBadModule, entry.modulePath + ": gauge " + gauge.name + " has nothing to draw: " + why);
@@ -374,30 +383,22 @@ std::vector<HandlerRegion> Panel::handlerRegions() const {
 Picture Panel::drawFrame() {
     forEachOnPanel([this](PanelGauge& gauge) { call(gauge, GaugeRoutineId::render, 0); });
     forEachOnPanel([this](PanelGauge& gauge) { call(gauge, GaugeRoutineId::draw); });
-    std::vector<PlacedGauge> placed;
-    PanelGauge* first = nullptr;
-    for (const auto& gauge : gauges_) {
-        if (!onPanel(*gauge)) continue;
-        if (!first) first = gauge.get();
-        placed.push_back(PlacedGauge{gauge->session->module().module, gauge->gauge->walked, gauge->entry.x,
-                                     gauge->entry.y, gauge->extent});
-    }
     std::vector<std::string> problems;
-    Picture picture;
-    auto paint = [&] { picture = paintPanel(placed, width_, height_, &problems); };
-    if (!first) {
-        paint();  // no gauge on the panel: a black one
-    } else {
-        // Painting reads the gauges' records and resources, which a gauge may have spoilt.
-        const CallOutcome painted = first->session->guarded(*first->gauge, "its records, while the host painted them", paint);
-        try {
-            afterCall(*first, painted);
-        } catch (const GaugeFailure& failure) {
-            if (!goOnAfterFaults_) throw;
-            newFailures_.push_back(failure);
-            picture = Picture{width_, height_, std::vector<uint32_t>(static_cast<size_t>(width_) * height_, 0)};
-        }
-    }
+    PanelCanvas canvas(width_, height_, &problems);
+    forEachOnPanel([&](PanelGauge& gauge) {
+        PlacedGauge placed{gauge.session->module().module, gauge.gauge->walked, gauge.entry.x, gauge.entry.y,
+                           gauge.extent, {}};
+        const StandInHost& host = gauge.session->host();
+        for (const TextElement* element : gauge.gauge->textElements)
+            if (const std::string* text = host.textCopy(element))
+                placed.texts[static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element))] = *text;
+        // Painting reads this gauge's records and resources, which it may have spoilt: a fault is its own.
+        const CallOutcome painted =
+            gauge.session->guarded(*gauge.gauge, "its records, while the host painted them", [&] { canvas.paint(placed); });
+        if (!painted.returned) canvas.recover();
+        afterCall(gauge, painted);
+    });
+    const Picture picture = canvas.picture();
     for (const std::string& problem : problems)
         if (std::find(paintProblems_.begin(), paintProblems_.end(), problem) == paintProblems_.end())
             paintProblems_.push_back(problem);
@@ -413,7 +414,7 @@ std::vector<GaugeState> Panel::states() const {
         for (size_t i = 0; i < g.textElements.size(); ++i) {
             const TextElement* element = g.textElements[i];
             state.texts.push_back(TextState{g.textNames[i], gauge->session->lastText(element),
-                                            gauge->session->host().installedText(element),
+                                            shownTextOf(*gauge->session, element),
                                             element->foregroundColour, (element->common.flags & elementHiddenBit) != 0});
         }
         states.push_back(std::move(state));
@@ -445,7 +446,7 @@ std::vector<std::string> Panel::describeFonts() const {
             const TextElement& element = *g.textElements[i];
             const std::string asked(element.fontFace, strnlen(element.fontFace, fontFaceBytes));
             const std::string words = asked + ", weight " + std::to_string(element.fontWeight) + ", " +
-                                      std::to_string(fontHeightFor(element, gauge->session->host().installedText(&element),
+                                      std::to_string(fontHeightFor(element, shownTextOf(*gauge->session, &element),
                                                                 gauge->extent.cy)) +
                                       " px cell (drawn with " + faceDrawnFor(element) + ")";
             auto same = std::find_if(fonts.begin(), fonts.end(),

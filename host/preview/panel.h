@@ -24,7 +24,7 @@
 struct TextState {
     std::string name;   // "Brenlow 1"
     std::string label;  // the last text it showed that was not empty, "" when none yet
-    std::string text;   // what its buffer holds
+    std::string text;   // what its callback last wrote through the host's buffer, as it is painted
     uint32_t colour;    // foreground, 0x00BBGGRR
     bool hidden;
 };
