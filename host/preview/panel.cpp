@@ -8,6 +8,7 @@
 #include "common/file_paths.h"
 #include "common/input_in_use.h"
 #include "gauge_painter.h"
+#include "stand_in/record_names.h"
 #include "stand_in/panel_window.h"
 
 const char panelLeavesUnchecked[] =
@@ -19,7 +20,8 @@ struct Panel::PanelGauge {
     CheckReport report;  // what the session finds while loading; its later problems carry their steps
     std::unique_ptr<GaugeSession> session;
     SessionGauge* gauge = nullptr;  // the gauge of the session on the panel, null when off it
-    std::string name;               // the gauge's name, kept for after the module is unloaded
+    std::string name;               // as the panel names it, kept for after the module is unloaded
+    std::string ownName;            // the gauge's own name, "" until its module is loaded
     SIZE extent = {0, 0};
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
     int load = 0;                     // which load of a module on this panel, from 1
@@ -82,7 +84,8 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     if (!gauge.gauge)
         return refuse(exitBadModule, entry.modulePath + " holds no gauge named " + entry.gaugeName + " (it holds: " +
                                          gaugeNamesOf(session) + ")");
-    gauge.name = gauge.gauge->name;
+    gauge.ownName = gauge.gauge->name;
+    nameGauges();
     if (gauge.gauge->walked->elements.empty())
         return refuse(exitBadModule, entry.modulePath + ": gauge " + gauge.name + " has no elements");
     std::vector<std::string> problems;
@@ -114,14 +117,32 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
 
 Panel::Panel(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
-        auto gauge = std::make_unique<PanelGauge>();
-        gauge->entry = entry;
-        gauge->place = gauges_.size();
+        // On the panel before it loads, so that a gauge of the same name before it is named apart from it.
+        gauges_.push_back(std::make_unique<PanelGauge>());
+        PanelGauge& gauge = *gauges_.back();
+        gauge.entry = entry;
+        gauge.place = gauges_.size() - 1;
         ExitCode code = exitOk;
         std::string error;
-        if (!loadGauge(*gauge, &code, &error)) failCommand(code, error);
-        gauges_.push_back(std::move(gauge));
+        if (!loadGauge(gauge, &code, &error)) failCommand(code, error);
         measurePanel();
+    }
+}
+
+std::string qualifiedGaugeName(const std::string& modulePath, const std::string& gauge) {
+    std::string module = fileNameOf(modulePath);
+    const size_t dot = module.rfind('.');
+    if (dot != std::string::npos && dot > 0) module.resize(dot);
+    return module + "!" + gauge;
+}
+
+void Panel::nameGauges() {
+    for (auto& gauge : gauges_) {
+        if (gauge->ownName.empty()) continue;
+        const bool shared = std::any_of(gauges_.begin(), gauges_.end(), [&](const std::unique_ptr<PanelGauge>& other) {
+            return other != gauge && other->ownName == gauge->ownName;
+        });
+        gauge->name = shared ? qualifiedGaugeName(gauge->entry.modulePath, gauge->ownName) : gauge->ownName;
     }
 }
 
@@ -231,6 +252,8 @@ void Panel::collect(PanelGauge& gauge) {
     if (!gauge.session) return;
     GaugeSession& session = *gauge.session;
     std::vector<TraceEntry>& calls = session.trace();
+    for (TraceEntry& entry : calls)
+        if (!gauge.ownName.empty() && entry.gauge == gauge.ownName) entry.gauge = gauge.name;
     trace_.insert(trace_.end(), calls.begin(), calls.end());
     calls.clear();
     for (SentEvent& sent : session.takeSentEvents()) {
@@ -413,7 +436,7 @@ std::vector<GaugeState> Panel::states() const {
         const SessionGauge& g = *gauge->gauge;
         for (size_t i = 0; i < g.textElements.size(); ++i) {
             const TextElement* element = g.textElements[i];
-            state.texts.push_back(TextState{g.textNames[i], gauge->session->lastText(element),
+            state.texts.push_back(TextState{textElementName(gauge->name, g.textNumbers[i]), gauge->session->lastText(element),
                                             shownTextOf(*gauge->session, element),
                                             element->foregroundColour, (element->common.flags & elementHiddenBit) != 0});
         }
@@ -452,7 +475,7 @@ std::vector<std::string> Panel::describeFonts() const {
             auto same = std::find_if(fonts.begin(), fonts.end(),
                                      [&](const Font& known) { return known.gauge == gauge.get() && known.words == words; });
             if (same == fonts.end())
-                fonts.push_back({gauge.get(), words, g.textNames[i]});
+                fonts.push_back({gauge.get(), words, textElementName(gauge->name, g.textNumbers[i])});
             else
                 same->elements += ", " + std::to_string(g.walked->textElements()[i]->number);
         }

@@ -57,4 +57,81 @@ TEST(PanelBlame, ASpoiltTextBufferAddressIsTheGaugesRuleNotACrashOfAnother) {
     }
 }
 
+// Brenlow.gau and a copy of it, BrenlowB.gau: two gauges named Brenlow. Each
+// goes by its module wherever a name appears, and an expectation must say which.
+struct TwinPanel {
+    std::string folder;
+    std::string panel;
+};
+
+TwinPanel twinPanel(const std::string& name) {
+    TwinPanel twins{freshFolder(name), {}};
+    copyInto(twins.folder, toolPaths().brenlow, "Brenlow.gau");
+    copyInto(twins.folder, toolPaths().brenlow, "BrenlowB.gau");
+    twins.panel = panelOf(twins.folder, "twins.cfg", {"Brenlow!Brenlow, 0, 0", "BrenlowB!Brenlow, 200, 0"});
+    return twins;
+}
+
+constexpr char legsDown[] = "set 331 16383\nset 332 16383\nset 333 16383\nset 334 16383\npasses 2\n";
+constexpr char eitherBrenlow[] =
+    "expected one of the 2 gauges named Brenlow on the panel by its module: Brenlow!Brenlow or BrenlowB!Brenlow";
+
+TEST(PanelNames, PreviewNamesTwoGaugesOfOneNameByTheirModules) {
+    const TwinPanel twins = twinPanel("twins_preview");
+    const ToolRun run = runPanelhost({"preview", twins.panel, "--modules", twins.folder, "--set", "331=16383", "--out",
+                                      twins.folder + "/twins.png"});
+    const std::string out = withUnixLineEnds(run.out);
+    EXPECT_EQ(run.exitCode, 0) << out << run.err;
+    for (const char* line : {"  Brenlow!Brenlow: \"NOSE\" green, \"LEFT\" green, \"CENT\" green, \"RIGHT\" green\n",
+                             "  BrenlowB!Brenlow: \"NOSE\" green, \"LEFT\" green, \"CENT\" green, \"RIGHT\" green\n",
+                             "  font BrenlowB!Brenlow 1, 2, 3, 4: "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+}
+
+TEST(PanelNames, RunJudgesEachTwinByItsQualifiedNameAndRefusesTheBareOne) {
+    const TwinPanel twins = twinPanel("twins_run");
+    const struct {
+        const char* what;
+        std::string expectations;
+        int exitCode;
+        std::vector<std::string> words;  // in what it printed, standard output then standard error
+    } cases[] = {
+        {"each named by its module",
+         "expect Brenlow!Brenlow 1 text \"NOSE\"\nexpect BrenlowB!Brenlow 4 text \"RIGHT\"\n", 0,
+         {"expectations: 2 met, 0 failed"}},
+        {"the second twin's text judged as its own",
+         "expect BrenlowB!Brenlow 2 text \"NOSE\"\n", 6,
+         {"FAILED line 7     BrenlowB!Brenlow 2 text \"NOSE\": got \"LEFT\""}},
+        {"the bare name, which could mean either", "expect Brenlow 1 text \"NOSE\"\n", 3,
+         {std::string("twins.txt:7: ") + eitherBrenlow}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string scenario =
+            writeTextFile(twins.folder + "/twins.txt", std::string("panel twins.cfg\n") + legsDown + row.expectations);
+        const std::string out = twins.folder + "/out";
+        const ToolRun run = runPanelhost({"run", scenario, "--modules", twins.folder, "--out", out});
+        const std::string printed = withUnixLineEnds(run.out) + withUnixLineEnds(run.err);
+        EXPECT_EQ(run.exitCode, row.exitCode) << printed;
+        for (const std::string& words : row.words) EXPECT_NE(printed.find(words), std::string::npos) << words << "\nin:\n" << printed;
+        if (row.exitCode == 3) continue;  // refused before it ran
+        const std::string trace = readTextFile(out + "/trace.txt");
+        EXPECT_NE(trace.find("start\tBrenlowB!Brenlow\tinstallElements("), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("\tBrenlow\t"), std::string::npos) << "a trace line names a bare twin";
+    }
+}
+
+TEST(PanelNames, LiveRefusesTheBareNameAndRecordsTheQualifiedOnes) {
+    const TwinPanel twins = twinPanel("twins_live");
+    const std::string recording = twins.folder + "/recorded.txt";
+    const ToolRun run = runPanelhost({"live", twins.panel, "--modules", twins.folder, "--record", recording},
+                                     std::string(legsDown) + "expect Brenlow 1 text \"NOSE\"\nquit\n");
+    EXPECT_NE(withUnixLineEnds(run.err).find(std::string("standard input:6: ") + eitherBrenlow), std::string::npos)
+        << run.err;
+    const std::string recorded = withUnixLineEnds(readTextFile(recording));
+    EXPECT_NE(recorded.find("expect Brenlow!Brenlow 1 text \"NOSE\"\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("expect BrenlowB!Brenlow 4 text \"RIGHT\"\n"), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.find("cannot name apart"), std::string::npos) << recorded;
+}
+
 }  // namespace
