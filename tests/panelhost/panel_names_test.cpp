@@ -57,6 +57,25 @@ TEST(PanelBlame, ASpoiltTextBufferAddressIsTheGaugesRuleNotACrashOfAnother) {
     }
 }
 
+// The fixture makes its own records unreadable in onDraw, so painting it
+// faults: the fault is that gauge's, whichever place it has on the panel.
+TEST(PanelBlame, AFaultWhilePaintingAGaugeNamesThatGauge) {
+    const std::string folder = freshFolder("unreadable_records");
+    copyInto(folder, toolPaths().quillet, "Quillet.gau");
+    copyInto(folder, toolPaths().unreadableRecords, "Unreadable.gau");
+    for (const auto& lines : {std::vector<std::string>{"Quillet!Tavrin, 0, 0", "Unreadable!Fixture, 200, 0"},
+                              std::vector<std::string>{"Unreadable!Fixture, 0, 0", "Quillet!Tavrin, 200, 0"}}) {
+        SCOPED_TRACE(lines.front());
+        const std::string panel = panelOf(folder, "panel.cfg", lines);
+        const ToolRun run = runPanelhost({"preview", panel, "--modules", folder, "--out", folder + "/panel.png"});
+        const std::string err = withUnixLineEnds(run.err);
+        EXPECT_NE(err.find("Fixture crashed in its records, while the host painted them (frame): access violation"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("Tavrin crashed"), std::string::npos) << err;
+    }
+}
+
 // Brenlow.gau and a copy of it, BrenlowB.gau: two gauges named Brenlow. Each
 // goes by its module wherever a name appears, and an expectation must say which.
 struct TwinPanel {
