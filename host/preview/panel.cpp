@@ -26,6 +26,7 @@ struct Panel::PanelGauge {
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
     int load = 0;                     // which load of a module on this panel, from 1
     size_t place = 0;                 // its place on the panel: gauges of one name are told apart by it
+    size_t movedBuffersSeen = 0;      // of its host's movedTextBuffers(), those already in errors
 };
 
 namespace {
@@ -266,6 +267,10 @@ void Panel::collect(PanelGauge& gauge) {
     for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
         soundEvents_.push_back(SoundEvent{gauge.name, passes_, sounds[soundCallsSeen_]});
     for (const std::string& problem : session.takeProblems()) gauge.errors.push_back(problem);
+    // The host paints its own copy of the text, so a buffer address the gauge changed is a broken rule, not a crash.
+    const std::vector<std::string>& moved = session.host().movedTextBuffers();
+    for (; gauge.movedBuffersSeen < moved.size(); ++gauge.movedBuffersSeen)
+        gauge.errors.push_back(context_.words() + ": " + moved[gauge.movedBuffersSeen]);
 }
 
 void Panel::start(HWND window) {

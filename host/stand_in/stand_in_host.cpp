@@ -306,10 +306,9 @@ void StandInHost::runTextCallback(const InstalledText& text) {
     if (element->textBuffer != reinterpret_cast<char*>(text.room.buffer) &&
         std::find(movedTextBuffers_.begin(), movedTextBuffers_.end(), element) == movedTextBuffers_.end()) {
         movedTextBuffers_.push_back(element);
-        contractError(name + " set its text buffer address to " + hexAddress(element->textBuffer) +
-                          " in its callback; the address is the host's, and the host shows what was written "
-                          "through the buffer it gave",
-                      element);
+        movedTextBufferWords_.push_back(name + " set its text buffer address to " + hexAddress(element->textBuffer) +
+                                        " in its callback; the address is the host's, and the host shows what was "
+                                        "written through the buffer it gave");
     }
     // Read from the host's own buffer, as sized at install, whatever the module has done to its record since.
     const char* shown = reinterpret_cast<const char*>(text.room.buffer);

@@ -130,6 +130,11 @@ public:
     // never installed. What the host shows: the module can change neither
     // the copy nor where it lies.
     const std::string* textCopy(const TextElement* element) const;
+    // Each text element whose buffer address was not the host's after its
+    // callback, in words, once each, in the order seen. Not a contract error:
+    // a host may give an element a buffer anew (a test that stands in for one
+    // does), so the tools that show the panel say it, and check's own watch.
+    const std::vector<std::string>& movedTextBuffers() const { return movedTextBufferWords_; }
     // The name every tool gives an installed element ("Tavrin 1"), or its address in words.
     std::string elementName(const void* element) const;
 
@@ -194,6 +199,7 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> textBuffers_;
     std::map<const TextElement*, std::string> textCopies_;
     std::vector<const TextElement*> movedTextBuffers_;  // told once each: their buffer address was changed
+    std::vector<std::string> movedTextBufferWords_;
     std::vector<InstalledTree> trees_;
     size_t latest_ = 0;
 
