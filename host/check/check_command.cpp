@@ -17,6 +17,7 @@
 #include "harness/guard.h"
 #include "junit_report.h"
 #include "module_list.h"
+#include "stand_in/panel_window.h"
 
 namespace {
 
@@ -53,9 +54,20 @@ std::string printedWords(const std::string& kept, size_t bytes) {
     return words;
 }
 
+// What the machine lacks, when a check child ended as the environment
+// (exitEnvironment): its own words where it gave them, else the parent's.
+std::string environmentWords(const ChildRun& run) {
+    const std::string said = lastLines(run.errors, 1);
+    const size_t at = said.find(environmentCannotServe);
+    if (at != std::string::npos) return said.substr(at + std::strlen(environmentCannotServe));
+    return panelWindowUnavailableWords();
+}
+
 // notRun: why the check did not run, when it needed a routine that had hung.
-void runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
-                std::vector<HungRoutine>& hung, std::string& notRun) {
+// False, with what the machine lacks in *environment, when the child could
+// not be served by this machine: the check came to nothing about the gauge.
+bool runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
+                std::vector<HungRoutine>& hung, std::string& notRun, std::string* environment) {
     CheckOptions childOptions = options;
     for (const HungRoutine& known : hung) childOptions.hung.push_back(routineCode(known.routine));
     // The child's own watchdogs report a hang with the routine it was in; this
@@ -63,7 +75,11 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
     const ChildRun run = runSelf(childArguments(childOptions, check.name), options.timeoutSeconds + 30);
     if (!run.started) {
         report.fail(run.failure);
-        return;
+        return true;
+    }
+    if (!run.timedOut && run.exitCode == exitEnvironment) {
+        *environment = environmentWords(run);
+        return false;
     }
     // Only the channel speaks for the check, and only in lines with this
     // run's token; its last word must be "done".
@@ -139,6 +155,7 @@ void runInChild(const CheckOptions& options, const CheckDefinition& check, Check
     if (run.outputBytes) report.pass("the module printed: " + printedWords(run.output, run.outputBytes));
     if (printedErrors)
         report.pass("the module printed on standard error: " + printedWords(run.errors, run.errorBytes));
+    return true;
 }
 
 // A fault that made several checks fail: named once, below the check lines.
@@ -240,6 +257,7 @@ struct ModuleVerdict {
     std::vector<JudgedCheck> checks;
     std::vector<Cause> causes;
     bool failed = false;  // a check failed, or with --strict warned
+    std::string environment;  // what the machine lacks, when it could not serve the checks: then none was judged
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -273,9 +291,9 @@ ModuleVerdict judgeModule(const CheckOptions& options, const std::vector<const C
         judged.check = check;
         const auto checkStarted = std::chrono::steady_clock::now();
         CheckReport found;
-        if (check->runsModuleCode && !options.inProcess)
-            runInChild(options, *check, found, hung, judged.notRun);
-        else
+        if (check->runsModuleCode && !options.inProcess) {
+            if (!runInChild(options, *check, found, hung, judged.notRun, &verdict.environment)) return verdict;
+        } else
             check->run(options, found);
         judged.report = routes.route(*check, found);
         CheckReport& report = judged.report;
@@ -409,6 +427,12 @@ int runCheck(const CheckOptions& options) {
         CheckOptions moduleOptions = options;
         moduleOptions.modulePath = modules[i];
         const ModuleVerdict verdict = judgeModule(moduleOptions, chosen);
+        if (!verdict.environment.empty()) {
+            // Not the gauge's finding: the machine, which would fail every module the same way.
+            std::fflush(stdout);
+            std::fprintf(stderr, "panelhost check: %s%s\n", environmentCannotServe, verdict.environment.c_str());
+            return exitEnvironment;
+        }
         ++(verdict.failed ? failed : passed);
         if (junit) {
             suites.push_back(junitSuiteOf(modules[i], verdict, options.strict));

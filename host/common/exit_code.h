@@ -14,6 +14,10 @@ enum ExitCode : int {
     // A fault in panelhost's own code, not in any gauge and not in the input:
     // it says so and names the input it was reading. Never meant to happen.
     exitHostFault = 8,
+    // This machine cannot serve the command: Windows (or Wine) lacks what the
+    // host needs of it, such as a display driver for the host's own window.
+    // Neither the gauge's finding nor panelhost's; the words say what to install or set.
+    exitEnvironment = 10,
 
     // How a check child ends when the module took it down; the parent reads them.
     exitUnofferedSlot = 70,  // the module called a host service slot the host does not offer

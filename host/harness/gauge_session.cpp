@@ -52,6 +52,17 @@ HWND checkPanelWindow() {
     return window;
 }
 
+const char environmentCannotServe[] = "this machine cannot serve the command: ";
+
+// The checks hand a gauge the host's window; without one every check of that
+// would fail for what the machine lacks, so none is run and the machine is named.
+[[noreturn]] void endAsTheEnvironment(const std::string& words) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "panelhost: %s%s\n", environmentCannotServe, words.c_str());
+    std::fflush(stderr);
+    ExitProcess(exitEnvironment);
+}
+
 std::string readOnlyElementCause(const std::string& gauge) {
     return "an element of gauge " + gauge + " lies in read-only memory, where the host writes";
 }
@@ -64,7 +75,10 @@ std::string describeShow(const ElementShow& show) { return describeShown(show.te
 // a check names itself let through to it.
 class GaugeSession::Instruments : public SessionPart {
 public:
-    explicit Instruments(GaugeSession& session) { (void)session; checkPanelWindow(); }
+    explicit Instruments(GaugeSession& session) {
+        (void)session;
+        if (!checkPanelWindow()) endAsTheEnvironment(panelWindowUnavailableWords());
+    }
 
     void nameLoading(RoutineKind* load, RoutineKind* unload) override {
         *load = RoutineKind::loadChecked;

@@ -323,6 +323,9 @@ CallOutcome GaugeSession::guardedBody(SessionGauge* gauge, const RoutineCall& ca
 
 // The active window a gauge may hand to DirectSound: one per process, made on first use.
 HWND checkPanelWindow();
+// What a process that ends with exitEnvironment says first on standard error,
+// after "panelhost: ", before what the machine lacks.
+extern const char environmentCannotServe[];
 
 // The cause every check names for a gauge whose elements lie in read-only memory.
 std::string readOnlyElementCause(const std::string& gauge);

@@ -59,14 +59,8 @@ int textWidth(HDC dc, const TextElement& element, int height, const std::string&
     return size.cx;
 }
 
-std::string shownText(const TextElement& element) {
-    return std::string(element.textBuffer, strnlen(element.textBuffer, element.maximumTextLength));
-}
-
-void paintText(HDC dc, const TextElement& element, POINT origin, int gaugeHeight) {
+void paintText(HDC dc, const TextElement& element, const std::string& text, POINT origin, int gaugeHeight) {
     if (element.common.flags & elementHiddenBit) return;
-    if (!element.textBuffer) return;  // never installed: nothing to show
-    const std::string text = shownText(element);
     HFONT font = createElementFont(element, fontHeightFor(element, text, gaugeHeight));
     HGDIOBJ previousFont = SelectObject(dc, font);
     SetTextColor(dc, element.foregroundColour);
@@ -150,13 +144,8 @@ int fontHeightFor(const TextElement& element, const std::string& text, int gauge
     return height;
 }
 
-Picture paintPanel(const std::vector<PlacedGauge>& gauges, int width, int height, std::vector<std::string>* problems) {
-    Picture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.assign(static_cast<size_t>(width) * height, 0);
-    if (width <= 0 || height <= 0) return picture;
-
+PanelCanvas::PanelCanvas(int width, int height, std::vector<std::string>* problems) : width_(width), height_(height) {
+    if (width <= 0 || height <= 0) return;
     BITMAPINFO format = {};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
     format.bmiHeader.biWidth = width;
@@ -164,39 +153,67 @@ Picture paintPanel(const std::vector<PlacedGauge>& gauges, int width, int height
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP canvas = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!canvas) {
+    canvas_ = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (!canvas_) {
         problems->push_back("GDI would not make a " + std::to_string(width) + " x " + std::to_string(height) +
                             " canvas");
-        return picture;
+        return;
     }
-    std::memset(bits, 0, static_cast<size_t>(width) * height * 4);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HDC source = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, canvas);
-    for (const PlacedGauge& gauge : gauges) {
-        SaveDC(dc);
-        IntersectClipRect(dc, gauge.x, gauge.y, gauge.x + gauge.extent.cx, gauge.y + gauge.extent.cy);
-        const std::vector<POINT> places = elementPlaces(*gauge.gauge);
-        for (size_t i = 0; i < gauge.gauge->elements.size(); ++i) {
-            const WalkedElement& element = gauge.gauge->elements[i];
-            if (element.isBitmap()) {
-                paintBitmap(dc, source, gauge.module, element, POINT{gauge.x + places[i].x, gauge.y + places[i].y});
-            } else if (element.isText()) {
-                const POINT origin = originOf(*gauge.gauge, places, i);
-                paintText(dc, *reinterpret_cast<const TextElement*>(static_cast<uintptr_t>(element.address)),
-                          POINT{gauge.x + origin.x, gauge.y + origin.y}, gauge.extent.cy);
-            }
+    std::memset(bits_, 0, static_cast<size_t>(width) * height * 4);
+    dc_ = CreateCompatibleDC(nullptr);
+    source_ = CreateCompatibleDC(nullptr);
+    previous_ = SelectObject(dc_, canvas_);
+    savedState_ = SaveDC(dc_);
+    sourceState_ = SaveDC(source_);
+}
+
+PanelCanvas::~PanelCanvas() {
+    if (!canvas_) return;
+    RestoreDC(source_, sourceState_);
+    RestoreDC(dc_, savedState_);
+    SelectObject(dc_, previous_);
+    DeleteDC(source_);
+    DeleteDC(dc_);
+    DeleteObject(canvas_);
+}
+
+void PanelCanvas::paint(const PlacedGauge& gauge) {
+    if (!canvas_) return;
+    const int state = SaveDC(dc_);
+    IntersectClipRect(dc_, gauge.x, gauge.y, gauge.x + gauge.extent.cx, gauge.y + gauge.extent.cy);
+    const std::vector<POINT> places = elementPlaces(*gauge.gauge);
+    for (size_t i = 0; i < gauge.gauge->elements.size(); ++i) {
+        const WalkedElement& element = gauge.gauge->elements[i];
+        if (element.isBitmap()) {
+            paintBitmap(dc_, source_, gauge.module, element, POINT{gauge.x + places[i].x, gauge.y + places[i].y});
+        } else if (element.isText()) {
+            auto text = gauge.texts.find(element.address);
+            if (text == gauge.texts.end()) continue;  // never installed: nothing to show
+            const POINT origin = originOf(*gauge.gauge, places, i);
+            paintText(dc_, *reinterpret_cast<const TextElement*>(static_cast<uintptr_t>(element.address)), text->second,
+                      POINT{gauge.x + origin.x, gauge.y + origin.y}, gauge.extent.cy);
         }
-        RestoreDC(dc, -1);
     }
+    RestoreDC(dc_, state);
+}
+
+void PanelCanvas::recover() {
+    if (!canvas_) return;
+    // Back to the states saved when the canvas was made, saved again for the next gauge.
+    RestoreDC(dc_, savedState_);
+    RestoreDC(source_, sourceState_);
+    savedState_ = SaveDC(dc_);
+    sourceState_ = SaveDC(source_);
+}
+
+Picture PanelCanvas::picture() const {
+    Picture picture;
+    picture.width = width_;
+    picture.height = height_;
+    picture.pixels.assign(width_ > 0 && height_ > 0 ? static_cast<size_t>(width_) * height_ : 0, 0);
+    if (!canvas_) return picture;
     GdiFlush();
-    const auto* pixels = static_cast<const uint32_t*>(bits);
+    const auto* pixels = static_cast<const uint32_t*>(bits_);
     for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = pixels[i] & 0x00FFFFFF;
-    SelectObject(dc, previous);
-    DeleteDC(source);
-    DeleteDC(dc);
-    DeleteObject(canvas);
     return picture;
 }

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct PlacedGauge {
     int x;
     int y;
     SIZE extent;  // as gaugeExtent gives it; the gauge is painted only inside it
+    // The host's copy of each installed text element's text, by the element's
+    // address (StandInHost::textCopy): painted in place of whatever the
+    // element's buffer address points to now. An element not here was never
+    // installed and shows nothing.
+    std::map<uint32_t, std::string> texts;
 };
 
 // The size of a gauge's picture: from its origin to the far edges of its
@@ -41,6 +47,33 @@ int fontHeightFor(const TextElement& element, const std::string& text, int gauge
 // face it does not have), e.g. "Liberation Sans".
 std::string faceDrawnFor(const TextElement& element);
 
-// Paints the gauges on a black panel of the given size; a bitmap a module
-// does not hold is left out. A canvas GDI refuses is named in *problems.
-Picture paintPanel(const std::vector<PlacedGauge>& gauges, int width, int height, std::vector<std::string>* problems);
+// A black panel of the given size that gauges are painted on one at a time,
+// so that each can be painted under a guard of its own: painting reads the
+// gauge's records and resources, which the gauge may have spoilt. A canvas
+// GDI refuses is named in *problems, and nothing is painted on it.
+class PanelCanvas {
+public:
+    PanelCanvas(int width, int height, std::vector<std::string>* problems);
+    ~PanelCanvas();
+    PanelCanvas(const PanelCanvas&) = delete;
+    PanelCanvas& operator=(const PanelCanvas&) = delete;
+
+    // Paints one gauge; a bitmap its module does not hold is left out.
+    void paint(const PlacedGauge& gauge);
+    // After a paint that did not finish (it faulted): the canvas as it was set
+    // up before it, whatever that paint left selected or clipped.
+    void recover();
+    // The panel as painted so far.
+    Picture picture() const;
+
+private:
+    int width_;
+    int height_;
+    HBITMAP canvas_ = nullptr;
+    void* bits_ = nullptr;
+    HDC dc_ = nullptr;
+    HDC source_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    int savedState_ = 0;
+    int sourceState_ = 0;
+};

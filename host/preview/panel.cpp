@@ -8,6 +8,7 @@
 #include "common/file_paths.h"
 #include "common/input_in_use.h"
 #include "gauge_painter.h"
+#include "stand_in/record_names.h"
 #include "stand_in/panel_window.h"
 
 const char panelLeavesUnchecked[] =
@@ -19,11 +20,13 @@ struct Panel::PanelGauge {
     CheckReport report;  // what the session finds while loading; its later problems carry their steps
     std::unique_ptr<GaugeSession> session;
     SessionGauge* gauge = nullptr;  // the gauge of the session on the panel, null when off it
-    std::string name;               // the gauge's name, kept for after the module is unloaded
+    std::string name;               // as the panel names it, kept for after the module is unloaded
+    std::string ownName;            // the gauge's own name, "" until its module is loaded
     SIZE extent = {0, 0};
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
     int load = 0;                     // which load of a module on this panel, from 1
     size_t place = 0;                 // its place on the panel: gauges of one name are told apart by it
+    size_t movedBuffersSeen = 0;      // of its host's movedTextBuffers(), those already in errors
 };
 
 namespace {
@@ -34,6 +37,11 @@ std::string gaugeNamesOf(const GaugeSession& session) {
     return names.empty() ? "none" : names;
 }
 
+// What a text element shows: the host's copy of what its callback wrote, as it is painted.
+std::string shownTextOf(const GaugeSession& session, const TextElement* element) {
+    const std::string* text = session.host().textCopy(element);
+    return text ? *text : std::string();
+}
 
 }  // namespace
 
@@ -77,11 +85,16 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     if (!gauge.gauge)
         return refuse(exitBadModule, entry.modulePath + " holds no gauge named " + entry.gaugeName + " (it holds: " +
                                          gaugeNamesOf(session) + ")");
-    gauge.name = gauge.gauge->name;
+    gauge.ownName = gauge.gauge->name;
+    nameGauges();
     if (gauge.gauge->walked->elements.empty())
         return refuse(exitBadModule, entry.modulePath + ": gauge " + gauge.name + " has no elements");
     std::vector<std::string> problems;
-    gauge.extent = gaugeExtent(session.module().module, *gauge.gauge->walked, &problems);
+    // Measuring reads the gauge's bitmap records, which it may have spoilt: a fault is its own.
+    const CallOutcome measured = session.guarded(*gauge.gauge, "its records, while the host measured them", [&] {
+        gauge.extent = gaugeExtent(session.module().module, *gauge.gauge->walked, &problems);
+    });
+    if (!measured.returned) failGauge(gauge, measured);
     if (gauge.extent.cx <= 0 || gauge.extent.cy <= 0) {
         const std::string why = problems.empty() ? std::string("it has no bitmap element") : problems[0];
         return refuse(exitBadModule, entry.modulePath + ": gauge " + gauge.name + " has nothing to draw: " + why);
@@ -105,14 +118,32 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
 
 Panel::Panel(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
-        auto gauge = std::make_unique<PanelGauge>();
-        gauge->entry = entry;
-        gauge->place = gauges_.size();
+        // On the panel before it loads, so that a gauge of the same name before it is named apart from it.
+        gauges_.push_back(std::make_unique<PanelGauge>());
+        PanelGauge& gauge = *gauges_.back();
+        gauge.entry = entry;
+        gauge.place = gauges_.size() - 1;
         ExitCode code = exitOk;
         std::string error;
-        if (!loadGauge(*gauge, &code, &error)) failCommand(code, error);
-        gauges_.push_back(std::move(gauge));
+        if (!loadGauge(gauge, &code, &error)) failCommand(code, error);
         measurePanel();
+    }
+}
+
+std::string qualifiedGaugeName(const std::string& modulePath, const std::string& gauge) {
+    std::string module = fileNameOf(modulePath);
+    const size_t dot = module.rfind('.');
+    if (dot != std::string::npos && dot > 0) module.resize(dot);
+    return module + "!" + gauge;
+}
+
+void Panel::nameGauges() {
+    for (auto& gauge : gauges_) {
+        if (gauge->ownName.empty()) continue;
+        const bool shared = std::any_of(gauges_.begin(), gauges_.end(), [&](const std::unique_ptr<PanelGauge>& other) {
+            return other != gauge && other->ownName == gauge->ownName;
+        });
+        gauge->name = shared ? qualifiedGaugeName(gauge->entry.modulePath, gauge->ownName) : gauge->ownName;
     }
 }
 
@@ -222,6 +253,8 @@ void Panel::collect(PanelGauge& gauge) {
     if (!gauge.session) return;
     GaugeSession& session = *gauge.session;
     std::vector<TraceEntry>& calls = session.trace();
+    for (TraceEntry& entry : calls)
+        if (!gauge.ownName.empty() && entry.gauge == gauge.ownName) entry.gauge = gauge.name;
     trace_.insert(trace_.end(), calls.begin(), calls.end());
     calls.clear();
     for (SentEvent& sent : session.takeSentEvents()) {
@@ -234,6 +267,10 @@ void Panel::collect(PanelGauge& gauge) {
     for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
         soundEvents_.push_back(SoundEvent{gauge.name, passes_, sounds[soundCallsSeen_]});
     for (const std::string& problem : session.takeProblems()) gauge.errors.push_back(problem);
+    // The host paints its own copy of the text, so a buffer address the gauge changed is a broken rule, not a crash.
+    const std::vector<std::string>& moved = session.host().movedTextBuffers();
+    for (; gauge.movedBuffersSeen < moved.size(); ++gauge.movedBuffersSeen)
+        gauge.errors.push_back(context_.words() + ": " + moved[gauge.movedBuffersSeen]);
 }
 
 void Panel::start(HWND window) {
@@ -374,30 +411,22 @@ std::vector<HandlerRegion> Panel::handlerRegions() const {
 Picture Panel::drawFrame() {
     forEachOnPanel([this](PanelGauge& gauge) { call(gauge, GaugeRoutineId::render, 0); });
     forEachOnPanel([this](PanelGauge& gauge) { call(gauge, GaugeRoutineId::draw); });
-    std::vector<PlacedGauge> placed;
-    PanelGauge* first = nullptr;
-    for (const auto& gauge : gauges_) {
-        if (!onPanel(*gauge)) continue;
-        if (!first) first = gauge.get();
-        placed.push_back(PlacedGauge{gauge->session->module().module, gauge->gauge->walked, gauge->entry.x,
-                                     gauge->entry.y, gauge->extent});
-    }
     std::vector<std::string> problems;
-    Picture picture;
-    auto paint = [&] { picture = paintPanel(placed, width_, height_, &problems); };
-    if (!first) {
-        paint();  // no gauge on the panel: a black one
-    } else {
-        // Painting reads the gauges' records and resources, which a gauge may have spoilt.
-        const CallOutcome painted = first->session->guarded(*first->gauge, "its records, while the host painted them", paint);
-        try {
-            afterCall(*first, painted);
-        } catch (const GaugeFailure& failure) {
-            if (!goOnAfterFaults_) throw;
-            newFailures_.push_back(failure);
-            picture = Picture{width_, height_, std::vector<uint32_t>(static_cast<size_t>(width_) * height_, 0)};
-        }
-    }
+    PanelCanvas canvas(width_, height_, &problems);
+    forEachOnPanel([&](PanelGauge& gauge) {
+        PlacedGauge placed{gauge.session->module().module, gauge.gauge->walked, gauge.entry.x, gauge.entry.y,
+                           gauge.extent, {}};
+        const StandInHost& host = gauge.session->host();
+        for (const TextElement* element : gauge.gauge->textElements)
+            if (const std::string* text = host.textCopy(element))
+                placed.texts[static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element))] = *text;
+        // Painting reads this gauge's records and resources, which it may have spoilt: a fault is its own.
+        const CallOutcome painted =
+            gauge.session->guarded(*gauge.gauge, "its records, while the host painted them", [&] { canvas.paint(placed); });
+        if (!painted.returned) canvas.recover();
+        afterCall(gauge, painted);
+    });
+    const Picture picture = canvas.picture();
     for (const std::string& problem : problems)
         if (std::find(paintProblems_.begin(), paintProblems_.end(), problem) == paintProblems_.end())
             paintProblems_.push_back(problem);
@@ -412,8 +441,8 @@ std::vector<GaugeState> Panel::states() const {
         const SessionGauge& g = *gauge->gauge;
         for (size_t i = 0; i < g.textElements.size(); ++i) {
             const TextElement* element = g.textElements[i];
-            state.texts.push_back(TextState{g.textNames[i], gauge->session->lastText(element),
-                                            gauge->session->host().installedText(element),
+            state.texts.push_back(TextState{textElementName(gauge->name, g.textNumbers[i]), gauge->session->lastText(element),
+                                            shownTextOf(*gauge->session, element),
                                             element->foregroundColour, (element->common.flags & elementHiddenBit) != 0});
         }
         states.push_back(std::move(state));
@@ -445,13 +474,13 @@ std::vector<std::string> Panel::describeFonts() const {
             const TextElement& element = *g.textElements[i];
             const std::string asked(element.fontFace, strnlen(element.fontFace, fontFaceBytes));
             const std::string words = asked + ", weight " + std::to_string(element.fontWeight) + ", " +
-                                      std::to_string(fontHeightFor(element, gauge->session->host().installedText(&element),
+                                      std::to_string(fontHeightFor(element, shownTextOf(*gauge->session, &element),
                                                                 gauge->extent.cy)) +
                                       " px cell (drawn with " + faceDrawnFor(element) + ")";
             auto same = std::find_if(fonts.begin(), fonts.end(),
                                      [&](const Font& known) { return known.gauge == gauge.get() && known.words == words; });
             if (same == fonts.end())
-                fonts.push_back({gauge.get(), words, g.textNames[i]});
+                fonts.push_back({gauge.get(), words, textElementName(gauge->name, g.textNumbers[i])});
             else
                 same->elements += ", " + std::to_string(g.walked->textElements()[i]->number);
         }

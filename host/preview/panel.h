@@ -24,7 +24,7 @@
 struct TextState {
     std::string name;   // "Brenlow 1"
     std::string label;  // the last text it showed that was not empty, "" when none yet
-    std::string text;   // what its buffer holds
+    std::string text;   // what its callback last wrote through the host's buffer, as it is painted
     uint32_t colour;    // foreground, 0x00BBGGRR
     bool hidden;
 };
@@ -69,6 +69,11 @@ struct GaugeFailure {
     std::string message;  // "Fixture crashed in the text callback of Fixture 1, during onUpdate (line 12, pass 5): ..."
 };
 
+// A gauge's name qualified by the module file it comes from, as a panel line
+// names it: "BrenlowB!Brenlow" for gauge Brenlow of BrenlowB.gau. Where two
+// gauges on one panel share a name, each goes by this one everywhere.
+std::string qualifiedGaugeName(const std::string& modulePath, const std::string& gauge);
+
 // What a panel does not hold its gauges to, and `panelhost check` does: the
 // line preview and run end with.
 extern const char panelLeavesUnchecked[];
@@ -94,7 +99,8 @@ public:
     void goOnAfterFaults() { goOnAfterFaults_ = true; }
     std::vector<GaugeFailure> takeNewFailures();
 
-    // The gauges' names, in panel order.
+    // The gauges' names, in panel order: each its own, or qualified
+    // (qualifiedGaugeName) where two on the panel share it.
     std::vector<std::string> gaugeNames() const;
     // Kills the gauge, unloads its module (one that faulted is left loaded,
     // untouched), loads the module file given (its own, or a copy of it) and
@@ -166,6 +172,9 @@ private:
     // why it cannot serve, GaugeFailure when it crashes or hangs while loading.
     bool loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error);
     void measurePanel();
+    // Each gauge's name on the panel: its own, or where another gauge on the
+    // panel has the same, qualified by its module as its panel line names it.
+    void nameGauges();
     void initialise(PanelGauge& gauge);
     // onKill and moduleDeinit, then unloaded; nothing for a gauge that faulted.
     void unloadGauge(PanelGauge& gauge);

@@ -101,9 +101,20 @@ std::string expectationTargetProblem(const Expectation& expected, const std::vec
     if (expected.gauge.empty()) return std::string();
     const GaugeState* named = nullptr;
     std::string names;
+    std::vector<std::string> qualified;  // the gauges that go by expected.gauge qualified by their modules
     for (const GaugeState& gauge : gauges) {
         names += (names.empty() ? "" : ", ") + gauge.gauge;
         if (gauge.gauge == expected.gauge) named = &gauge;
+        const std::string own = "!" + expected.gauge;
+        if (gauge.gauge.size() > own.size() && gauge.gauge.compare(gauge.gauge.size() - own.size(), own.size(), own) == 0)
+            qualified.push_back(gauge.gauge);
+    }
+    if (!named && qualified.size() > 1) {
+        std::string either;
+        for (size_t i = 0; i < qualified.size(); ++i)
+            either += (i == 0 ? "" : i + 1 == qualified.size() ? " or " : ", ") + qualified[i];
+        return "one of the " + std::to_string(qualified.size()) + " gauges named " + expected.gauge +
+               " on the panel by its module: " + either;
     }
     if (!named) return "a gauge on the panel (" + names + ")";
     if (static_cast<size_t>(expected.element) > named->texts.size())

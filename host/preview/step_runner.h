@@ -59,7 +59,10 @@ private:
 
 // What is wrong with an expectation's gauge and element on this panel ("a
 // gauge on the panel (Brenlow, Tavrin)"), in the form "expected ..." takes;
-// "" when it names one of its text elements, or names no gauge at all.
+// "" when it names one of its text elements, or names no gauge at all. A name
+// that two gauges share on the panel is refused with each one's qualified
+// name ("one of the 2 gauges named Brenlow on the panel by its module:
+// Brenlow!Brenlow or BrenlowB!Brenlow").
 std::string expectationTargetProblem(const Expectation& expected, const std::vector<GaugeState>& gauges);
 
 // "Click at 50, 15: Tavrin's mouse handler ran and returned 0 and sent event 0x000100E6.": what a

@@ -12,8 +12,14 @@
 
 #include <windows.h>
 
+#include <string>
+
 // Creates the window and makes it the active one; null when Windows refused.
 HWND createActivePanelWindow(int width = 320, int height = 200);
 // Makes it the active window again, as the panel is before a gauge starts.
 bool activatePanelWindow(HWND window);
 void destroyPanelWindow(HWND window);
+// Why this machine cannot give the host its panel window, in words that say
+// what to install or set: what createActivePanelWindow returning null means
+// of the machine, never of a gauge.
+std::string panelWindowUnavailableWords();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -260,6 +261,7 @@ void StandInHost::installElement(const WalkedElement& walked, InstalledTree& ins
         std::memset(buffer, 0, room);
         std::memset(buffer + room, guardByte, guardBytes);
         text->textBuffer = reinterpret_cast<char*>(buffer);
+        textCopies_[text] = std::string();
         installed.texts.push_back(InstalledText{text, walked.name, TextRoom{buffer, room}});
     }
     // An element of another kind the walk has named; the host leaves it be.
@@ -301,9 +303,23 @@ void StandInHost::runTextCallback(const InstalledText& text) {
         setHostX87ControlWord(controlWord);
     }
     checkTextBuffer(text, "after its callback");
+    if (element->textBuffer != reinterpret_cast<char*>(text.room.buffer) &&
+        std::find(movedTextBuffers_.begin(), movedTextBuffers_.end(), element) == movedTextBuffers_.end()) {
+        movedTextBuffers_.push_back(element);
+        movedTextBufferWords_.push_back(name + " set its text buffer address to " + hexAddress(element->textBuffer) +
+                                        " in its callback; the address is the host's, and the host shows what was "
+                                        "written through the buffer it gave");
+    }
     // Read from the host's own buffer, as sized at install, whatever the module has done to its record since.
     const char* shown = reinterpret_cast<const char*>(text.room.buffer);
-    callbackRuns_.push_back(CallbackRun{element, argument, result, std::string(shown, strnlen(shown, text.room.bytes))});
+    std::string written(shown, strnlen(shown, text.room.bytes));
+    textCopies_[element] = std::string(shown, strnlen(shown, text.room.bytes - 1));
+    callbackRuns_.push_back(CallbackRun{element, argument, result, std::move(written)});
+}
+
+const std::string* StandInHost::textCopy(const TextElement* element) const {
+    auto found = textCopies_.find(element);
+    return found == textCopies_.end() ? nullptr : &found->second;
 }
 
 std::string StandInHost::installedText(const TextElement* element) const {

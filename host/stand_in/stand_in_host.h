@@ -124,6 +124,17 @@ public:
     // within the room it gave, whatever the module has done to its record
     // since; "" for an element it gave none.
     std::string installedText(const TextElement* element) const;
+    // The host's own copy of what an installed text element's callback last
+    // wrote through the buffer the host gave it, taken right after each run
+    // within the buffer's room ("" before the first); null for an element
+    // never installed. What the host shows: the module can change neither
+    // the copy nor where it lies.
+    const std::string* textCopy(const TextElement* element) const;
+    // Each text element whose buffer address was not the host's after its
+    // callback, in words, once each, in the order seen. Not a contract error:
+    // a host may give an element a buffer anew (a test that stands in for one
+    // does), so the tools that show the panel say it, and check's own watch.
+    const std::vector<std::string>& movedTextBuffers() const { return movedTextBufferWords_; }
     // The name every tool gives an installed element ("Tavrin 1"), or its address in words.
     std::string elementName(const void* element) const;
 
@@ -186,6 +197,9 @@ private:
 
     std::vector<std::unique_ptr<ImageRecord>> images_;
     std::vector<std::unique_ptr<uint8_t[]>> textBuffers_;
+    std::map<const TextElement*, std::string> textCopies_;
+    std::vector<const TextElement*> movedTextBuffers_;  // told once each: their buffer address was changed
+    std::vector<std::string> movedTextBufferWords_;
     std::vector<InstalledTree> trees_;
     size_t latest_ = 0;
 

@@ -251,8 +251,9 @@ gauge02=HangingCallback!Fixture, 10, 40
 PANEL
 start_live live-faults "$scratch/panel/faults.cfg"
 step "passes 2" "set 500 nan" "passes 3"
-wait_for 1 "^gauge failed: Fixture crashed in the text callback of Fixture 1, during onUpdate (pass [0-9]*): access violation"
-wait_for 1 "^gauge failed: Fixture hung in the text callback of Fixture 1, during onUpdate (pass [0-9]*): "
+# Both fixture gauges are named Fixture, so each goes by its module.
+wait_for 1 "^gauge failed: CrashingCallback!Fixture crashed in the text callback of Fixture 1, during onUpdate (pass [0-9]*): access violation"
+wait_for 1 "^gauge failed: HangingCallback!Fixture hung in the text callback of Fixture 1, during onUpdate (pass [0-9]*): "
 step "set 318 8192" "passes 2" 'expect Tavrin 1 text " 40"' "click 50 15" "snapshot after-faults"
 wait_for 1 "^snapshot written: after-faults.png$"
 wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"
@@ -260,7 +261,7 @@ wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"
 # The crashed module, never unloaded, rebuilt without its fault: loaded beside it.
 cp "$well_behaved" "$scratch/panel/Crashing.new" && mv "$scratch/panel/Crashing.new" "$scratch/panel/CrashingCallback.gau"
 wait_for 1 "^reloaded CrashingCallback.gau$"
-step "passes 2" 'expect Fixture 1 text "ok"' "snapshot rebuilt-fixture"
+step "passes 2" 'expect CrashingCallback!Fixture 1 text "ok"' "snapshot rebuilt-fixture"
 wait_for 1 "^snapshot written: rebuilt-fixture.png$"
 [ "$(printed | grep -c "^expectation failed")" = 0 ] || fail "the rebuilt fixture does not show its text"
 step quit

@@ -24,6 +24,8 @@ struct ToolPaths {
     std::string corruptedDescriptor;  // a module whose Linkage names a descriptor outside it
     std::string crashingAtStart;      // a gauge that crashes in onInitialise
     std::string sleepingCallback;     // a gauge whose text callback sleeps for ever when given NaN
+    std::string spoilingTextPointer;  // a gauge that writes its text, then a bad address into its buffer field
+    std::string unreadableRecords;    // a gauge that makes its own records unreadable in onDraw
 };
 const ToolPaths& toolPaths();
 void setToolPaths(const ToolPaths& paths);
