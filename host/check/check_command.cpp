@@ -54,15 +54,6 @@ std::string printedWords(const std::string& kept, size_t bytes) {
     return words;
 }
 
-// What the machine lacks, when a check child ended as the environment
-// (exitEnvironment): its own words where it gave them, else the parent's.
-std::string environmentWords(const ChildRun& run) {
-    const std::string said = lastLines(run.errors, 1);
-    const size_t at = said.find(environmentCannotServe);
-    if (at != std::string::npos) return said.substr(at + std::strlen(environmentCannotServe));
-    return panelWindowUnavailableWords();
-}
-
 // notRun: why the check did not run, when it needed a routine that had hung.
 // False, with what the machine lacks in *environment, when the child could
 // not be served by this machine: the check came to nothing about the gauge.
@@ -76,10 +67,6 @@ bool runInChild(const CheckOptions& options, const CheckDefinition& check, Check
     if (!run.started) {
         report.fail(run.failure);
         return true;
-    }
-    if (!run.timedOut && run.exitCode == exitEnvironment) {
-        *environment = environmentWords(run);
-        return false;
     }
     // Only the channel speaks for the check, and only in lines with this
     // run's token; its last word must be "done".
@@ -102,6 +89,13 @@ bool runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         finished = message.kind == ChildMessage::Kind::done;
         switch (message.kind) {
             case ChildMessage::Kind::done: break;
+            case ChildMessage::Kind::environment:
+                // The machine, not the gauge: said on the channel, and the child ended as it said.
+                if (!run.timedOut && run.exitCode == exitEnvironment) {
+                    *environment = message.text.empty() ? panelWindowUnavailableWords() : message.text;
+                    return false;
+                }
+                break;
             case ChildMessage::Kind::ended:
                 ended = true;
                 endedDuring = message.routine;

@@ -71,6 +71,7 @@ const char* childMessageLine(const ChildMessage& message) {
             std::snprintf(line, sizeof line, "\nslow %s\t%s\n", routine, why);
             return line;
         }
+        case ChildMessage::Kind::environment: return childLine("environment", message.text.c_str());
         case ChildMessage::Kind::done: return "done\n";
     }
     return "done\n";
@@ -95,6 +96,11 @@ bool readChildMessage(const std::string& line, ChildMessage* message) {
                         : line[0] == 's' ? ChildMessage::Kind::skipped
                                          : ChildMessage::Kind::ended;
         return readRoutineCode(rest, &message->routine);
+    }
+    if (startsWithWord(line, "environment", &rest)) {
+        message->kind = ChildMessage::Kind::environment;
+        message->text = rest;
+        return true;
     }
     if (startsWithWord(line, "repeat", &rest)) {
         const size_t space = rest.find(' ');

@@ -11,10 +11,10 @@
 #include "check_report.h"
 
 struct ChildMessage {
-    enum class Kind { finding, repeat, hung, slow, skipped, ended, done };
+    enum class Kind { finding, repeat, hung, slow, skipped, ended, environment, done };
     Kind kind = Kind::done;
     Outcome outcome = Outcome::pass;  // finding, repeat
-    std::string text;                 // finding, repeat; slow: why
+    std::string text;                 // finding, repeat; slow: why; environment: what the machine lacks
     std::string cause;                // finding
     Rule rule = Rule::none;           // finding
     int times = 0;                    // repeat

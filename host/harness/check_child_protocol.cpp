@@ -181,6 +181,15 @@ void reportUnofferedSlot(const char* what) {
     InterlockedExchange(&saidAll, 1);  // the stand-in ends the process itself, having said why
 }
 
+void reportEnvironment(const char* words) {
+    if (!channel) return;
+    ChildMessage environment;
+    environment.kind = ChildMessage::Kind::environment;
+    environment.text = words;
+    writeRaw(childMessageLine(environment));
+    InterlockedExchange(&saidAll, 1);
+}
+
 void writeChildMessage(const ChildMessage& message) {
     writeRaw(childMessageLine(message));
     if (message.kind == ChildMessage::Kind::done) InterlockedExchange(&saidAll, 1);

@@ -38,3 +38,8 @@ void letProcessEnd();
 extern const FaultReport childFaultReport;
 // And when the module calls a host service the host does not offer, just before the process ends.
 void reportUnofferedSlot(const char* what);
+// In a check child, what the machine lacks to serve the checks, told the parent
+// on the channel just before the process ends: the parent takes a child's word
+// for it only from there, not from its exit code, which a module can choose.
+// Nothing where there is no parent's channel.
+void reportEnvironment(const char* words);

@@ -5,6 +5,7 @@
 
 #include "common/file_paths.h"
 #include "common/text_format.h"
+#include "check_child_protocol.h"
 #include "fpu_state.h"
 #include "lifetime_objects.h"
 #include "load_failure.h"
@@ -57,6 +58,7 @@ const char environmentCannotServe[] = "this machine cannot serve the command: ";
 // The checks hand a gauge the host's window; without one every check of that
 // would fail for what the machine lacks, so none is run and the machine is named.
 [[noreturn]] void endAsTheEnvironment(const std::string& words) {
+    reportEnvironment(words.c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "panelhost: %s%s\n", environmentCannotServe, words.c_str());
     std::fflush(stderr);

@@ -190,6 +190,10 @@ const FaultCase faultCases[] = {
         FaultCase{"ExitsInDllMain", "--only records.linkage", "records\\.linkage", "FAIL",
                   "the module ended the process \\(exit code 0\\) during loading the module \\(its entry routine and "
                   "moduleInit\\)"},
+        // Only the channel says the machine cannot serve: a module that ends
+        // with that code and those words is a module that ended the process.
+        FaultCase{"EndsAsEnvironment", "--only records.linkage", "records\\.linkage", "FAIL",
+                  "the check's process ended with code 10 before it finished"},
         FaultCase{"ForgesFromCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
                   "the module ended the process \\(exit code 0\\) during the text callback of Fixture 1"},
         FaultCase{"WritesEveryHandle", "--only records.linkage", "records\\.linkage", "FAIL",

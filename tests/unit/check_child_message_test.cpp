@@ -97,6 +97,7 @@ TEST(CheckChildMessage, ReadsBackEveryKindItWrites) {
         aboutRoutine(Kind::hung, RoutineKey(RoutineCall::of(RoutineKind::loadChecked))),
         aboutRoutine(Kind::ended, RoutineKey(RoutineCall::of(RoutineKind::loadChecked))),
         aboutRoutine(Kind::ended, RoutineKey(RoutineCall::ofGauge(RoutineKind::textCallback, "Tavrin", 1))),
+        aboutRoutine(Kind::environment, RoutineKey(), "Wine has no display driver it can load: set DISPLAY"),
         ChildMessage{},  // done
     };
     for (const ChildMessage& message : cases) {
