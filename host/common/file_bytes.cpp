@@ -61,6 +61,10 @@ bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, 
         *error = systemMessage(GetLastError());
         return false;
     }
+    return writeBytesAndClose(file, bytes, error);
+}
+
+bool writeBytesAndClose(void* file, const std::vector<uint8_t>& bytes, std::string* error) {
     DWORD written = 0;
     const bool good = bytes.empty() ||
                       (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&

@@ -19,3 +19,6 @@ bool readFileBytes(const std::string& path, const FileLimit& limit, std::vector<
 
 // Creates or replaces the file. False with the system's message in *error.
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+// Writes the bytes into a file just opened for writing (a Windows HANDLE) and
+// closes it, whatever happens. False with the system's message in *error.
+bool writeBytesAndClose(void* file, const std::vector<uint8_t>& bytes, std::string* error);

@@ -109,14 +109,7 @@ bool writeNewFileBytes(const std::string& path, const std::vector<uint8_t>& byte
             *error = systemMessage(code);
         return false;
     }
-    DWORD written = 0;
-    const bool good = bytes.empty() ||
-                      (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                       written == bytes.size());
-    if (!good) *error = systemMessage(GetLastError());
-    const bool closed = CloseHandle(file);
-    if (good && !closed) *error = systemMessage(GetLastError());
-    return good && closed;
+    return writeBytesAndClose(file, bytes, error);
 }
 
 std::string outputFileProblem(const std::string& what, const std::string& path,
