@@ -1,5 +1,6 @@
 #include "check_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "common/text_lines.h"
 #include "finding_routes.h"
 #include "common/file_paths.h"
+#include "common/nearest_word.h"
 #include "common/output_path.h"
 #include "harness/child_process.h"
 #include "harness/check_child_protocol.h"
@@ -374,11 +376,38 @@ bool writeJUnit(const std::string& path, const std::vector<JUnitSuite>& suites) 
     return false;
 }
 
+// The first name --only gives that names no check and no group, or "": a typo
+// in a CI line must not drop a check unseen. *nearest is what it may have meant.
+std::string unknownChosenName(const std::vector<std::string>& only, std::string* nearest) {
+    std::vector<std::string> known;
+    for (const CheckDefinition& check : checkBattery()) {
+        const std::string name = check.name;
+        const std::string group = name.substr(0, name.find('.'));
+        if (std::find(known.begin(), known.end(), group) == known.end()) known.push_back(group);
+        known.push_back(name);
+    }
+    for (const std::string& wanted : only) {
+        bool named = false;
+        for (const CheckDefinition& check : checkBattery()) named = named || checkChosen(check, {wanted});
+        if (named) continue;
+        *nearest = didYouMean(wanted, known);
+        return wanted;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 int runCheck(const CheckOptions& options) {
     if (options.list) return listChecks();
     if (!options.child.empty()) return runChild(options);
+    std::string nearest;
+    const std::string unknown = unknownChosenName(options.only, &nearest);
+    if (!unknown.empty()) {
+        std::fprintf(stderr, "panelhost check: --only names no check or group `%s`%s (see --list)\n",
+                     visibleText(unknown).c_str(), nearest.c_str());
+        return exitUsage;
+    }
 
     std::vector<std::string> modules;
     std::string error;

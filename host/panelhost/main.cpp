@@ -16,6 +16,8 @@
 #include "commands.h"
 #include "common/exit_code.h"
 #include "common/input_in_use.h"
+#include "common/nearest_word.h"
+#include "common/text_lines.h"
 #include "common/wide_text.h"
 #include "harness/guard.h"
 #include "version.h"
@@ -71,6 +73,12 @@ int runCommandLine(int argc, char** argv) {
             if (guardedCallFaulted()) endProcess(status);
             return status;
         }
+    // What was typed, shown as it is, and what it was likely meant to be.
+    std::vector<std::string> known = {"--version", "--help"};
+    for (const PanelhostCommand& command : panelhostCommands()) known.push_back(command.spec.name);
+    const bool option = argv[1][0] == '-';
+    std::fprintf(stderr, "panelhost: unknown %s `%s`%s\n", option ? "option" : "command", visibleText(argv[1]).c_str(),
+                 didYouMean(argv[1], known).c_str());
     return usage();
 }
 

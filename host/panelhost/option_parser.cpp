@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/nearest_word.h"
 #include "common/text_fields.h"
 
 namespace {
@@ -162,7 +163,10 @@ bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs,
         }
         const OptionSpec* spec = specNamed(specs, word);
         if (!spec) {
-            *error = "unknown option " + word;
+            std::vector<std::string> listed;
+            for (const OptionSpec& known : specs)
+                if (!known.unlisted) listed.push_back(known.name);
+            *error = "unknown option " + word + didYouMean(word, listed);
             return false;
         }
         if (spec->kind != OptionKind::repeated && parsed->has(spec->name)) {

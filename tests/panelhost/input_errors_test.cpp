@@ -71,6 +71,18 @@ TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
          "--passes wants a whole number"},
         {"an unknown option", {"preview", toolPaths().quillet, "--colour", "--out", out}, usageError,
          "unknown option --colour"},
+        // A word that is nearly a known one is named with it.
+        {"a mistyped option", {"preview", toolPaths().quillet, "--sett", "318=1", "--out", out}, usageError,
+         "unknown option --sett; did you mean `--set`?"},
+        {"a mistyped command", {"chek", toolPaths().quillet}, usageError,
+         "panelhost: unknown command `chek`; did you mean `check`?"},
+        {"a mistyped --version", {"--versoin"}, usageError, "panelhost: unknown option `--versoin`; did you mean `--version`?"},
+        {"a command near nothing", {"compile"}, usageError, "panelhost: unknown command `compile`\nusage: "},
+        // A typo in --only would drop a check unseen, so any unknown name is refused.
+        {"a mistyped check among known ones", {"check", toolPaths().quillet, "--only", "file.format,records.elemnts"},
+         usageError, "--only names no check or group `records.elemnts`; did you mean `records.elements`?"},
+        {"a mistyped group", {"check", toolPaths().quillet, "--only", "file,recrods"}, usageError,
+         "--only names no check or group `recrods`; did you mean `records`?"},
         {"run without a scenario", {"run"}, usageError, "name a scenario file"},
         {"live without a module", {"live"}, usageError, "name a module (.gau) or a panel file (.cfg)"},
         {"live at no passes a second", {"live", toolPaths().quillet, "--rate", "0"}, usageError,
