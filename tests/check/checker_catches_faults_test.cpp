@@ -16,6 +16,8 @@
 
 #include "common/command_line.h"
 #include "common/launched_program.h"
+#include "common/wide_text.h"
+#include "utf8_arguments.h"
 
 namespace {
 
@@ -522,7 +524,7 @@ TEST(Checker, TellsAMissingFileFromABrokenOne) {
     EXPECT_NE(missing.output.find("cannot open"), std::string::npos) << missing.output;
 
     const std::string notAModule = fixtures + "/NotAModule.gau";
-    std::FILE* file = std::fopen(notAModule.c_str(), "wb");
+    std::FILE* file = _wfopen(wideFromUtf8(notAModule).c_str(), L"wb");
     ASSERT_NE(file, nullptr) << notAModule;
     std::fputs("a text file, not a module\n", file);
     std::fclose(file);
@@ -539,6 +541,7 @@ TEST(Checker, TellsAMissingFileFromABrokenOne) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    useUtf8Arguments(&argc, &argv);
     testing::InitGoogleTest(&argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s PANELHOST.exe FIXTURE_DIR [gtest options]\n", argv[0]);
