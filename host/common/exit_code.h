@@ -14,6 +14,7 @@ enum ExitCode : int {
     // A fault in panelhost's own code, not in any gauge and not in the input:
     // it says so and names the input it was reading. Never meant to happen.
     exitHostFault = 8,
+    exitDeadlinePassed = 9,     // run: the run's --deadline passed; it stopped and wrote its report
 
     // How a check child ends when the module took it down; the parent reads them.
     exitUnofferedSlot = 70,  // the module called a host service slot the host does not offer

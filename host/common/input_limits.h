@@ -41,3 +41,24 @@ constexpr int mostScenarioPasses = 1000000;
 // The snapshots of a scenario, each a picture kept for its report: the demo's
 // take a handful.
 constexpr int mostScenarioSnapshots = 1000;
+
+// What a run keeps of what its gauges do. A gauge decides how much it sends,
+// so each of these is a bound, and a gauge that passes one is named for it
+// instead of running the host out of memory.
+//
+// The trace: the first and the last this many service calls, with a count of
+// those folded between (the demo's scenarios make a few thousand).
+constexpr int traceKeptFirst = 20000;
+constexpr int traceKeptLast = 5000;
+// One call's words in the trace, cut with a mark beyond this many bytes.
+constexpr int longestTraceCall = 300;
+// The events one gauge may send in one pass (or click, or frame) that a run
+// keeps: a real gauge sends a few when it is clicked.
+constexpr int mostEventsPerStep = 1000;
+// The problems kept for one gauge; beyond them they are counted.
+constexpr int mostProblemsPerGauge = 100;
+// The snapshots whose pictures the report embeds; every snapshot is also its
+// own PNG file beside the report, which links the rest.
+constexpr int mostEmbeddedSnapshots = 16;
+// A text as the report shows it, cut with a mark beyond this many bytes.
+constexpr int longestShownText = 256;

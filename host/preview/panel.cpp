@@ -22,6 +22,8 @@ struct Panel::PanelGauge {
     std::string name;               // the gauge's name, kept for after the module is unloaded
     SIZE extent = {0, 0};
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
+    size_t errorsNotKept = 0;         // beyond mostProblemsPerGauge, counted
+    size_t eventsThisStep = 0;        // sent since the context was last set
     int load = 0;                     // which load of a module on this panel, from 1
     size_t place = 0;                 // its place on the panel: gauges of one name are told apart by it
 };
@@ -133,6 +135,7 @@ void Panel::measurePanel() {
 Panel::~Panel() { stop(); }
 
 void Panel::setContext(const TraceContext& when) {
+    for (auto& gauge : gauges_) endEventCount(*gauge);
     context_ = when;
     for (auto& gauge : gauges_)
         if (gauge->session) gauge->session->setContext(when);
@@ -208,7 +211,7 @@ void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
     failure.message = gauge.name + (outcome.fault.hung ? " hung in " : " crashed in ") + outcome.where + " (" +
                       context_.words() + "): " + outcome.fault.what;
     if (gauge.session && gauge.session->faultedWhileLoading())
-        trace_.push_back(TraceEntry{context_, gauge.name,
+        trace_.add(TraceEntry{context_, gauge.name,
                                     std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where + ": " +
                                         outcome.fault.what,
                                     true});
@@ -222,9 +225,12 @@ void Panel::collect(PanelGauge& gauge) {
     if (!gauge.session) return;
     GaugeSession& session = *gauge.session;
     std::vector<TraceEntry>& calls = session.trace();
-    trace_.insert(trace_.end(), calls.begin(), calls.end());
+    for (TraceEntry& entry : calls) trace_.add(std::move(entry));
     calls.clear();
+    // What a step of one gauge may add is bounded, so no gauge can run the
+    // host out of memory by sending; one that sends more is named for it.
     for (SentEvent& sent : session.takeSentEvents()) {
+        if (++gauge.eventsThisStep > static_cast<size_t>(mostEventsPerStep)) continue;
         sent.gauge = gauge.name;
         sent.pass = passes_;
         sentEvents_.push_back(sent);
@@ -233,7 +239,25 @@ void Panel::collect(PanelGauge& gauge) {
     const std::vector<SoundCall>& sounds = soundCalls();
     for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
         soundEvents_.push_back(SoundEvent{gauge.name, passes_, sounds[soundCallsSeen_]});
-    for (const std::string& problem : session.takeProblems()) gauge.errors.push_back(problem);
+    // Taken, and no other panel's (each skips what came before its call), so not kept twice.
+    forgetSoundCalls();
+    soundCallsSeen_ = 0;
+    for (const std::string& problem : session.takeProblems()) addError(gauge, problem);
+}
+
+void Panel::addError(PanelGauge& gauge, const std::string& error) {
+    if (gauge.errors.size() < static_cast<size_t>(mostProblemsPerGauge))
+        gauge.errors.push_back(error);
+    else
+        ++gauge.errorsNotKept;
+}
+
+void Panel::endEventCount(PanelGauge& gauge) {
+    if (gauge.eventsThisStep > static_cast<size_t>(mostEventsPerStep))
+        addError(gauge, "sent " + std::to_string(gauge.eventsThisStep) + " events in " + context_.words() +
+                            ", more than the " + std::to_string(mostEventsPerStep) +
+                            " a step that a run keeps (the first " + std::to_string(mostEventsPerStep) + " kept)");
+    gauge.eventsThisStep = 0;
 }
 
 void Panel::start(HWND window) {
@@ -463,8 +487,13 @@ std::vector<std::string> Panel::describeFonts() const {
 
 std::vector<std::string> Panel::problems() const {
     std::vector<std::string> problems;
-    for (const auto& gauge : gauges_)
+    for (const auto& gauge : gauges_) {
         for (const std::string& error : gauge->errors) problems.push_back(gauge->name + ": " + error);
+        if (gauge->errorsNotKept)
+            problems.push_back(gauge->name + ": " + std::to_string(gauge->errorsNotKept) + " more problem" +
+                               (gauge->errorsNotKept == 1 ? "" : "s") + " not kept (a run keeps " +
+                               std::to_string(mostProblemsPerGauge) + " a gauge)");
+    }
     problems.insert(problems.end(), paintProblems_.begin(), paintProblems_.end());
     return problems;
 }

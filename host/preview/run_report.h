@@ -22,7 +22,7 @@ struct SnapshotRecord {
     int line = 0;
     int pass = 0;              // update passes run before it
     double seconds = 0.0;      // on the run's clock
-    std::vector<uint8_t> png;  // 1:1
+    std::vector<uint8_t> png;  // 1:1, for the first mostEmbeddedSnapshots only: the rest are linked
     int width = 0;
     int height = 0;
     std::map<uint32_t, double> variables;
@@ -89,7 +89,12 @@ struct RunRecord {
     double startSeconds = 0.0;   // the timeline's reading when the first step began
     std::vector<SnapshotRecord> snapshots;
     std::vector<ReportEntry> entries;
-    std::vector<TraceEntry> trace;
+    std::vector<TraceEntry> trace;  // the entries kept: the first of the run, then the last
+    uint64_t traceTotal = 0;        // the service calls made
+    uint64_t traceFolded = 0;       // not kept, between the first and the last
+    size_t traceFoldAt = 0;         // where in `trace` they were
+    std::string traceFoldedFrom;    // the step of the first of them, in words
+    bool deadlinePassed = false;    // the run stopped at its deadline
     std::vector<std::string> problems;
     std::vector<ExpectationRecord> expectations;
     std::vector<PlayRecord> plays;
@@ -102,4 +107,6 @@ struct RunRecord {
 };
 
 std::string traceText(const std::vector<TraceEntry>& trace);
+// What a run keeps of a trace, into the record.
+void keepTrace(const BoundedTrace& trace, RunRecord* run);
 std::string reportHtml(const RunRecord& run);

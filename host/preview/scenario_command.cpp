@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@
 
 #include "command_error.h"
 #include "common/file_bytes.h"
+#include "common/clock.h"
 #include "common/file_paths.h"
+#include "common/input_limits.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
 #include "output_folder.h"
@@ -116,6 +119,9 @@ std::string utcDate() {
     return text;
 }
 
+// The run reached its --deadline; what ran is reported.
+struct DeadlinePassed {};
+
 class ScenarioRun : private StepHost {
 public:
     ScenarioRun(const RunOptions& options, const Scenario& scenario)
@@ -127,6 +133,12 @@ public:
     int run() {
         makeOutputFolder(options_.out);
         clearEarlierOutputs(options_.out);
+        deadlineAt_ = secondsNow() + options_.deadlineSeconds;
+        // Written as the calls come, so a long run never holds its trace as text.
+        const std::string tracePath = options_.out + "/trace.txt";
+        std::FILE* traceFile = _wfopen(wideFromUtf8(tracePath).c_str(), L"wb");
+        if (!traceFile) failCommand(exitCannotWrite, "cannot write " + tracePath + ": it cannot be created");
+        panel_.trace().streamTo(traceFile);
 
         record_.title = scenario_.title;
         record_.scenarioFile = fileNameOf(scenario_.path);
@@ -155,6 +167,8 @@ public:
             if (clock_->kind() == PassClock::Kind::sound) hearOut();
         } catch (const GaugeFailure& failure) {
             markFailure(failure, line);
+        } catch (const DeadlinePassed&) {
+            markDeadline(line);
         }
         record_.fonts = panel_.describeFonts();
         record_.passes = panel_.passesRun();
@@ -167,18 +181,23 @@ public:
         saveSound();
         panel_.stop();
         if (clock_) stampSounds(runTime());
-        record_.trace = panel_.trace();
+        keepTrace(panel_.trace(), &record_);
         record_.problems = panel_.problems();
         if (!panel_.failure().empty()) record_.problems.push_back(panel_.failure());
         if (clock_) judgeSoundByCapture();
 
-        writeOutput(options_.out + "/trace.txt", traceText(record_.trace));
+        if (!panel_.trace().finishFile()) failCommand(exitCannotWrite, "cannot write " + tracePath);
         writeOutput(options_.out + "/report.html", reportHtml(record_));
         std::printf("  sound: %s\n", record_.soundSummary.c_str());
         const int failed = printExpectations();
         for (const std::string& problem : record_.problems) std::fprintf(stderr, "panelhost run: %s\n", problem.c_str());
         std::printf("  report: %s/report.html\n", options_.out.c_str());
         std::printf("%s\n", panelLeavesUnchecked);
+        if (record_.deadlinePassed) {
+            std::printf("  the run's deadline of %d s passed at line %d: it stopped there\n", options_.deadlineSeconds,
+                        deadlineLine_);
+            return exitDeadlinePassed;
+        }
         if (!record_.problems.empty()) return exitContractBroken;
         return failed ? exitExpectationFailed : exitOk;
     }
@@ -194,6 +213,37 @@ private:
         entry.text = failure.message;
         record_.entries.push_back(entry);
         std::printf("  %s\n", failure.message.c_str());
+    }
+
+    // The --deadline passed at scenario line `line`.
+    void markDeadline(int line) {
+        record_.deadlinePassed = true;
+        deadlineLine_ = line;
+        ReportEntry entry;
+        entry.kind = ReportEntry::Kind::failure;
+        entry.number = static_cast<int>(record_.entries.size()) + 1;
+        entry.line = line;
+        entry.firstLine = entryFirstLine_;
+        entry.text = "the run's deadline of " + std::to_string(options_.deadlineSeconds) + " s passed";
+        record_.entries.push_back(entry);
+    }
+
+    // Stops the run once its deadline has passed.
+    void checkDeadline() {
+        if (secondsNow() >= deadlineAt_) throw DeadlinePassed{};
+    }
+
+    // Waits for the run's clock to reach `time`, but not past the deadline:
+    // a long wait is taken in steps, the deadline looked at after each.
+    void waitUntil(double time) {
+        constexpr double step = 0.25;
+        if (clock_->kind() != PassClock::Kind::none)
+            while (time - clock_->now() > step) {
+                clock_->waitUntil(clock_->now() + step);
+                checkDeadline();
+            }
+        clock_->waitUntil(time);
+        checkDeadline();
     }
 
     // The run's clock, or the scenario's own time when nothing paces the passes.
@@ -223,7 +273,7 @@ private:
 
     void passes(const ScenarioStep& step) override {
         for (int i = 0; i < step.count; ++i) {
-            clock_->waitUntil(scenarioTime_);
+            waitUntil(scenarioTime_);
             TraceContext when;
             when.kind = TraceContext::Kind::pass;
             when.line = step.line;
@@ -248,7 +298,7 @@ private:
 
     void wait(const ScenarioStep& step) override {
         scenarioTime_ += step.value;
-        clock_->waitUntil(scenarioTime_);
+        waitUntil(scenarioTime_);
     }
 
     double now() override { return runTime(); }
@@ -352,6 +402,11 @@ private:
         snapshot.variables = panel_.variables();
         snapshot.states = panel_.states();
         writeOutput(options_.out + "/" + snapshot.file, snapshot.png);
+        // Its file holds it; the report embeds only the first few.
+        if (record_.snapshots.size() >= static_cast<size_t>(mostEmbeddedSnapshots)) {
+            snapshot.png.clear();
+            snapshot.png.shrink_to_fit();
+        }
 
         std::string line = "  " + padded(static_cast<int>(record_.snapshots.size()) + 1, 2) + " " + step.name;
         line.resize(std::max<size_t>(line.size() + 1, 26), ' ');
@@ -375,7 +430,7 @@ private:
         std::string error;
         while (scenarioTime_ < limit) {
             scenarioTime_ += quietTail / 2;
-            clock_->waitUntil(scenarioTime_);
+            waitUntil(scenarioTime_);
             if (capture_.read(&sound, &error) && endsQuiet(sound, quietTail)) return;
         }
     }
@@ -420,6 +475,8 @@ private:
     bool stateChanged_ = true;
     int entryFirstLine_ = 1;
     size_t soundEventsStamped_ = 0;
+    double deadlineAt_ = 0.0;  // on secondsNow()
+    int deadlineLine_ = 0;
     std::vector<double> soundEventSeconds_;  // beside panel_.soundEvents()
 };
 
