@@ -55,6 +55,9 @@ constexpr int longestTraceCall = 300;
 // The events one gauge may send in one pass (or click, or frame) that a run
 // keeps: a real gauge sends a few when it is clicked.
 constexpr int mostEventsPerStep = 1000;
+// The events, and the sounds started or stopped, a run keeps in all: one a
+// pass through the longest scenario. Beyond it they are counted, not kept.
+constexpr int mostEventsPerRun = mostScenarioPasses;
 // The problems kept for one gauge; beyond them they are counted.
 constexpr int mostProblemsPerGauge = 100;
 // The snapshots whose pictures the report embeds; every snapshot is also its

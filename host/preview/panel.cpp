@@ -24,6 +24,8 @@ struct Panel::PanelGauge {
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
     size_t errorsNotKept = 0;         // beyond mostProblemsPerGauge, counted
     size_t eventsThisStep = 0;        // sent since the context was last set
+    bool pastRunBound = false;        // it sent or played beyond mostEventsPerRun, said once
+    size_t stepsPastEventBound = 0;   // steps it sent more than mostEventsPerStep in; the first said
     int load = 0;                     // which load of a module on this panel, from 1
     size_t place = 0;                 // its place on the panel: gauges of one name are told apart by it
 };
@@ -231,14 +233,23 @@ void Panel::collect(PanelGauge& gauge) {
     // host out of memory by sending; one that sends more is named for it.
     for (SentEvent& sent : session.takeSentEvents()) {
         if (++gauge.eventsThisStep > static_cast<size_t>(mostEventsPerStep)) continue;
+        if (sentEvents_.size() >= static_cast<size_t>(mostEventsPerRun)) {
+            pastRunBound(gauge, "events");
+            continue;
+        }
         sent.gauge = gauge.name;
         sent.pass = passes_;
         sentEvents_.push_back(sent);
     }
     // Gauges are called one at a time, so what was played since belongs to this one.
     const std::vector<SoundCall>& sounds = soundCalls();
-    for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
+    for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_) {
+        if (soundEvents_.size() >= static_cast<size_t>(mostEventsPerRun)) {
+            pastRunBound(gauge, "sounds started or stopped");
+            continue;
+        }
         soundEvents_.push_back(SoundEvent{gauge.name, passes_, sounds[soundCallsSeen_]});
+    }
     // Taken, and no other panel's (each skips what came before its call), so not kept twice.
     forgetSoundCalls();
     soundCallsSeen_ = 0;
@@ -252,8 +263,16 @@ void Panel::addError(PanelGauge& gauge, const std::string& error) {
         ++gauge.errorsNotKept;
 }
 
+void Panel::pastRunBound(PanelGauge& gauge, const char* what) {
+    if (gauge.pastRunBound) return;
+    gauge.pastRunBound = true;
+    // Said whatever else was kept: it is why the rest of the run is not.
+    gauge.errors.push_back(std::string("sent ") + what + " beyond the " + std::to_string(mostEventsPerRun) +
+                        " a run keeps, from " + context_.words() + " on; those were not kept");
+}
+
 void Panel::endEventCount(PanelGauge& gauge) {
-    if (gauge.eventsThisStep > static_cast<size_t>(mostEventsPerStep))
+    if (gauge.eventsThisStep > static_cast<size_t>(mostEventsPerStep) && gauge.stepsPastEventBound++ == 0)
         addError(gauge, "sent " + std::to_string(gauge.eventsThisStep) + " events in " + context_.words() +
                             ", more than the " + std::to_string(mostEventsPerStep) +
                             " a step that a run keeps (the first " + std::to_string(mostEventsPerStep) + " kept)");
@@ -489,6 +508,10 @@ std::vector<std::string> Panel::problems() const {
     std::vector<std::string> problems;
     for (const auto& gauge : gauges_) {
         for (const std::string& error : gauge->errors) problems.push_back(gauge->name + ": " + error);
+        if (gauge->stepsPastEventBound > 1)
+            problems.push_back(gauge->name + ": sent more than " + std::to_string(mostEventsPerStep) + " events in " +
+                               std::to_string(gauge->stepsPastEventBound - 1) + " more step" +
+                               (gauge->stepsPastEventBound == 2 ? "" : "s") + " as well");
         if (gauge->errorsNotKept)
             problems.push_back(gauge->name + ": " + std::to_string(gauge->errorsNotKept) + " more problem" +
                                (gauge->errorsNotKept == 1 ? "" : "s") + " not kept (a run keeps " +

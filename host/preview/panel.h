@@ -188,6 +188,8 @@ private:
     void collect(PanelGauge& gauge);
     // A broken contract kept, or counted beyond mostProblemsPerGauge.
     static void addError(PanelGauge& gauge, const std::string& error);
+    // A gauge whose events or sounds went past what a run keeps in all, named once.
+    void pastRunBound(PanelGauge& gauge, const char* what);
     // The events a gauge sent in the step that ends, named when they were more than a run keeps.
     void endEventCount(PanelGauge& gauge);
     // Before a call into a gauge: the sound calls seen so far are another
