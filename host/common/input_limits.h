@@ -63,5 +63,8 @@ constexpr int mostProblemsPerGauge = 100;
 // The snapshots whose pictures the report embeds; every snapshot is also its
 // own PNG file beside the report, which links the rest.
 constexpr int mostEmbeddedSnapshots = 16;
+// And no more than this many bytes of their PNGs in all (a face as large as
+// the largest panel makes PNGs of tens of megabytes).
+constexpr uint64_t mostEmbeddedPictureBytes = 32u << 20;
 // A text as the report shows it, cut with a mark beyond this many bytes.
 constexpr int longestShownText = 256;

@@ -173,8 +173,8 @@ std::string entryHtml(const RunRecord& run, const ReportEntry& entry) {
     const std::string picture =
         snapshot.png.empty()
             ? "<p><a href=\"" + escapeHtml(snapshot.file) + "\">" + escapeHtml(snapshot.file) +
-                  "</a> (not embedded: a report embeds the first " + std::to_string(mostEmbeddedSnapshots) +
-                  " snapshots)</p>"
+                  "</a> (not embedded: a report embeds at most " + std::to_string(mostEmbeddedSnapshots) +
+                  " snapshots, " + std::to_string(mostEmbeddedPictureBytes >> 20) + " MiB of pictures)</p>"
             : "<img alt=\"" + escapeHtml(pictureWords(snapshot)) + "\" width=" + std::to_string(snapshot.width * scale) +
                   " height=" + std::to_string(snapshot.height * scale) + " src=\"data:image/png;base64," +
                   base64(snapshot.png) + "\">";

@@ -403,7 +403,10 @@ private:
         snapshot.states = panel_.states();
         writeOutput(options_.out + "/" + snapshot.file, snapshot.png);
         // Its file holds it; the report embeds only the first few.
-        if (record_.snapshots.size() >= static_cast<size_t>(mostEmbeddedSnapshots)) {
+        if (embedded_ < mostEmbeddedSnapshots && embeddedBytes_ + snapshot.png.size() <= mostEmbeddedPictureBytes) {
+            ++embedded_;
+            embeddedBytes_ += snapshot.png.size();
+        } else {
             snapshot.png.clear();
             snapshot.png.shrink_to_fit();
         }
@@ -475,6 +478,8 @@ private:
     bool stateChanged_ = true;
     int entryFirstLine_ = 1;
     size_t soundEventsStamped_ = 0;
+    int embedded_ = 0;  // snapshots whose pictures the report embeds, and their bytes
+    uint64_t embeddedBytes_ = 0;
     double deadlineAt_ = 0.0;  // on secondsNow()
     int deadlineLine_ = 0;
     std::vector<double> soundEventSeconds_;  // beside panel_.soundEvents()

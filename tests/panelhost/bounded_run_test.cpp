@@ -99,7 +99,7 @@ TEST(BoundedRun, ManySnapshotsAreFilesAndOnlyTheFirstAreEmbedded) {
     }
     const std::string report = readTextFile(folder + "/out/report.html");
     EXPECT_EQ(count(report, "src=\"data:image/png;base64,"), embeddedSnapshots);
-    EXPECT_EQ(count(report, "(not embedded: a report embeds the first 16 snapshots)"), snapshots - embeddedSnapshots);
+    EXPECT_EQ(count(report, "(not embedded: a report embeds at most 16 snapshots, 32 MiB of pictures)"), snapshots - embeddedSnapshots);
     EXPECT_NE(report.find("<a href=\"20-s20.png\">20-s20.png</a> (not embedded"), std::string::npos);
 }
 
