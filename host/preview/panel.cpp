@@ -214,9 +214,9 @@ void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
                       context_.words() + "): " + outcome.fault.what;
     if (gauge.session && gauge.session->faultedWhileLoading())
         trace_.add(TraceEntry{context_, gauge.name,
-                                    std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where + ": " +
-                                        outcome.fault.what,
-                                    true});
+                              std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where + ": " +
+                                  outcome.fault.what,
+                              true});
     failure_ = failure.message;
     throw failure;
 }
@@ -268,7 +268,7 @@ void Panel::pastRunBound(PanelGauge& gauge, const char* what) {
     gauge.pastRunBound = true;
     // Said whatever else was kept: it is why the rest of the run is not.
     gauge.errors.push_back(std::string("sent ") + what + " beyond the " + std::to_string(mostEventsPerRun) +
-                        " a run keeps, from " + context_.words() + " on; those were not kept");
+                           " a run keeps, from " + context_.words() + " on; those were not kept");
 }
 
 void Panel::endEventCount(PanelGauge& gauge) {
