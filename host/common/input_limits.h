@@ -34,12 +34,12 @@ constexpr FileLimit panelFileLimit{1u << 20, "a panel file"};
 constexpr int mostPanelGauges = 256;
 // A scenario of a hundred thousand steps; the demo's are a few dozen lines.
 constexpr FileLimit scenarioFileLimit{1u << 20, "a scenario"};
-// The update passes of a whole scenario, whose every service call `run`
-// keeps for its trace and report: fifteen hours of the simulator at 18 a
-// second, where the demo's scenarios run a few hundred.
+// The update passes of a whole scenario, whose service calls `run` counts
+// for its trace and report (keeping the first and the last): fifteen hours
+// of the simulator at 18 a second, where the demo's scenarios run a few hundred.
 constexpr int mostScenarioPasses = 1000000;
-// The snapshots of a scenario, each a picture kept for its report: the demo's
-// take a handful.
+// The snapshots of a scenario, each a picture written beside its report
+// (which embeds the first few): the demo's take a handful.
 constexpr int mostScenarioSnapshots = 1000;
 
 // What a run keeps of what its gauges do. A gauge decides how much it sends,

@@ -1,4 +1,4 @@
-// The trace of every service call a gauge makes, each with the step that made
+// The trace of the service calls a gauge makes, each with the step that made
 // it as fields, not text: run's report links a step to its calls by the line
 // and folds runs of passes by the pass, and reads nothing back from words.
 #pragma once

@@ -1,8 +1,9 @@
 // A panel of gauges in the stand-in host: one gauge session (harness/
 // gauge_session.h) per module, each with a host of its own, placed where the
 // panel file puts them, driven in the simulator's order, painted as the host
-// paints them, with every service call of every gauge kept in one trace and
-// every sound they start or stop seen on its way to DirectSound.
+// paints them, with the service calls of every gauge kept in one bounded
+// trace (its first and last calls) and every sound they start or stop seen
+// on its way to DirectSound.
 #pragma once
 
 #include <windows.h>

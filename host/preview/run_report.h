@@ -3,8 +3,9 @@
 // plays marked, the named variables against the pass), the steps in order
 // with each snapshot's picture, text states, variables and expectations,
 // notes and clicks between them, the sound playable in the page, and the
-// trace of every service call as a table. Pictures and sound are embedded;
-// the files beside the report are linked by relative names.
+// trace kept (its first and last service calls, the fold between) as a
+// table. The first snapshots' pictures and the sound are embedded; the files
+// beside the report are linked by relative names.
 #pragma once
 
 #include <cstdint>
