@@ -14,6 +14,7 @@ enum ExitCode : int {
     // A fault in panelhost's own code, not in any gauge and not in the input:
     // it says so and names the input it was reading. Never meant to happen.
     exitHostFault = 8,
+    exitDeadlinePassed = 9,     // run: the run's --deadline passed; it stopped and wrote its report
     // This machine cannot serve the command: Windows (or Wine) lacks what the
     // host needs of it, such as a display driver for the host's own window.
     // Neither the gauge's finding nor panelhost's; the words say what to install or set.

@@ -96,7 +96,7 @@ PathKind pathKind(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::folder : PathKind::file;
 }
 
-bool writeNewFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+void* createNewFile(const std::string& path, std::string* error) {
     HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -107,8 +107,14 @@ bool writeNewFileBytes(const std::string& path, const std::vector<uint8_t>& byte
             *error = "a file panelhost did not write is there now";
         else
             *error = systemMessage(code);
-        return false;
+        return nullptr;
     }
+    return file;
+}
+
+bool writeNewFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    HANDLE file = createNewFile(path, error);
+    if (!file) return false;
     return writeBytesAndClose(file, bytes, error);
 }
 

@@ -27,6 +27,9 @@ PathKind pathKind(const std::string& path);
 // link. Found by making a new file there, removed again at once.
 bool isLinkToNothing(const std::string& path);
 
+// Creates a file that is not there yet (never through a link, dangling or
+// not) and returns its Windows HANDLE, open for writing; null with why in *error.
+void* createNewFile(const std::string& path, std::string* error);
 // Creates `path` as a new file with these bytes; fails, with the reason in
 // *error, when anything is there, a dangling link included.
 bool writeNewFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);

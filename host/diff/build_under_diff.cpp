@@ -70,8 +70,11 @@ void BuildUnderDiff::observe(int passes, Observation* seen) {
                 break;
             }
     }
-    // A sweep makes millions of service calls; what diff compares is taken above.
+    // A sweep makes millions of service calls, events and plays; what diff
+    // compares is taken above, so a sweep of any length holds no more.
     panel.discardTrace();
+    panel.discardEvents();
+    soundsSeen_ = 0;
 }
 
 Picture BuildUnderDiff::picture() {

@@ -75,7 +75,10 @@ public:
             if (!open) return;
             current.inputs = grid_.describe(first, last);
             std::printf("%s: %s\n", visibleText(current.inputs).c_str(), visibleText(current.words).c_str());
-            record_.runs.push_back(current);
+            if (record_.runs.size() < mostDiffRunsKept)
+                record_.runs.push_back(current);
+            else
+                ++record_.runsNotKept;
             open = false;
         };
         try {

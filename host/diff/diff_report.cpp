@@ -16,7 +16,7 @@ constexpr int plotTop = 12;
 constexpr int numericHeight = 160;
 constexpr int levelHeight = 16;
 constexpr int mostNamedLevels = 24;
-constexpr size_t mostRunsListed = 1000;
+constexpr size_t mostRunsListed = mostDiffRunsKept;
 
 const char beforeStroke[] = "#1f5fbf";
 const char afterStroke[] = "#b34700";
@@ -225,8 +225,8 @@ std::string diffReportHtml(const DiffRecord& record) {
             html += "<tr><td><code>" + escapeHtml(record.runs[i].inputs) + "</code></td><td class=exact>" +
                     escapeHtml(record.runs[i].words) + "</td></tr>";
         html += "</table>\n";
-        if (record.runs.size() > mostRunsListed)
-            html += "<p>... and " + std::to_string(record.runs.size() - mostRunsListed) +
+        if (record.runs.size() + record.runsNotKept > mostRunsListed)
+            html += "<p>... and " + std::to_string(record.runs.size() + record.runsNotKept - mostRunsListed) +
                     " more runs, each on panelhost diff's output.</p>\n";
     }
     return html + "</body></html>\n";

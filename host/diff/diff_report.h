@@ -47,8 +47,13 @@ struct DiffRecord {
     double seconds = 0;
     std::vector<VariableTransfer> transfers;
     std::vector<DifferencePicture> pictures;
-    std::vector<DifferenceRun> runs;
+    std::vector<DifferenceRun> runs;  // the first mostDiffRunsKept, each also printed as it closed
+    size_t runsNotKept = 0;           // the runs after them, counted
     std::vector<std::string> problems;
 };
+
+// The runs of differing inputs a diff keeps for its report, so a sweep of any
+// length holds no more; every run is printed as it closes.
+constexpr size_t mostDiffRunsKept = 1000;
 
 std::string diffReportHtml(const DiffRecord& record);

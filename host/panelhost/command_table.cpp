@@ -55,13 +55,16 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
           "Runs a scenario's steps and writes its snapshots, trace.txt, sound.wav and report.html.\n"
           "Exit status: 0 ok, 1 a gauge broke a host rule, crashed or hung, 2 a command-line error,\n"
           "3 a malformed scenario or panel file, 4 a module missing or not a module, 5 an output could not\n"
-          "be written, 6 an expectation failed.\n",
+          "be written, 6 an expectation failed, 9 the run's deadline passed (it stopped there, its report\n"
+          "written).\n",
           20,
           {valueOption("--out", "DIR",
                        "the output folder (default: SCENARIO-run); an earlier run's outputs there are replaced"),
            valueOption("--modules", "DIR", "where the scenario's modules are (default: the scenario's folder)"),
            flagOption("--unpaced", "never wait for the sound's clock"),
-           wholeNumberOption("--timeout", "SECONDS", 1, 3600, run.routineTimeoutSeconds, routineTimeout)}},
+           wholeNumberOption("--timeout", "SECONDS", 1, 3600, run.routineTimeoutSeconds, routineTimeout),
+           wholeNumberOption("--deadline", "SECONDS", 1, 604800, run.deadlineSeconds,
+                             "time the whole run may take; then it stops and reports what it did (default {default})")}},
          runCommand},
         {{"live", "MODULE.gau|PANEL.cfg {options}",
           "Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +

@@ -20,6 +20,8 @@ int runCommand(const CommandSpec& command, int argc, char** argv) {
     options.unpaced = parsed.has("--unpaced");
     if (!readWholeNumberOption(parsed, "--timeout", &options.routineTimeoutSeconds, &error))
         return usageError(command, error);
+    if (!readWholeNumberOption(parsed, "--deadline", &options.deadlineSeconds, &error))
+        return usageError(command, error);
     if (const std::string* out = parsed.value("--out"); out && !out->empty()) {
         options.out = *out;
     } else {

@@ -1,5 +1,8 @@
 #include "output_folder.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -115,6 +118,19 @@ void OutputFolder::write(const std::string& name, const std::vector<uint8_t>& by
     } else {
         return;
     }
+    failCommand(exitCannotWrite, "cannot write " + path + ": " + error);
+}
+
+std::FILE* OutputFolder::openStream(const std::string& name) const {
+    const std::string path = pathOf(name);
+    std::string error = "it is not one of the files this run listed";
+    if (std::find(names_.begin(), names_.end(), name) != names_.end())
+        if (void* file = createNewFile(path, &error)) {
+            const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+            if (std::FILE* stream = descriptor == -1 ? nullptr : _fdopen(descriptor, "wb")) return stream;
+            if (descriptor == -1) CloseHandle(file); else _close(descriptor);
+            error = "it cannot be written as a stream";
+        }
     failCommand(exitCannotWrite, "cannot write " + path + ": " + error);
 }
 

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     std::string pathOf(const std::string& name) const { return folder_ + "/" + name; }
     // Writes one of the names given; CommandError (exitCannotWrite) when it cannot.
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // One of the names given, made new and open for writing as it goes (the
+    // caller closes it); CommandError (exitCannotWrite) when it cannot be.
+    std::FILE* openStream(const std::string& name) const;
 
 private:
     [[noreturn]] void refuse(const std::string& why) const;

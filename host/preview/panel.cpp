@@ -24,6 +24,10 @@ struct Panel::PanelGauge {
     std::string ownName;            // the gauge's own name, "" until its module is loaded
     SIZE extent = {0, 0};
     std::vector<std::string> errors;  // its broken contracts, each with the step it came in
+    size_t errorsNotKept = 0;         // beyond mostProblemsPerGauge, counted
+    size_t eventsThisStep = 0;        // sent since the context was last set
+    bool pastRunBound = false;        // it sent or played beyond mostEventsPerRun, said once
+    size_t stepsPastEventBound = 0;   // steps it sent more than mostEventsPerStep in; the first said
     int load = 0;                     // which load of a module on this panel, from 1
     size_t place = 0;                 // its place on the panel: gauges of one name are told apart by it
     size_t movedBuffersSeen = 0;      // of its host's movedTextBuffers(), those already in errors
@@ -164,6 +168,7 @@ void Panel::measurePanel() {
 Panel::~Panel() { stop(); }
 
 void Panel::setContext(const TraceContext& when) {
+    for (auto& gauge : gauges_) endEventCount(*gauge);
     context_ = when;
     for (auto& gauge : gauges_)
         if (gauge->session) gauge->session->setContext(when);
@@ -239,10 +244,10 @@ void Panel::failGauge(PanelGauge& gauge, const CallOutcome& outcome) {
     failure.message = gauge.name + (outcome.fault.hung ? " hung in " : " crashed in ") + outcome.where + " (" +
                       context_.words() + "): " + outcome.fault.what;
     if (gauge.session && gauge.session->faultedWhileLoading())
-        trace_.push_back(TraceEntry{context_, gauge.name,
-                                    std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where + ": " +
-                                        outcome.fault.what,
-                                    true});
+        trace_.add(TraceEntry{context_, gauge.name,
+                              std::string(outcome.fault.hung ? "HUNG in " : "CRASHED in ") + outcome.where + ": " +
+                                  outcome.fault.what,
+                              true});
     failure_ = failure.message;
     throw failure;
 }
@@ -253,24 +258,63 @@ void Panel::collect(PanelGauge& gauge) {
     if (!gauge.session) return;
     GaugeSession& session = *gauge.session;
     std::vector<TraceEntry>& calls = session.trace();
-    for (TraceEntry& entry : calls)
+    for (TraceEntry& entry : calls) {
         if (!gauge.ownName.empty() && entry.gauge == gauge.ownName) entry.gauge = gauge.name;
-    trace_.insert(trace_.end(), calls.begin(), calls.end());
+        trace_.add(std::move(entry));
+    }
     calls.clear();
+    // What a step of one gauge may add is bounded, so no gauge can run the
+    // host out of memory by sending; one that sends more is named for it.
     for (SentEvent& sent : session.takeSentEvents()) {
+        if (++gauge.eventsThisStep > static_cast<size_t>(mostEventsPerStep)) continue;
+        if (sentEvents_.size() >= static_cast<size_t>(mostEventsPerRun)) {
+            pastRunBound(gauge, "events");
+            continue;
+        }
         sent.gauge = gauge.name;
         sent.pass = passes_;
         sentEvents_.push_back(sent);
     }
     // Gauges are called one at a time, so what was played since belongs to this one.
     const std::vector<SoundCall>& sounds = soundCalls();
-    for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_)
+    for (; soundCallsSeen_ < sounds.size(); ++soundCallsSeen_) {
+        if (soundEvents_.size() >= static_cast<size_t>(mostEventsPerRun)) {
+            pastRunBound(gauge, "sounds started or stopped");
+            continue;
+        }
         soundEvents_.push_back(SoundEvent{gauge.name, passes_, sounds[soundCallsSeen_]});
-    for (const std::string& problem : session.takeProblems()) gauge.errors.push_back(problem);
+    }
+    // Taken, and no other panel's (each skips what came before its call), so not kept twice.
+    forgetSoundCalls();
+    soundCallsSeen_ = 0;
+    for (const std::string& problem : session.takeProblems()) addError(gauge, problem);
     // The host paints its own copy of the text, so a buffer address the gauge changed is a broken rule, not a crash.
     const std::vector<std::string>& moved = session.host().movedTextBuffers();
     for (; gauge.movedBuffersSeen < moved.size(); ++gauge.movedBuffersSeen)
-        gauge.errors.push_back(context_.words() + ": " + moved[gauge.movedBuffersSeen]);
+        addError(gauge, context_.words() + ": " + moved[gauge.movedBuffersSeen]);
+}
+
+void Panel::addError(PanelGauge& gauge, const std::string& error) {
+    if (gauge.errors.size() < static_cast<size_t>(mostProblemsPerGauge))
+        gauge.errors.push_back(error);
+    else
+        ++gauge.errorsNotKept;
+}
+
+void Panel::pastRunBound(PanelGauge& gauge, const char* what) {
+    if (gauge.pastRunBound) return;
+    gauge.pastRunBound = true;
+    // Said whatever else was kept: it is why the rest of the run is not.
+    gauge.errors.push_back(std::string("sent ") + what + " beyond the " + std::to_string(mostEventsPerRun) +
+                           " a run keeps, from " + context_.words() + " on; those were not kept");
+}
+
+void Panel::endEventCount(PanelGauge& gauge) {
+    if (gauge.eventsThisStep > static_cast<size_t>(mostEventsPerStep) && gauge.stepsPastEventBound++ == 0)
+        addError(gauge, "sent " + std::to_string(gauge.eventsThisStep) + " events in " + context_.words() +
+                            ", more than the " + std::to_string(mostEventsPerStep) +
+                            " a step that a run keeps (the first " + std::to_string(mostEventsPerStep) + " kept)");
+    gauge.eventsThisStep = 0;
 }
 
 void Panel::start(HWND window) {
@@ -492,8 +536,17 @@ std::vector<std::string> Panel::describeFonts() const {
 
 std::vector<std::string> Panel::problems() const {
     std::vector<std::string> problems;
-    for (const auto& gauge : gauges_)
+    for (const auto& gauge : gauges_) {
         for (const std::string& error : gauge->errors) problems.push_back(gauge->name + ": " + error);
+        if (gauge->stepsPastEventBound > 1)
+            problems.push_back(gauge->name + ": sent more than " + std::to_string(mostEventsPerStep) + " events in " +
+                               std::to_string(gauge->stepsPastEventBound - 1) + " more step" +
+                               (gauge->stepsPastEventBound == 2 ? "" : "s") + " as well");
+        if (gauge->errorsNotKept)
+            problems.push_back(gauge->name + ": " + std::to_string(gauge->errorsNotKept) + " more problem" +
+                               (gauge->errorsNotKept == 1 ? "" : "s") + " not kept (a run keeps " +
+                               std::to_string(mostProblemsPerGauge) + " a gauge)");
+    }
     problems.insert(problems.end(), paintProblems_.begin(), paintProblems_.end());
     return problems;
 }

@@ -1,8 +1,9 @@
 // A panel of gauges in the stand-in host: one gauge session (harness/
 // gauge_session.h) per module, each with a host of its own, placed where the
 // panel file puts them, driven in the simulator's order, painted as the host
-// paints them, with every service call of every gauge kept in one trace and
-// every sound they start or stop seen on its way to DirectSound.
+// paints them, with the service calls of every gauge kept in one bounded
+// trace (its first and last calls) and every sound they start or stop seen
+// on its way to DirectSound.
 #pragma once
 
 #include <windows.h>
@@ -156,9 +157,16 @@ public:
     // What the next trace entries are said to come from.
     void setContext(const TraceContext& when);
     const TraceContext& context() const { return context_; }
-    const std::vector<TraceEntry>& trace() const { return trace_; }
+    // The trace kept: its first and last entries (harness/call_trace.h).
+    const BoundedTrace& trace() const { return trace_; }
+    BoundedTrace& trace() { return trace_; }
     // Forgets the trace so far, for a panel that runs for hours.
     void discardTrace() { trace_.clear(); }
+    // Forgets the events and sounds taken so far, for a panel whose caller has read them.
+    void discardEvents() {
+        sentEvents_.clear();
+        soundEvents_.clear();
+    }
     const std::vector<SentEvent>& sentEvents() const { return sentEvents_; }
     const std::vector<SoundEvent>& soundEvents() const { return soundEvents_; }
     // Broken contracts and drawing problems, each prefixed with its gauge.
@@ -188,6 +196,12 @@ private:
     void call(PanelGauge& gauge, GaugeRoutineId routine, uint32_t parameter = 0);
     [[noreturn]] void failGauge(PanelGauge& gauge, const CallOutcome& outcome);
     void collect(PanelGauge& gauge);
+    // A broken contract kept, or counted beyond mostProblemsPerGauge.
+    static void addError(PanelGauge& gauge, const std::string& error);
+    // A gauge whose events or sounds went past what a run keeps in all, named once.
+    void pastRunBound(PanelGauge& gauge, const char* what);
+    // The events a gauge sent in the step that ends, named when they were more than a run keeps.
+    void endEventCount(PanelGauge& gauge);
     // Before a call into a gauge: the sound calls seen so far are another
     // panel's (diff runs two), since this one took its own after its last call.
     void skipOtherPanelsSounds();
@@ -206,7 +220,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     TraceContext context_;
-    std::vector<TraceEntry> trace_;
+    BoundedTrace trace_;
     std::vector<SentEvent> sentEvents_;
     std::vector<SoundEvent> soundEvents_;
     size_t soundCallsSeen_ = 0;

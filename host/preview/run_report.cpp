@@ -1,6 +1,7 @@
 #include "run_report.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "common/html_text.h"
@@ -109,7 +110,7 @@ std::string stateTable(const SnapshotRecord& snapshot) {
                         (text.label.empty() ? std::string() : " (" + exactText(text.label) + ")") +
                         "</td><td>not drawn</td></tr>";
             else
-                html += "<code class=exact>\"" + escapeHtml(text.text) + "\"</code></td><td><span class=swatch style=\"background:" +
+                html += "<code class=exact>\"" + escapeHtml(cutWords(text.text, longestShownText)) + "\"</code></td><td><span class=swatch style=\"background:" +
                         colourHex(text.colour) + "\"></span> " + escapeHtml(colourName(text.colour)) + "</td></tr>";
         }
     }
@@ -169,10 +170,18 @@ std::string entryHtml(const RunRecord& run, const ReportEntry& entry) {
     }
     const SnapshotRecord& snapshot = run.snapshots[static_cast<size_t>(entry.snapshot)];
     const int scale = snapshot.width <= 200 ? 3 : 2;
-    std::string html = "<section class=step id=\"" + id + "\" aria-labelledby=\"" + id + "-heading\"><figure><img alt=\"" +
-                       escapeHtml(pictureWords(snapshot)) + "\" width=" + std::to_string(snapshot.width * scale) +
-                       " height=" + std::to_string(snapshot.height * scale) + " src=\"data:image/png;base64," + base64(snapshot.png) + "\"></figure><div><h3 id=\"" + id +
-                       "-heading\">" + stepHeading(entry, escapeHtml(snapshot.name)) + "</h3>";
+    // Past the first mostEmbeddedSnapshots the picture is its file, linked, so the page stays bounded.
+    const std::string picture =
+        snapshot.png.empty()
+            ? "<p><a href=\"" + escapeHtml(snapshot.file) + "\">" + escapeHtml(snapshot.file) +
+                  "</a> (not embedded: a report embeds at most " + std::to_string(mostEmbeddedSnapshots) +
+                  " snapshots, " + std::to_string(mostEmbeddedPictureBytes >> 20) + " MiB of pictures)</p>"
+            : "<img alt=\"" + escapeHtml(pictureWords(snapshot)) + "\" width=" + std::to_string(snapshot.width * scale) +
+                  " height=" + std::to_string(snapshot.height * scale) + " src=\"data:image/png;base64," +
+                  base64(snapshot.png) + "\">";
+    std::string html = "<section class=step id=\"" + id + "\" aria-labelledby=\"" + id + "-heading\"><figure>" + picture +
+                       "</figure><div><h3 id=\"" + id + "-heading\">" + stepHeading(entry, escapeHtml(snapshot.name)) +
+                       "</h3>";
     if (!snapshot.caption.empty()) html += "<p>" + escapeHtml(snapshot.caption) + "</p>";
     html += expectationList(run, entry);
     html += "<p class=quiet>" + escapeHtml(timeWords(run, snapshot.pass, snapshot.seconds)) + "; line " +
@@ -342,12 +351,26 @@ bool sameCalls(const TraceGroup& a, const TraceGroup& b) {
 // The pass of a group of calls, -1 when they were not made in one.
 int passOf(const TraceContext& when) { return when.kind == TraceContext::Kind::pass ? when.pass : -1; }
 
+// The calls a run did not keep, between its first and its last.
+std::string foldRow(const RunRecord& run) {
+    return "<tbody id=trace-folded><tr><th scope=rowgroup colspan=2>" +
+           escapeHtml("... " + plural(static_cast<size_t>(run.traceFolded), "call", "calls") + " folded, from " + run.traceFoldedFrom +
+                      " (the trace keeps the first " + std::to_string(traceKeptFirst) + " and the last " +
+                      std::to_string(traceKeptLast) + ")") +
+           "</th></tr></tbody>";
+}
+
 std::string traceTable(const RunRecord& run) {
     std::vector<TraceGroup> groups;
-    for (const TraceEntry& line : run.trace) {
-        if (groups.empty() || !sameStep(groups.back().when, line.when)) groups.push_back(TraceGroup{line.when, {}});
+    size_t foldGroup = SIZE_MAX;  // the group the fold comes before
+    for (size_t at = 0; at < run.trace.size(); ++at) {
+        const TraceEntry& line = run.trace[at];
+        const bool fold = run.traceFolded && at == run.traceFoldAt;
+        if (fold) foldGroup = groups.size();
+        if (groups.empty() || fold || !sameStep(groups.back().when, line.when)) groups.push_back(TraceGroup{line.when, {}});
         groups.back().lines.push_back(&line);
     }
+    if (run.traceFolded && foldGroup == SIZE_MAX) foldGroup = groups.size();
     std::string html = "<table class=trace><thead><tr><th scope=col>gauge</th><th scope=col>call</th></tr></thead>";
     std::vector<int> anchored;
     for (size_t i = 0; i < groups.size();) {
@@ -355,7 +378,7 @@ std::string traceTable(const RunRecord& run) {
         size_t end = i + 1;
         const int firstPass = passOf(groups[i].when);
         if (firstPass >= 0)
-            while (end < groups.size() && groups[end].when.line == groups[i].when.line &&
+            while (end < groups.size() && end != foldGroup && groups[end].when.line == groups[i].when.line &&
                    passOf(groups[end].when) == firstPass + static_cast<int>(end - i) && sameCalls(groups[i], groups[end]))
                 ++end;
         const int line = groups[i].when.line;
@@ -369,12 +392,14 @@ std::string traceTable(const RunRecord& run) {
             heading = "line " + std::to_string(line) + ", passes " + std::to_string(firstPass) + "–" +
                       std::to_string(firstPass + static_cast<int>(end - i) - 1) + ": the same " +
                       plural(groups[i].lines.size(), "call", "calls") + " in each";
+        if (i == foldGroup) html += foldRow(run);
         html += "<tbody" + id + "><tr><th scope=rowgroup colspan=2>" + escapeHtml(heading) + "</th></tr>";
         for (const TraceEntry* call : groups[i].lines)
             html += "<tr><td>" + escapeHtml(call->gauge) + "</td><td>" + escapeHtml(call->call) + "</td></tr>";
         html += "</tbody>";
         i = end;
     }
+    if (foldGroup == groups.size()) html += foldRow(run);
     return html + "</table>";
 }
 
@@ -402,7 +427,7 @@ std::string summaryHtml(const RunRecord& run) {
             count("steps", "scenario steps", static_cast<size_t>(run.steps)) +
             count("passes", "update passes", static_cast<size_t>(run.passes)) +
             count("sounds-played", "sounds played", run.plays.size()) +
-            count("service-calls", "service calls", run.trace.size()) + "</dl>";
+            count("service-calls", "service calls", static_cast<size_t>(run.traceTotal)) + "</dl>";
     html += "<p class=quiet>Run on " + escapeHtml(run.date) + " by " + escapeHtml(run.version) + " from " +
             escapeHtml(run.scenarioFile) + ": " + std::to_string(run.passes) + " update passes at " +
             numberWord(run.passesPerSecond) + " a second, " + escapeHtml(run.pacing) + ". Files beside this report: " +
@@ -434,8 +459,17 @@ std::string summaryHtml(const RunRecord& run) {
 
 std::string traceText(const std::vector<TraceEntry>& trace) {
     std::string text;
-    for (const TraceEntry& line : trace) text += line.when.words() + "\t" + visibleText(line.gauge) + "\t" + visibleText(line.call) + "\n";
+    for (const TraceEntry& line : trace) text += traceFileLine(line);
     return text;
+}
+
+void keepTrace(const BoundedTrace& trace, RunRecord* run) {
+    run->trace.assign(trace.first().begin(), trace.first().end());
+    run->traceFoldAt = run->trace.size();
+    run->trace.insert(run->trace.end(), trace.last().begin(), trace.last().end());
+    run->traceTotal = trace.total();
+    run->traceFolded = trace.folded();
+    run->traceFoldedFrom = trace.folded() ? trace.foldedFrom().words() : std::string();
 }
 
 std::string reportHtml(const RunRecord& run) {
@@ -452,7 +486,8 @@ std::string reportHtml(const RunRecord& run) {
     html += "</ul>\n";
     if (!run.problems.empty()) {
         html += "<h2 id=problems class=problem>Broken rules</h2><ul>";
-        for (const std::string& problem : run.problems) html += "<li class=problem>" + escapeHtml(problem) + "</li>";
+        for (const std::string& problem : run.problems)
+            html += "<li class=problem>" + escapeHtml(cutWords(problem, 4 * longestShownText)) + "</li>";
         html += "</ul>\n";
     }
 
@@ -472,9 +507,14 @@ std::string reportHtml(const RunRecord& run) {
     html += "<h2>Steps</h2>\n";
     for (const ReportEntry& entry : run.entries) html += entryHtml(run, entry);
 
-    html += "<h2 id=trace>Trace</h2>\n<details open><summary>" + plural(run.trace.size(), "service call", "service calls") +
-            " in order, runs of passes that made the same calls shown once (every call in <a href=\"trace.txt\">"
-            "trace.txt</a>)</summary>" + traceTable(run) + "</details>\n<script>" + seekScript +
+    html += "<h2 id=trace>Trace</h2>\n<details open><summary>" +
+            plural(static_cast<size_t>(run.traceTotal), "service call", "service calls") +
+            (run.traceFolded ? " (" + std::to_string(run.traceFolded) + " of them folded: the first " +
+                                   std::to_string(traceKeptFirst) + " and the last " + std::to_string(traceKeptLast) +
+                                   " kept)"
+                             : std::string()) +
+            " in order, runs of passes that made the same calls shown once (" +
+            (run.traceFolded ? "the calls kept" : "every call") + " in <a href=\"trace.txt\">trace.txt</a>)</summary>" + traceTable(run) + "</details>\n<script>" + seekScript +
             "</script>\n</body></html>\n";
     return html;
 }

@@ -3,8 +3,9 @@
 // plays marked, the named variables against the pass), the steps in order
 // with each snapshot's picture, text states, variables and expectations,
 // notes and clicks between them, the sound playable in the page, and the
-// trace of every service call as a table. Pictures and sound are embedded;
-// the files beside the report are linked by relative names.
+// trace kept (its first and last service calls, the fold between) as a
+// table. The first snapshots' pictures and the sound are embedded; the files
+// beside the report are linked by relative names.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct SnapshotRecord {
     int line = 0;
     int pass = 0;              // update passes run before it
     double seconds = 0.0;      // on the run's clock
-    std::vector<uint8_t> png;  // 1:1
+    std::vector<uint8_t> png;  // 1:1, for the first mostEmbeddedSnapshots only: the rest are linked
     int width = 0;
     int height = 0;
     std::map<uint32_t, double> variables;
@@ -89,7 +90,12 @@ struct RunRecord {
     double startSeconds = 0.0;   // the timeline's reading when the first step began
     std::vector<SnapshotRecord> snapshots;
     std::vector<ReportEntry> entries;
-    std::vector<TraceEntry> trace;
+    std::vector<TraceEntry> trace;  // the entries kept: the first of the run, then the last
+    uint64_t traceTotal = 0;        // the service calls made
+    uint64_t traceFolded = 0;       // not kept, between the first and the last
+    size_t traceFoldAt = 0;         // where in `trace` they were
+    std::string traceFoldedFrom;    // the step of the first of them, in words
+    bool deadlinePassed = false;    // the run stopped at its deadline
     std::vector<std::string> problems;
     std::vector<ExpectationRecord> expectations;
     std::vector<PlayRecord> plays;
@@ -102,4 +108,6 @@ struct RunRecord {
 };
 
 std::string traceText(const std::vector<TraceEntry>& trace);
+// What a run keeps of a trace, into the record.
+void keepTrace(const BoundedTrace& trace, RunRecord* run);
 std::string reportHtml(const RunRecord& run);

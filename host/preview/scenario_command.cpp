@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@
 
 #include "command_error.h"
 #include "common/file_bytes.h"
+#include "common/clock.h"
 #include "common/file_paths.h"
+#include "common/input_limits.h"
 #include "common/text_format.h"
 #include "common/text_lines.h"
 #include "common/wide_text.h"
@@ -116,6 +119,9 @@ std::string utcDate() {
     return text;
 }
 
+// The run reached its --deadline; what ran is reported.
+struct DeadlinePassed {};
+
 class ScenarioRun : private StepHost {
 public:
     ScenarioRun(const RunOptions& options, const Scenario& scenario)
@@ -126,6 +132,9 @@ public:
 
     int run() {
         out_ = std::make_unique<OutputFolder>("--out " + options_.out, options_.out, outputNames(), inputsOf(scenario_));
+        deadlineAt_ = secondsNow() + options_.deadlineSeconds;
+        // Written as the calls come, so a long run never holds its trace as text.
+        panel_.trace().streamTo(out_->openStream("trace.txt"));
 
         record_.title = scenario_.title;
         record_.scenarioFile = fileNameOf(scenario_.path);
@@ -154,6 +163,8 @@ public:
             if (clock_->kind() == PassClock::Kind::sound) hearOut();
         } catch (const GaugeFailure& failure) {
             markFailure(failure, line);
+        } catch (const DeadlinePassed&) {
+            markDeadline(line);
         }
         record_.fonts = panel_.describeFonts();
         record_.passes = panel_.passesRun();
@@ -166,18 +177,23 @@ public:
         saveSound();
         panel_.stop();
         if (clock_) stampSounds(runTime());
-        record_.trace = panel_.trace();
+        keepTrace(panel_.trace(), &record_);
         record_.problems = panel_.problems();
         if (!panel_.failure().empty()) record_.problems.push_back(panel_.failure());
         if (clock_) judgeSoundByCapture();
 
-        out_->write("trace.txt", bytesOf(traceText(record_.trace)));
+        if (!panel_.trace().finishFile()) failCommand(exitCannotWrite, "cannot write " + out_->pathOf("trace.txt"));
         out_->write("report.html", bytesOf(reportHtml(record_)));
         std::printf("  sound: %s\n", visibleText(record_.soundSummary).c_str());
         const int failed = printExpectations();
         for (const std::string& problem : record_.problems) std::fprintf(stderr, "panelhost run: %s\n", visibleText(problem).c_str());
         std::printf("  report: %s/report.html\n", visibleText(options_.out).c_str());
         std::printf("%s\n", panelLeavesUnchecked);
+        if (record_.deadlinePassed) {
+            std::printf("  the run's deadline of %d s passed at line %d: it stopped there\n", options_.deadlineSeconds,
+                        deadlineLine_);
+            return exitDeadlinePassed;
+        }
         if (!record_.problems.empty()) return exitContractBroken;
         return failed ? exitExpectationFailed : exitOk;
     }
@@ -204,6 +220,37 @@ private:
         entry.text = failure.message;
         record_.entries.push_back(entry);
         std::printf("  %s\n", visibleText(failure.message).c_str());
+    }
+
+    // The --deadline passed at scenario line `line`.
+    void markDeadline(int line) {
+        record_.deadlinePassed = true;
+        deadlineLine_ = line;
+        ReportEntry entry;
+        entry.kind = ReportEntry::Kind::failure;
+        entry.number = static_cast<int>(record_.entries.size()) + 1;
+        entry.line = line;
+        entry.firstLine = entryFirstLine_;
+        entry.text = "the run's deadline of " + std::to_string(options_.deadlineSeconds) + " s passed";
+        record_.entries.push_back(entry);
+    }
+
+    // Stops the run once its deadline has passed.
+    void checkDeadline() {
+        if (secondsNow() >= deadlineAt_) throw DeadlinePassed{};
+    }
+
+    // Waits for the run's clock to reach `time`, but not past the deadline:
+    // a long wait is taken in steps, the deadline looked at after each.
+    void waitUntil(double time) {
+        constexpr double step = 0.25;
+        if (clock_->kind() != PassClock::Kind::none)
+            while (time - clock_->now() > step) {
+                clock_->waitUntil(clock_->now() + step);
+                checkDeadline();
+            }
+        clock_->waitUntil(time);
+        checkDeadline();
     }
 
     // The run's clock, or the scenario's own time when nothing paces the passes.
@@ -233,7 +280,7 @@ private:
 
     void passes(const ScenarioStep& step) override {
         for (int i = 0; i < step.count; ++i) {
-            clock_->waitUntil(scenarioTime_);
+            waitUntil(scenarioTime_);
             TraceContext when;
             when.kind = TraceContext::Kind::pass;
             when.line = step.line;
@@ -258,7 +305,7 @@ private:
 
     void wait(const ScenarioStep& step) override {
         scenarioTime_ += step.value;
-        clock_->waitUntil(scenarioTime_);
+        waitUntil(scenarioTime_);
     }
 
     double now() override { return runTime(); }
@@ -362,6 +409,14 @@ private:
         snapshot.variables = panel_.variables();
         snapshot.states = panel_.states();
         out_->write(snapshot.file, snapshot.png);
+        // Its file holds it; the report embeds only the first few.
+        if (embedded_ < mostEmbeddedSnapshots && embeddedBytes_ + snapshot.png.size() <= mostEmbeddedPictureBytes) {
+            ++embedded_;
+            embeddedBytes_ += snapshot.png.size();
+        } else {
+            snapshot.png.clear();
+            snapshot.png.shrink_to_fit();
+        }
 
         std::string line = "  " + padded(static_cast<int>(record_.snapshots.size()) + 1, 2) + " " + step.name;
         line.resize(std::max<size_t>(line.size() + 1, 26), ' ');
@@ -385,7 +440,7 @@ private:
         std::string error;
         while (scenarioTime_ < limit) {
             scenarioTime_ += quietTail / 2;
-            clock_->waitUntil(scenarioTime_);
+            waitUntil(scenarioTime_);
             if (capture_.read(&sound, &error) && endsQuiet(sound, quietTail)) return;
         }
     }
@@ -431,6 +486,10 @@ private:
     bool stateChanged_ = true;
     int entryFirstLine_ = 1;
     size_t soundEventsStamped_ = 0;
+    int embedded_ = 0;  // snapshots whose pictures the report embeds, and their bytes
+    uint64_t embeddedBytes_ = 0;
+    double deadlineAt_ = 0.0;  // on secondsNow()
+    int deadlineLine_ = 0;
     std::vector<double> soundEventSeconds_;  // beside panel_.soundEvents()
 };
 

@@ -16,6 +16,7 @@ struct RunOptions {
     std::string modulesFolder;  // where the scenario's modules are looked up
     bool unpaced = false;       // never wait for the sound's clock
     int routineTimeoutSeconds = defaultRoutineTimeoutSeconds;  // how long one routine of a gauge may run before it counts as hung
+    int deadlineSeconds = 3600;  // how long the whole run may take before it stops, with its report
 };
 
 // The exit code (exitExpectationFailed when an `expect` step did not hold);

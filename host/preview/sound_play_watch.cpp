@@ -147,3 +147,5 @@ HRESULT WINAPI watchingDirectSoundCreate(LPCGUID device, LPDIRECTSOUND* created,
 }
 
 const std::vector<SoundCall>& soundCalls() { return calls; }
+
+void forgetSoundCalls() { calls.clear(); }

@@ -29,3 +29,5 @@ HRESULT WINAPI watchingDirectSoundCreate(LPCGUID device, LPDIRECTSOUND* created,
 
 // Every call seen so far, of every watched module, in order.
 const std::vector<SoundCall>& soundCalls();
+// Forgets the calls so far, once they have been taken.
+void forgetSoundCalls();
