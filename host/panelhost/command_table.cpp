@@ -115,7 +115,9 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
           "Runs every check on each gauge module (a folder: every .gau in it, in name order), prints\n"
           "one line per check and a summary per module, and ends with \"N passed, M failed\" of the modules.\n"
           "Exit status: 0 when no module failed, 1 when one did, 2 when the checks could not run\n"
-          "(a path that names no module among them), 5 when the JUnit file could not be written.\n",
+          "(a path that names no module among them), 5 when the JUnit file could not be written, 10 when\n"
+          "this machine cannot serve the checks (no display driver for the host's window; the words say\n"
+          "what to set).\n",
           20,
           {repeatedOption("--only", "NAME[,NAME]", "only these checks, or groups of them (file, records, lifecycle, ...)"),
            flagOption("--list", "name the checks and what each does"),
