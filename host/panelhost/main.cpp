@@ -35,8 +35,9 @@ namespace {
     endProcess(exitHostFault);
 }
 
-// What nothing caught on the way out of a destructor or another thread ends
-// the same way, never in the C runtime's terminate and its exit 3.
+// What no command caught, and what reaches terminate on the way out of a
+// destructor or another thread, ends the same way, never in the C runtime's
+// terminate and its exit 3.
 [[noreturn]] void endWithUncaughtFault() {
     try {
         if (std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
@@ -53,12 +54,8 @@ int runCatchingOwnFaults(const PanelhostCommand& command, int argc, char** argv)
     std::set_terminate(endWithUncaughtFault);
     try {
         return command.run(command.spec, argc, argv);
-    } catch (const std::bad_alloc&) {
-        endWithOwnFault("it ran out of memory");
-    } catch (const std::exception& error) {
-        endWithOwnFault(error.what());
     } catch (...) {
-        endWithOwnFault("an exception nothing caught");
+        endWithUncaughtFault();
     }
 }
 

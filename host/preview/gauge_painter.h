@@ -24,8 +24,8 @@ struct PlacedGauge {
     int x;
     int y;
     SIZE extent;  // as gaugeExtent gives it; the gauge is painted only inside it
-    // The host's copy of each installed text element's text, by the element's
-    // address (StandInHost::textCopy): painted in place of whatever the
+    // What each installed text element shows, by the element's address
+    // (StandInHost::shownText): painted in place of whatever the
     // element's buffer address points to now. An element not here was never
     // installed and shows nothing.
     std::map<uint32_t, std::string> texts;

@@ -41,12 +41,6 @@ std::string gaugeNamesOf(const GaugeSession& session) {
     return names.empty() ? "none" : names;
 }
 
-// What a text element shows: the host's copy of what its callback wrote, as it is painted.
-std::string shownTextOf(const GaugeSession& session, const TextElement* element) {
-    const std::string* text = session.host().textCopy(element);
-    return text ? *text : std::string();
-}
-
 }  // namespace
 
 bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
@@ -462,7 +456,7 @@ Picture Panel::drawFrame() {
                            gauge.extent, {}};
         const StandInHost& host = gauge.session->host();
         for (const TextElement* element : gauge.gauge->textElements)
-            if (const std::string* text = host.textCopy(element))
+            if (const std::optional<std::string> text = host.shownText(element))
                 placed.texts[static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element))] = *text;
         // Painting reads this gauge's records and resources, which it may have spoilt: a fault is its own.
         const CallOutcome painted =
@@ -486,7 +480,7 @@ std::vector<GaugeState> Panel::states() const {
         for (size_t i = 0; i < g.textElements.size(); ++i) {
             const TextElement* element = g.textElements[i];
             state.texts.push_back(TextState{textElementName(gauge->name, g.textNumbers[i]), gauge->session->lastText(element),
-                                            shownTextOf(*gauge->session, element),
+                                            gauge->session->host().installedText(element),
                                             element->foregroundColour, (element->common.flags & elementHiddenBit) != 0});
         }
         states.push_back(std::move(state));
@@ -518,7 +512,7 @@ std::vector<std::string> Panel::describeFonts() const {
             const TextElement& element = *g.textElements[i];
             const std::string asked(element.fontFace, strnlen(element.fontFace, fontFaceBytes));
             const std::string words = asked + ", weight " + std::to_string(element.fontWeight) + ", " +
-                                      std::to_string(fontHeightFor(element, shownTextOf(*gauge->session, &element),
+                                      std::to_string(fontHeightFor(element, gauge->session->host().installedText(&element),
                                                                 gauge->extent.cy)) +
                                       " px cell (drawn with " + faceDrawnFor(element) + ")";
             auto same = std::find_if(fonts.begin(), fonts.end(),

@@ -261,7 +261,6 @@ void StandInHost::installElement(const WalkedElement& walked, InstalledTree& ins
         std::memset(buffer, 0, room);
         std::memset(buffer + room, guardByte, guardBytes);
         text->textBuffer = reinterpret_cast<char*>(buffer);
-        textCopies_[text] = std::string();
         installed.texts.push_back(InstalledText{text, walked.name, TextRoom{buffer, room}});
     }
     // An element of another kind the walk has named; the host leaves it be.
@@ -312,25 +311,20 @@ void StandInHost::runTextCallback(const InstalledText& text) {
     }
     // Read from the host's own buffer, as sized at install, whatever the module has done to its record since.
     const char* shown = reinterpret_cast<const char*>(text.room.buffer);
-    std::string written(shown, strnlen(shown, text.room.bytes));
-    textCopies_[element] = std::string(shown, strnlen(shown, text.room.bytes - 1));
-    callbackRuns_.push_back(CallbackRun{element, argument, result, std::move(written)});
+    callbackRuns_.push_back(CallbackRun{element, argument, result, std::string(shown, strnlen(shown, text.room.bytes))});
 }
 
-const std::string* StandInHost::textCopy(const TextElement* element) const {
-    auto found = textCopies_.find(element);
-    return found == textCopies_.end() ? nullptr : &found->second;
-}
-
-std::string StandInHost::installedText(const TextElement* element) const {
+std::optional<std::string> StandInHost::shownText(const TextElement* element) const {
     for (const InstalledTree& installed : trees_)
         for (const InstalledText& text : installed.texts)
             if (text.element == element) {
                 const char* shown = reinterpret_cast<const char*>(text.room.buffer);
                 return std::string(shown, strnlen(shown, text.room.bytes - 1));
             }
-    return std::string();
+    return std::nullopt;
 }
+
+std::string StandInHost::installedText(const TextElement* element) const { return shownText(element).value_or(""); }
 
 void StandInHost::checkTextBuffer(const InstalledText& text, const char* when) {
     const size_t room = text.room.bytes;

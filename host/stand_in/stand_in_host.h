@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,12 +125,10 @@ public:
     // within the room it gave, whatever the module has done to its record
     // since; "" for an element it gave none.
     std::string installedText(const TextElement* element) const;
-    // The host's own copy of what an installed text element's callback last
-    // wrote through the buffer the host gave it, taken right after each run
-    // within the buffer's room ("" before the first); null for an element
-    // never installed. What the host shows: the module can change neither
-    // the copy nor where it lies.
-    const std::string* textCopy(const TextElement* element) const;
+    // What an installed text element shows: what was written through the
+    // buffer the host gave it, within that buffer's room, wherever the
+    // module's record points now; nothing for an element never installed.
+    std::optional<std::string> shownText(const TextElement* element) const;
     // Each text element whose buffer address was not the host's after its
     // callback, in words, once each, in the order seen. Not a contract error:
     // a host may give an element a buffer anew (a test that stands in for one
@@ -197,7 +196,6 @@ private:
 
     std::vector<std::unique_ptr<ImageRecord>> images_;
     std::vector<std::unique_ptr<uint8_t[]>> textBuffers_;
-    std::map<const TextElement*, std::string> textCopies_;
     std::vector<const TextElement*> movedTextBuffers_;  // told once each: their buffer address was changed
     std::vector<std::string> movedTextBufferWords_;
     std::vector<InstalledTree> trees_;
