@@ -77,8 +77,7 @@ std::string describeShow(const ElementShow& show) { return describeShown(show.te
 // a check names itself let through to it.
 class GaugeSession::Instruments : public SessionPart {
 public:
-    explicit Instruments(GaugeSession& session) {
-        (void)session;
+    Instruments() {
         if (!checkPanelWindow()) endAsTheEnvironment(panelWindowUnavailableWords());
     }
 
@@ -243,7 +242,7 @@ GaugeSession::~GaugeSession() { unload(); }
 void GaugeSession::addParts(const SessionOptions& options) {
     if (!options.substitutes.empty()) parts_.push_back(std::make_unique<ImportSubstitutes>(options.substitutes));
     if (options.instruments) {
-        parts_.push_back(std::make_unique<Instruments>(*this));
+        parts_.push_back(std::make_unique<Instruments>());
         if (!options.realSound)
             parts_.push_back(std::make_unique<ImportSubstitutes>(std::vector<ImportCounters::Substitute>{
                 {"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)}}));
@@ -438,79 +437,97 @@ CallOutcome GaugeSession::click(SessionGauge& gauge, int32_t x, int32_t y, bool*
     return outcome;
 }
 
-// What one call handed back that the convention asks for, and what it did to
-// the host's records; `label` names the routine, `named` the call (with its values).
 void GaugeSession::judgeHandedBack(const std::string& label, const std::string& named, const ModuleCallResult& result) {
+    judgeHandedBack([&] { return std::make_pair(label, named); }, result);
+}
+
+void GaugeSession::judgeHandedBack(const std::function<std::pair<std::string, std::string>()>& names,
+                                   const ModuleCallResult& result) {
+    const std::vector<std::string> changes = hostRecords_.takeChanges();
+    if (result.convention.broken.empty() && result.fpu.broken.empty() && changes.empty()) return;
+    const auto [label, named] = names();
     if (!result.convention.broken.empty())
         report_.failFrom(label + " " + result.convention.rules, named + ": " + result.convention.broken, Rule::convention);
     if (!result.fpu.broken.empty())
         report_.failFrom(label + " " + result.fpu.rules, named + ": " + result.fpu.broken, Rule::fpuState);
-    for (const std::string& change : hostRecords_.takeChanges())
+    for (const std::string& change : changes)
         report_.failFrom(label + " writes into the host's records",
                          named + " changed " + change + "; the host's records are the host's, which a gauge only reads "
                                  "(put back as the host had them)",
                          Rule::serviceCalls);
 }
 
-// A callback or handler the host would call that is not code of the module is named, not called.
-bool GaugeSession::refusedAsNoCode(const std::string& label, const void* routine) {
+bool GaugeSession::refusedAsNoCode(const void* routine, const std::function<std::string()>& label) {
     if (image_.executable(routine)) return false;
-    report_.failFrom(label + " is not code of the module",
-                     label + " points to " + image_.where(routine) + ", which is not code of the module, so it was not called");
+    const std::string name = label();
+    report_.failFrom(name + " is not code of the module",
+                     name + " points to " + image_.where(routine) + ", which is not code of the module, so it was not called");
     return true;
 }
 
 double GaugeSession::callText(TextElement* element, const std::string& name, double value) {
-    // The host names the element; the gauge running knows its number.
-    const std::string label = textCallbackOf(name);
-    RoutineCall call = RoutineCall::named(label.c_str());
+    const void* callback = reinterpret_cast<const void*>(element->callback);
+    if (refusedAsNoCode(callback, [&] { return textCallbackOf(name); })) return 0;
+    // The gauge running knows the element's number; without one, the host's name for it.
+    std::string label;
+    RoutineCall call;
+    bool numbered = false;
     if (calling_)
-        for (size_t i = 0; i < calling_->textElements.size(); ++i)
-            if (calling_->textElements[i] == element) call = calling_->textCallbackCall(i);
-    if (refusedAsNoCode(label, reinterpret_cast<const void*>(element->callback))) return 0;
+        for (size_t i = 0; i < calling_->textElements.size() && !numbered; ++i)
+            if (calling_->textElements[i] == element) {
+                call = calling_->textCallbackCall(i);
+                numbered = true;
+            }
+    if (!numbered) {
+        label = textCallbackOf(name);
+        call = RoutineCall::named(label.c_str());
+    }
     call.given = RoutineGiven::value;
     call.value = value;
-    return callTextGuarded(call, reinterpret_cast<const void*>(element->callback), value, true);
+    return callTextGuarded(call, callback, value, true);
 }
 
 // `byHost`: run inside updateElements, where a text callback calls no host
 // service, and named without its value; else called by a check, which names it.
 double GaugeSession::callTextGuarded(const RoutineCall& call, const void* callback, double value, bool byHost) {
-    const std::string routine = describeRoutine(routineOnly(call));
-    const std::string named = byHost ? routine : describeRoutine(call);
     RoutineScope scope(call, &image_);
     const size_t callsBefore = host_->calls().size();
     const ModuleCallResult result = callWithDouble(callback, value);
-    if (byHost && host_->calls().size() > callsBefore)
+    if (byHost && host_->calls().size() > callsBefore) {
+        const std::string routine = describeRoutine(routineOnly(call));
         report_.failFrom(routine + " calls host services",
                          routine + " called " + describeCall(host_->calls()[callsBefore]) +
                              "; a text callback calls no host service, as the host runs it inside updateElements",
                          Rule::serviceCalls);
-    judgeHandedBack(routine, named, result);
+    }
+    judgeHandedBack(
+        [&] {
+            const std::string routine = describeRoutine(routineOnly(call));
+            return std::make_pair(routine, byHost ? routine : describeRoutine(call));
+        },
+        result);
     return result.floating;
 }
 
 // The one rule for what a mouse handler may call is judged here, for the
 // host's clicks and the checks' calls alike.
 uint32_t GaugeSession::callHandlerGuarded(const RoutineCall& call, const void* handler, uint32_t first, uint32_t second) {
-    const std::string routine = describeRoutine(routineOnly(call));
-    const std::string named = describeRoutine(call);
     RoutineScope scope(call, &image_);
     const uint32_t arguments[] = {first, second};
     const size_t callsBefore = host_->calls().size();
     const ModuleCallResult result = callModule(handler, arguments, 2, ReturnKind::word);
     if (const ServiceCall* forbidden = forbiddenHandlerCall(host_->calls(), callsBefore))
         report_.failFrom(anyMouseHandlerLabel(call.gauge) + " calls " + serviceName(forbidden->service),
-                         named + " called " + describeCall(*forbidden) +
+                         describeRoutine(call) + " called " + describeCall(*forbidden) +
                              "; a mouse handler may send events and refresh variables, nothing else",
                          Rule::handlerServices);
-    judgeHandedBack(routine, named, result);
+    judgeHandedBack([&] { return std::make_pair(describeRoutine(routineOnly(call)), describeRoutine(call)); }, result);
     return result.word;
 }
 
 uint32_t GaugeSession::callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) {
     const RoutineCall call = RoutineCall::ofGauge(RoutineKind::mouseHandler, calling_ ? calling_->name.c_str() : "the gauge", record);
-    if (refusedAsNoCode(describeRoutine(call), reinterpret_cast<const void*>(region->handler))) return 0;
+    if (refusedAsNoCode(reinterpret_cast<const void*>(region->handler), [&] { return describeRoutine(call); })) return 0;
     return callHandlerGuarded(call, reinterpret_cast<const void*>(region->handler), point, flags);
 }
 
@@ -521,7 +538,7 @@ double GaugeSession::callTextCallback(SessionGauge& gauge, size_t element, doubl
     call.value = value;
     host_->activate();
     const void* callback = reinterpret_cast<const void*>(gauge.textElements[element]->callback);
-    if (refusedAsNoCode(gauge.callbackLabels[element], callback)) return 0;
+    if (refusedAsNoCode(callback, [&] { return gauge.callbackLabels[element]; })) return 0;
     return callTextGuarded(call, callback, value, false);
 }
 

@@ -23,6 +23,7 @@
 // Painting and the panel around several sessions are preview/panel.h's.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -275,8 +276,16 @@ private:
     template <typename Body>
     CallOutcome guardedBody(SessionGauge* gauge, const RoutineCall& call, Body&& body);
 
+    // What one call handed back that the convention asks for, and what it did
+    // to the host's records. `label` names the routine, `named` the call (with
+    // its values); the names come from `names` only when something is found,
+    // since this runs after every callback of every pass.
     void judgeHandedBack(const std::string& label, const std::string& named, const ModuleCallResult& result);
-    bool refusedAsNoCode(const std::string& label, const void* routine);
+    void judgeHandedBack(const std::function<std::pair<std::string, std::string>()>& names,
+                         const ModuleCallResult& result);
+    // A callback or handler that is not code of the module is named (by
+    // `label`, made only then), not called.
+    bool refusedAsNoCode(const void* routine, const std::function<std::string()>& label);
     // A text callback or mouse handler called by the host or by a check: the
     // rules for what it may call and hand back, judged after it.
     double callTextGuarded(const RoutineCall& call, const void* callback, double value, bool servicesForbidden);
