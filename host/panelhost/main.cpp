@@ -81,9 +81,9 @@ int runCommandLine(int argc, char** argv) {
     }
     // docs/commands.md, which `make docs` writes.
     if (std::strcmp(argv[1], "--help-markdown") == 0) {
-        std::vector<CommandSpec> specs;
-        for (const PanelhostCommand& command : panelhostCommands()) specs.push_back(command.spec);
-        std::fputs(commandReference(specs).c_str(), stdout);
+        std::vector<CommandSpec> declared;
+        for (const PanelhostCommand& command : panelhostCommands()) declared.push_back(command.spec);
+        std::fputs(commandReference(declared).c_str(), stdout);
         return exitOk;
     }
     for (const PanelhostCommand& command : panelhostCommands())
