@@ -113,7 +113,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          diffCommand},
         {{"check", "[options] MODULE.gau|FOLDER ...",
           "Runs every check on each gauge module (a folder: every .gau in it, in name order), prints\n"
-          "one line per check and a summary per module, and ends with \"N passed, M failed\" of the modules.\n"
+          "one line per check and a summary per module, and ends with \"N modules: P passed, F failed\".\n"
           "Exit status: 0 when no module failed, 1 when one did, 2 when the checks could not run\n"
           "(a path that names no module among them), 5 when the JUnit file could not be written, 10 when\n"
           "this machine cannot serve the checks (no display driver for the host's window; the words say\n"

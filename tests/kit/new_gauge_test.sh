@@ -112,7 +112,7 @@ check)
     in_gauge check >"$work/check.log" 2>&1 || { cat "$work/check.log"; fail "Orvane.gau did not pass panelhost check"; }
     cat "$work/check.log"
     grep -q ' 0 with warnings, 0 failed' "$work/check.log" || fail "Orvane.gau passed panelhost check only with warnings"
-    grep -q '^1 passed, 0 failed' "$work/check.log" || fail "make check did not end with the modules passed and failed"
+    grep -q '^1 module: 1 passed, 0 failed' "$work/check.log" || fail "make check did not end with the modules passed and failed"
 
     say "make check with a second gauge in dist/, and a JUnit file"
     cp "$kit/dist/Quillet.gau" "$gauge/dist/"
@@ -120,7 +120,7 @@ check)
         { cat "$work/check-two.log"; fail "make check of two gauges in dist/ failed"; }
     rm "$gauge/dist/Quillet.gau"
     cat "$work/check-two.log"
-    grep -q '^2 passed, 0 failed' "$work/check-two.log" || fail "make check did not judge both gauges of dist/"
+    grep -q '^2 modules: 2 passed, 0 failed' "$work/check-two.log" || fail "make check did not judge both gauges of dist/"
     [ "$(grep -c '<testsuite ' "$gauge/build/check.xml")" = 2 ] ||
         fail "the JUnit file of make check does not hold a suite for each gauge"
 
