@@ -64,7 +64,12 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            flagOption("--unpaced", "never wait for the sound's clock"),
            wholeNumberOption("--timeout", "SECONDS", 1, 3600, run.routineTimeoutSeconds, routineTimeout),
            wholeNumberOption("--deadline", "SECONDS", 1, 604800, run.deadlineSeconds,
-                             "time the whole run may take; then it stops and reports what it did (default {default})")}},
+                             "time the whole run may take; then it stops and reports what it did (default {default})"),
+           // The scenario file, an input of every run, is written too.
+           flagOption("--approve",
+                      "rewrite each expectation that failed to what the panel showed, every other\n"
+                      "line kept as it is, and print each line changed; exit 0 once written (a run\n"
+                      "that fails otherwise leaves the file as it is)")}},
          runCommand},
         {{"live", "MODULE.gau|PANEL.cfg {options}",
           "Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
