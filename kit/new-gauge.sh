@@ -68,6 +68,7 @@ Made the gauge $name in $dir.
   make check      # runs panelhost check on the modules in dist/
   make preview    # draws it into build/preview.png
   make run        # runs scenario.txt and writes its report
+  make approve    # rewrites its failed expectations to what the gauge showed
   make live       # shows it in a window that reloads it at each make
 $dir/README.md says what each file holds and what to change first.
 DONE

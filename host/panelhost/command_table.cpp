@@ -69,7 +69,8 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            flagOption("--approve",
                       "rewrite each expectation that failed to what the panel showed, every other\n"
                       "line kept as it is, and print each line changed; exit 0 once written (a run\n"
-                      "that fails otherwise leaves the file as it is)")}},
+                      "that fails otherwise leaves the file as it is)")
+               .onNewSynopsisLine()}},
          runCommand},
         {{"live", "MODULE.gau|PANEL.cfg {options}",
           "Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
