@@ -67,6 +67,14 @@ TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
         {"--set without =", {"preview", toolPaths().quillet, "--set", "318", "--out", out}, usageError, "ID=VALUE"},
         {"--set with a word", {"preview", toolPaths().quillet, "--set", "318=up", "--out", out}, usageError,
          "got `318=up`"},
+        // A lone ID takes a number after it, but never a file name.
+        {"--set ID then a module", {"preview", "--set", "318", toolPaths().quillet, "--out", out}, usageError,
+         "got `318` alone: `" + toolPaths().quillet + "` after it is no number, so it was not read as the value"},
+        {"--set ID VALUE and no module", {"preview", "--set", "318", "100", "--out", out}, usageError,
+         "name a module (.gau) or a panel file (.cfg) (`--set 318 100` read 100 as the value of 318)"},
+        {"diff with --set ID VALUE and one build", {"diff", toolPaths().quillet, "--set", "318", "7"}, usageError,
+         "name two builds: OLD and NEW, two modules (.gau) or two panel files (.cfg) (`--set 318 7` read 7 as the "
+         "value of 318)"},
         {"negative passes", {"preview", toolPaths().quillet, "--passes", "-1", "--out", out}, usageError,
          "--passes wants a whole number"},
         {"an unknown option", {"preview", toolPaths().quillet, "--colour", "--out", out}, usageError,
@@ -93,6 +101,15 @@ TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
          "got `318=up`"},
     };
     for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
+}
+
+// `--set ID VALUE` is read as a scenario's `set ID VALUE`, a negative value too.
+TEST(InputErrors, ASetInTwoWordsIsTheSetOfAScenario) {
+    const std::string out = scratchPng("two-words");
+    const ToolRun run =
+        runPanelhost({"preview", toolPaths().quillet, "--set", "318", "-4096", "--passes", "2", "--out", out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Tavrin: \"-20\" green"), std::string::npos) << run.out;
 }
 
 TEST(InputErrors, AnUnknownVariableReadsZero) {
