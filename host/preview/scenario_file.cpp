@@ -42,7 +42,7 @@ Scenario readScenarioLines(const std::vector<std::string>& lines, const std::str
         if (read.kind == ScenarioLine::Kind::unreadable) failAtLine(path, line, expected, trimmed);
         if (read.kind != ScenarioLine::Kind::heading) {
             if (!haveGauges) failAtLine(path, line, "a `gauge` or `panel` line before the first step", trimmed);
-            if (!good) failAtLine(path, line, expected, trimmed);
+            if (!good) failAtLine(path, line, expected, trimmed, read.hint);
             ScenarioStep step = read.step;
             step.line = line;
             // The trace of every pass is kept, so their sum is bounded, not just each step.
