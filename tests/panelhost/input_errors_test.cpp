@@ -6,9 +6,11 @@
 // warning names it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/wide_text.h"
 #include "tool_run.h"
 
 namespace {
@@ -52,12 +54,52 @@ TEST(InputErrors, ModulesThatCannotServeAreRefusedByName) {
          "cannot open"},
         // live refuses it before any window opens, naming the file, not the copy it loads.
         {"live on a module that is not there", {"live", toolPaths().scratch + "/Missing.gau"}, badModule,
-         "Missing.gau: cannot open"},
+         "cannot open " + toolPaths().scratch + "/Missing.gau: no such file"},
         {"live on a module without the two exports", {"live", toolPaths().notAGauge}, badModule,
          toolPaths().notAGauge + ": it does not export Linkage"},
     };
     for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
     EXPECT_FALSE(fileExists(out)) << "no picture for a refused module";
+}
+
+// An input that is not there reads one way in every command, a module, a
+// scenario or a panel file, with the hint that applies: the name nearly
+// given, the folder that is missing, or the build's dist folder for a module
+// looked up by its name in the modules folder.
+TEST(InputErrors, AMissingInputReadsOneWayInEveryCommand) {
+    const std::string folder = freshFolder("missing-input");
+    std::filesystem::create_directories(pathFromUtf8(folder + "/dist"));
+    writeTextFile(folder + "/dist/Altimo.gau", readTextFile(toolPaths().quillet));
+    writeTextFile(folder + "/scenario.txt", "gauge Altimo Tavrin\npasses 1\n");
+    writeTextFile(folder + "/panel.cfg", "[Window00]\ngauge00=Altimo!Tavrin, 0, 0\n");
+    const std::string out = scratchPng("missing-input");
+    const std::string typo = folder + "/dist/Altimo.gua", module = folder + "/dist/Altimo.gau";
+    const std::string nearModule = "cannot open " + typo + ": no such file; did you mean " + module + "?";
+    const std::string lookedUp = "cannot open " + folder + "/Altimo.gau: no such file in " + folder;
+    const std::string useDist = lookedUp + "; a module of the build is in " + folder + "/dist: use --modules " + folder + "/dist";
+    const ErrorCase cases[] = {
+        {"preview, a module mistyped", {"preview", typo, "--out", out}, badModule, nearModule},
+        {"bench", {"bench", typo}, badModule, nearModule},
+        {"live", {"live", typo}, badModule, nearModule},
+        {"diff", {"diff", typo, module}, badModule, nearModule},
+        {"check, which takes a folder too", {"check", typo}, usageError,
+         "cannot open " + typo + ": no such file or folder; did you mean " + module + "?"},
+        {"a folder that is not there", {"preview", folder + "/old/Altimo.gau", "--out", out}, badModule,
+         "cannot open " + folder + "/old/Altimo.gau: no such folder " + folder + "/old"},
+        {"run, the scenario's module looked up beside it", {"run", folder + "/scenario.txt", "--out", folder + "/run"},
+         badModule, useDist},
+        {"preview, a panel's module", {"preview", folder + "/panel.cfg", "--out", out}, badModule, useDist},
+        {"live, a panel's module", {"live", folder + "/panel.cfg"}, badModule, useDist},
+        {"diff, which has no --modules", {"diff", folder + "/panel.cfg", folder + "/panel.cfg"}, badModule,
+         lookedUp + "; a module of that name is in " + folder + "/dist"},
+        {"run, a scenario mistyped", {"run", folder + "/scenaro.txt"}, badInputFile,
+         "cannot open " + folder + "/scenaro.txt: no such file; did you mean " + folder + "/scenario.txt?"},
+        {"preview, a panel file mistyped", {"preview", folder + "/panl.cfg", "--out", out}, badInputFile,
+         "cannot open " + folder + "/panl.cfg: no such file; did you mean " + folder + "/panel.cfg?"},
+        {"nothing near it", {"run", folder + "/elsewhere.txt"}, badInputFile,
+         "cannot open " + folder + "/elsewhere.txt: no such file\n"},
+    };
+    for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
 }
 
 TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
