@@ -133,6 +133,11 @@ public:
     }
 
     int run() {
+        // --approve writes the scenario: refused before any step, as any output is.
+        if (options_.approve) {
+            const std::string problem = outputFileProblem("the scenario " + scenario_.path, scenario_.path, otherInputs());
+            if (!problem.empty()) failCommand(exitUsage, "--approve: " + problem);
+        }
         out_ = std::make_unique<OutputFolder>("--out " + options_.out, options_.out, outputNames(), inputsOf(scenario_));
         deadlineAt_ = secondsNow() + options_.deadlineSeconds;
         // Written as the calls come, so a long run never holds its trace as text.
@@ -223,6 +228,14 @@ private:
                      visibleText(scenario_.path).c_str());
     }
 
+    // The inputs besides the scenario, which --approve writes (a gauge line of it names it as the module's place).
+    std::vector<CommandInput> otherInputs() const {
+        std::vector<CommandInput> others;
+        for (const CommandInput& input : inputsOf(scenario_))
+            if (input.path != scenario_.path) others.push_back(input);
+        return others;
+    }
+
     // The failed expectations, each with what the panel showed.
     std::vector<ExpectationApproval> approvalsOfFailed() const {
         std::vector<ExpectationApproval> approvals;
@@ -242,11 +255,7 @@ private:
 
     // Writes the approved scenario in place of the old one and names each line changed.
     int approve(const std::vector<ExpectationApproval>& approvals, const std::string& approved) {
-        // The other inputs: the scenario itself is written, and a gauge line of it names it as the module's place.
-        std::vector<CommandInput> others;
-        for (const CommandInput& input : inputsOf(scenario_))
-            if (input.path != scenario_.path) others.push_back(input);
-        const std::string problem = outputFileProblem("the scenario " + scenario_.path, scenario_.path, others);
+        const std::string problem = outputFileProblem("the scenario " + scenario_.path, scenario_.path, otherInputs());
         std::string error;
         if (!problem.empty()) {
             leftAsItWas(problem);
