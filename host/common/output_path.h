@@ -46,7 +46,7 @@ std::string outputFileProblem(const std::string& what, const std::string& path, 
 
 // Replaces the file at `path`, which must be a file and no link, with these
 // bytes: written whole into a new file beside it, then renamed over it, so it
-// holds its old bytes or the new ones, never a part. False with the reason in
+// holds its old bytes or the new ones, never a mix. False with the reason in
 // *error, the file as it was and nothing left beside it.
 bool replaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
