@@ -125,7 +125,7 @@ std::vector<HeldLock> takeNewlyHeldLocks(const ModuleImage* module) {
                                             std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(key));
                                             return std::string(text);
                                         }();
-        std::snprintf(words, sizeof words, "%s %s, %s %d time%s more than %s", lock.mutex ? "the mutex" : "the critical section at",
+        std::snprintf(words, sizeof words, "%s %s, %s %d time%s more than %s", lock.mutex ? "the mutex with handle" : "the critical section at",
                       where.c_str(), lock.mutex ? "waited for" : "entered", lock.depth, lock.depth == 1 ? "" : "s",
                       lock.mutex ? "released" : "left");
         held.push_back({lock.by, words});

@@ -314,7 +314,11 @@ BOOL CALLBACK noteChildProcedure(HWND window, LPARAM list) {
     return TRUE;
 }
 
+// Every top-level window of this process, on whichever thread, and its children.
 BOOL CALLBACK noteWindowAndChildren(HWND window, LPARAM list) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId()) return TRUE;
     noteChildProcedure(window, list);
     EnumChildWindows(window, noteChildProcedure, list);
     return TRUE;
@@ -356,7 +360,7 @@ ProcessState readProcessState() {
     wchar_t directory[MAX_PATH * 4];
     const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, directory);
     if (length && length < MAX_PATH * 4) state.directory.assign(directory, length);
-    EnumThreadWindows(GetCurrentThreadId(), noteWindowAndChildren, reinterpret_cast<LPARAM>(&state.windowProcedures));
+    EnumWindows(noteWindowAndChildren, reinterpret_cast<LPARAM>(&state.windowProcedures));
     state.registry.currentUser = softwareKeys(HKEY_CURRENT_USER);
     state.registry.localMachine = softwareKeys(HKEY_LOCAL_MACHINE);
     return state;

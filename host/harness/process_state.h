@@ -2,7 +2,7 @@
 // every other gauge then run under, and must give back: the unhandled-
 // exception filter, the error mode, the current directory, the system timer
 // resolution (timeBeginPeriod and timeEndPeriod, counted in pairs), the
-// window procedures of the process's windows on the panel's thread, and the
+// window procedures of the process's windows, and the
 // registry keys and values it creates or sets. The x87 and SSE state are
 // fpu_state.h's, compared around every call.
 //
@@ -38,7 +38,7 @@ struct ProcessState {
     void* exceptionFilter = nullptr;
     UINT errorMode = 0;
     std::wstring directory;
-    std::vector<WindowProcedure> windowProcedures;  // of the windows of this thread and their children
+    std::vector<WindowProcedure> windowProcedures;  // of the process's top-level windows and their children
     RegistryNames registry;
 };
 

@@ -310,6 +310,9 @@ const FaultCase faultCases[] = {
         FaultCase{"LockLeftHeld", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
                   "the text callback of Fixture 1 returned holding the critical section at LockLeftHeld\\.gau\\+0x[0-9A-F]+, "
                   "entered 1 time more than left: a host thread that takes it next would wait forever"},
+        FaultCase{"MutexLeftHeld", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "the text callback of Fixture 1 returned holding the mutex with handle 0x[0-9A-F]{8}, waited for 1 "
+                  "time more than released"},
         FaultCase{"RegistryKeyLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
                   "onInitialise of gauge Fixture created the registry key HKCU\\\\Software\\\\Fixture Gauge and left it"},
         // Named by its path, not as the handles a hundred loads leave.
