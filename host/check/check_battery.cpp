@@ -81,8 +81,9 @@ const std::vector<CheckDefinition>& checkBattery() {
          "nothing calls into the module after it",
          true, checkRuntimeSystemObjects, Rule::lifetimes},
         {"runtime.process-state",
-         "every routine gives back the exception filter, error mode, current directory, timer resolution, window "
-         "procedures and registry it changes, returns holding no lock, and writes no text after killElements",
+         "every routine gives back the exception filter, error mode, current directory, timer resolution, "
+         "priorities, locale, environment, window procedures and registry it changes, returns holding no lock, and "
+         "writes no text after killElements",
          true, checkRuntimeProcessState, Rule::processState},
         // To mend: give back in onKill what onInitialise changed (SetUnhandledExceptionFilter with what it returned,
         // timeEndPeriod for each timeBeginPeriod, SetWindowLong with the old procedure, SetErrorMode and

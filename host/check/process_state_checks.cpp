@@ -1,8 +1,8 @@
 // The process a gauge runs in is the simulator's, shared with every other
 // gauge: what a routine changes for the whole process it gives back (the
 // unhandled-exception filter, the error mode, the current directory, the
-// system timer resolution, the window procedures of the host's windows, the
-// registry), no routine returns holding a lock, and nothing is written into
+// system timer resolution, the priorities, the locale, the environment, the
+// window procedures of the host's windows, the registry), no routine returns holding a lock, and nothing is written into
 // a text buffer after killElements. The session compares the process before
 // the load with the process after moduleDeinit and after the unload, and
 // puts back what it finds (harness/process_state.h); this check gives the
@@ -59,6 +59,6 @@ void checkRuntimeProcessState(const CheckOptions& options, CheckReport& report) 
     if (report.outcome() == Outcome::pass)
         report.pass(std::to_string(cycles) + " initialise and kill cycles (" + std::to_string(calls) +
                     " calls) and the unload: the exception filter, error mode, current directory, timer resolution, "
-                    "window procedures and registry left as the module found them, no lock held when a routine "
-                    "returned, nothing written after killElements");
+                    "priorities, locale, environment, window procedures and registry left as the module found them, "
+                    "no lock held when a routine returned, nothing written after killElements");
 }

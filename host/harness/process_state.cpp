@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <map>
 
 #include "common/wide_text.h"
@@ -17,7 +18,7 @@ struct Noted {
     RoutineKey by;
     bool seen = false;
 };
-Noted filterSet, errorModeSet, directorySet;
+Noted filterSet, errorModeSet, directorySet, prioritySet, threadPrioritySet, localeSet, environmentSet;
 std::map<HWND, RoutineKey> subclassed;
 
 struct Period {
@@ -166,6 +167,61 @@ BOOL WINAPI setDirectoryA(LPCSTR path) {
 BOOL WINAPI setDirectoryW(LPCWSTR path) {
     noteDirectory();
     return SetCurrentDirectoryW(path);
+}
+
+void noteBy(Noted* noted) {
+    const RoutineKey by = routineMakingObjects();
+    ObjectWatchLock locked;
+    *noted = {by, true};
+}
+BOOL WINAPI setPriorityClass(HANDLE process, DWORD priority) {
+    noteBy(&prioritySet);
+    return SetPriorityClass(process, priority);
+}
+BOOL WINAPI setThreadPriority(HANDLE thread, int priority) {
+    if (GetThreadId(thread) == GetCurrentThreadId()) noteBy(&threadPrioritySet);
+    return SetThreadPriority(thread, priority);
+}
+BOOL WINAPI setThreadLocale(LCID locale) {
+    noteBy(&localeSet);
+    return SetThreadLocale(locale);
+}
+BOOL WINAPI setVariableA(LPCSTR name, LPCSTR value) {
+    noteBy(&environmentSet);
+    return SetEnvironmentVariableA(name, value);
+}
+BOOL WINAPI setVariableW(LPCWSTR name, LPCWSTR value) {
+    noteBy(&environmentSet);
+    return SetEnvironmentVariableW(name, value);
+}
+
+std::wstring environmentBlock() {
+    std::wstring block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    if (!strings) return block;
+    const wchar_t* end = strings;
+    while (*end) end += wcslen(end) + 1;
+    block.assign(strings, static_cast<size_t>(end - strings));
+    FreeEnvironmentStringsW(strings);
+    return block;
+}
+
+// The variables of a block, "NAME=value" each.
+std::vector<std::wstring> variablesOf(const std::wstring& block) {
+    std::vector<std::wstring> variables;
+    for (size_t at = 0; at < block.size();) {
+        const size_t end = block.find(L'\0', at);
+        variables.push_back(block.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at));
+        if (end == std::wstring::npos) break;
+        at = end + 1;
+    }
+    std::sort(variables.begin(), variables.end());
+    return variables;
+}
+
+std::wstring nameOf(const std::wstring& variable) {
+    const size_t equals = variable.find(L'=', 1);  // "=C:=C:\" names a drive's directory
+    return variable.substr(0, equals);
 }
 
 MMRESULT WINAPI beginPeriod(UINT period) {
@@ -361,6 +417,10 @@ ProcessState readProcessState() {
     const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, directory);
     if (length && length < MAX_PATH * 4) state.directory.assign(directory, length);
     EnumWindows(noteWindowAndChildren, reinterpret_cast<LPARAM>(&state.windowProcedures));
+    state.priorityClass = GetPriorityClass(GetCurrentProcess());
+    state.threadPriority = GetThreadPriority(GetCurrentThread());
+    state.threadLocale = GetThreadLocale();
+    state.environment = environmentBlock();
     state.registry.currentUser = softwareKeys(HKEY_CURRENT_USER);
     state.registry.localMachine = softwareKeys(HKEY_LOCAL_MACHINE);
     return state;
@@ -397,6 +457,37 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
             "changed the process's current directory and left it: \"" + utf8FromWide(before.directory) + "\" became \"" +
                 utf8FromWide(now.directory) + "\"",
             false);
+    auto number = [](unsigned long value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%lX", value);
+        return std::string(text);
+    };
+    if (now.priorityClass != before.priorityClass)
+        add(prioritySet, "the priority class",
+            "changed the process's priority class (SetPriorityClass) and left it: " + number(before.priorityClass) +
+                " became " + number(now.priorityClass),
+            false);
+    if (now.threadPriority != before.threadPriority)
+        add(threadPrioritySet, "the panel thread's priority",
+            "changed the priority of the thread it was called on (SetThreadPriority) and left it: " +
+                std::to_string(before.threadPriority) + " became " + std::to_string(now.threadPriority),
+            false);
+    if (now.threadLocale != before.threadLocale)
+        add(localeSet, "the panel thread's locale",
+            "changed the locale of the thread it was called on (SetThreadLocale) and left it: " +
+                number(before.threadLocale) + " became " + number(now.threadLocale),
+            false);
+    if (now.environment != before.environment) {
+        // The first variable that differs, by name.
+        const std::vector<std::wstring> was = variablesOf(before.environment), is = variablesOf(now.environment);
+        std::wstring name;
+        for (const std::wstring& variable : is)
+            if (name.empty() && !std::binary_search(was.begin(), was.end(), variable)) name = nameOf(variable);
+        for (const std::wstring& variable : was)
+            if (name.empty() && !std::binary_search(is.begin(), is.end(), variable)) name = nameOf(variable);
+        add(environmentSet, "the environment",
+            "changed the process's environment variable " + utf8FromWide(name) + " and left it", false);
+    }
     for (const WindowProcedure& was : before.windowProcedures)
         for (const WindowProcedure& is : now.windowProcedures) {
             if (is.window != was.window || is.procedure == was.procedure) continue;
@@ -459,6 +550,20 @@ void restoreProcessState(const ProcessState& before) {
     SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(before.exceptionFilter));
     SetErrorMode(before.errorMode);
     if (!before.directory.empty()) SetCurrentDirectoryW(before.directory.c_str());
+    if (before.priorityClass) SetPriorityClass(GetCurrentProcess(), before.priorityClass);
+    SetThreadPriority(GetCurrentThread(), before.threadPriority);
+    SetThreadLocale(before.threadLocale);
+    const std::wstring environment = environmentBlock();
+    if (environment != before.environment) {
+        const std::vector<std::wstring> was = variablesOf(before.environment), is = variablesOf(environment);
+        for (const std::wstring& variable : is)
+            if (!std::binary_search(was.begin(), was.end(), variable)) SetEnvironmentVariableW(nameOf(variable).c_str(), nullptr);
+        for (const std::wstring& variable : was)
+            if (!std::binary_search(is.begin(), is.end(), variable)) {
+                const std::wstring name = nameOf(variable);
+                SetEnvironmentVariableW(name.c_str(), variable.c_str() + std::min(variable.size(), name.size() + 1));
+            }
+    }
     for (const WindowProcedure& was : before.windowProcedures) {
         if (!IsWindow(was.window)) continue;
         const bool wide = IsWindowUnicode(was.window);
@@ -511,6 +616,11 @@ std::vector<ImportCounters::Substitute> processStateSubstitutes() {
         {"SetCurrentDirectoryW", reinterpret_cast<void*>(&setDirectoryW)},
         {"timeBeginPeriod", reinterpret_cast<void*>(&beginPeriod)},
         {"timeEndPeriod", reinterpret_cast<void*>(&endPeriod)},
+        {"SetPriorityClass", reinterpret_cast<void*>(&setPriorityClass)},
+        {"SetThreadPriority", reinterpret_cast<void*>(&setThreadPriority)},
+        {"SetThreadLocale", reinterpret_cast<void*>(&setThreadLocale)},
+        {"SetEnvironmentVariableA", reinterpret_cast<void*>(&setVariableA)},
+        {"SetEnvironmentVariableW", reinterpret_cast<void*>(&setVariableW)},
         {"SetWindowLongA", reinterpret_cast<void*>(&setWindowLongA)},
         {"SetWindowLongW", reinterpret_cast<void*>(&setWindowLongW)},
         {"RegCreateKeyExA", reinterpret_cast<void*>(&createKeyExA)},
@@ -527,7 +637,7 @@ std::vector<ImportCounters::Substitute> processStateSubstitutes() {
 
 void resetProcessStateWatch() {
     ObjectWatchLock locked;
-    filterSet = errorModeSet = directorySet = Noted{};
+    filterSet = errorModeSet = directorySet = prioritySet = threadPrioritySet = localeSet = environmentSet = Noted{};
     subclassed.clear();
     openKeys.clear();
     // What is left of periods, keys and values a life put back already; anything still here is forgotten.

@@ -2,8 +2,9 @@
 // every other gauge then run under, and must give back: the unhandled-
 // exception filter, the error mode, the current directory, the system timer
 // resolution (timeBeginPeriod and timeEndPeriod, counted in pairs), the
-// window procedures of the process's windows, and the
-// registry keys and values it creates or sets. The x87 and SSE state are
+// window procedures of the process's windows, the priority class, the panel
+// thread's priority and locale, the environment variables, and the registry
+// keys and values it creates or sets. The x87 and SSE state are
 // fpu_state.h's, compared around every call.
 //
 // A snapshot is taken before something runs and compared after it; what
@@ -40,6 +41,10 @@ struct ProcessState {
     std::wstring directory;
     std::vector<WindowProcedure> windowProcedures;  // of the process's top-level windows and their children
     RegistryNames registry;
+    DWORD priorityClass = 0;
+    int threadPriority = 0;  // of the panel's thread, the one reading the state
+    LCID threadLocale = 0;   // of the panel's thread
+    std::wstring environment;  // the whole block, variables between zeros
 };
 
 ProcessState readProcessState();

@@ -296,6 +296,8 @@ const FaultCase faultCases[] = {
         FaultCase{"ErrorModeLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
                   "onInitialise of gauge Fixture changed the process's error mode \\(SetErrorMode\\) and left it: "
                   "0x[0-9A-F]{4} became 0x0000"},
+        FaultCase{"EnvironmentLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture changed the process's environment variable FIXTURE_PANEL and left it, still so after onKill"},
         FaultCase{"DirectoryChanged", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
                   "loading the module \\(its entry routine and moduleInit\\) changed the process's current directory "
                   "and left it: \".*\" became \"C:\\\\windows\""},
