@@ -234,7 +234,7 @@ private:
             for (const std::string& what : changedByLoad_) byLoad = byLoad || what == change.what;
             const std::string by = change.byKnown ? change.by.words() : byLoad ? loading_ : "a routine of the module";
             session.report_.failFrom(by + " changes " + change.what + " and leaves it so",
-                                     by + " " + change.words + ", still so " + when + "; the checker put it back",
+                                     by + " " + change.words + ", still so " + when + "; the checker " + change.undone,
                                      Rule::processState);
         }
         restoreProcessState(before_);

@@ -429,8 +429,10 @@ ProcessState readProcessState() {
 std::vector<StateChange> compareProcessState(const ProcessState& before, const ProcessState& now,
                                              const ModuleImage* module) {
     std::vector<StateChange> changes;
-    auto add = [&](const Noted& noted, const std::string& what, const std::string& words, bool intoModule) {
+    auto add = [&](const Noted& noted, const std::string& what, const std::string& words, bool intoModule,
+                   const char* undone = "put it back") {
         StateChange change;
+        change.undone = undone;
         change.by = noted.by;
         change.byKnown = noted.seen;
         change.what = what;
@@ -507,13 +509,14 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
         add({period.by, true}, "the system timer resolution",
             "raised the system timer resolution to " + std::to_string(period.period) + " ms (timeBeginPeriod) and no "
             "timeEndPeriod ended it",
-            false);
+            false, "ended it");
     std::vector<std::string> createdPaths;
     for (const CreatedKey& created : createdKeys) {
         if (!keyExists(created.key)) continue;
         const std::string path = pathWords(created.key);
         createdPaths.push_back(path);
-        add({created.by, true}, "the registry key " + path, "created the registry key " + path + " and left it", false);
+        add({created.by, true}, "the registry key " + path, "created the registry key " + path + " and left it", false,
+            "deleted it");
     }
     for (const SetValue& set : setValues) {
         const std::string path = pathWords(set.key);
@@ -541,7 +544,9 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
             bool known = false;
             for (const std::string& created : createdPaths)
                 known = known || !lstrcmpiA(created.substr(0, path.size()).c_str(), path.c_str());
-            if (!known) add({}, "the registry key " + path, "created the registry key " + path + " and left it", false);
+            if (!known)
+                add({}, "the registry key " + path, "created the registry key " + path + " and left it", false,
+                    "deleted it");
         }
     return changes;
 }

@@ -57,6 +57,7 @@ struct StateChange {
     std::string what;       // "the unhandled-exception filter", what a cause is known by
     std::string words;      // "changed the unhandled-exception filter and left it: 0x7B00F000 became Fixture.gau+0x1040"
     bool intoModule = false;  // what it was left as points into `module`'s image
+    const char* undone = "put it back";  // what restoreProcessState does to it
 };
 
 // What differs from `before` now, and what the watched imports saw left

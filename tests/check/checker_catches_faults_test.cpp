@@ -303,7 +303,7 @@ const FaultCase faultCases[] = {
                   "and left it: \".*\" became \"C:\\\\windows\""},
         FaultCase{"TimerPeriodLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
                   "onInitialise of gauge Fixture raised the system timer resolution to 1 ms \\(timeBeginPeriod\\) and no "
-                  "timeEndPeriod ended it"},
+                  "timeEndPeriod ended it, still so after onKill and moduleDeinit; the checker ended it"},
         FaultCase{"SubclassLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
                   "onInitialise of gauge Fixture subclassed the window \"Panel\" \\(\\w+\\) through "
                   "SetWindowLong\\(GWL_WNDPROC\\) and left it: its window procedure \\S+ became "
@@ -316,7 +316,11 @@ const FaultCase faultCases[] = {
                   "the text callback of Fixture 1 returned holding the mutex with handle 0x[0-9A-F]{8}, waited for 1 "
                   "time more than released"},
         FaultCase{"RegistryKeyLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
-                  "onInitialise of gauge Fixture created the registry key HKCU\\\\Software\\\\Fixture Gauge and left it"},
+                  "onInitialise of gauge Fixture created the registry key HKCU\\\\Software\\\\Fixture Gauge and left it, "
+                  "still so after onKill and moduleDeinit; the checker deleted it"},
+        FaultCase{"RegistryValueLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture set the registry value HKCU\\\\Software\\\\Wine\\\\Fixture Brightness "
+                  "and left it"},
         // Named by its path, not as the handles a hundred loads leave.
         FaultCase{"RegistryKeyPerLoad", "--only lifecycle.load-unload", "lifecycle\\.load-unload", "FAIL",
                   "loading the module \\(its entry routine and moduleInit\\) created the registry key "
