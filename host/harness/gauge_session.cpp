@@ -187,7 +187,17 @@ public:
         session.host_->setCaller(&session);
         session.host_->retireTextBuffersAtKill(true);
     }
+    // Around each routine of a gauge: what it changed that its imports did not show.
+    void nameCall(GaugeSession&, RoutineCall& call) override {
+        routine_ = RoutineKey(routineOnly(call));
+        routinePending_ = true;
+        beforeRoutine();
+    }
     void hostRecorded(GaugeSession& session) override {
+        if (routinePending_) {
+            routinePending_ = false;
+            afterRoutine(routine_);
+        }
         for (const HeldLock& lock : takeNewlyHeldLocks(&session.image_)) {
             const std::string routine = lock.by.words();
             session.report_.failFrom(routine + " returns holding a lock",
@@ -243,6 +253,8 @@ private:
     }
 
     ProcessState before_;
+    RoutineKey routine_;
+    bool routinePending_ = false;
     std::string loading_;
     std::vector<std::string> changedByLoad_;
 };

@@ -405,7 +405,48 @@ std::string errorModeWords(UINT mode) {
     return text;
 }
 
+struct QuickState {
+    void* filter = nullptr;
+    UINT errorMode = 0;
+    std::wstring directory;
+};
+
+QuickState readQuickState() {
+    QuickState state;
+    state.filter = reinterpret_cast<void*>(SetUnhandledExceptionFilter(nullptr));
+    SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(state.filter));
+    state.errorMode = SetErrorMode(0);
+    SetErrorMode(state.errorMode);
+    wchar_t directory[MAX_PATH * 4];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, directory);
+    if (length && length < MAX_PATH * 4) state.directory.assign(directory, length);
+    return state;
+}
+
+// The state and what the imports had noted as a routine began.
+QuickState routineBegan;
+Noted filterBefore, errorModeBefore, directoryBefore;
+
+bool sameNote(const Noted& a, const Noted& b) { return a.seen == b.seen && (!a.seen || a.by == b.by); }
+
 }  // namespace
+
+void beforeRoutine() {
+    routineBegan = readQuickState();
+    ObjectWatchLock locked;
+    filterBefore = filterSet;
+    errorModeBefore = errorModeSet;
+    directoryBefore = directorySet;
+}
+
+void afterRoutine(const RoutineKey& routine) {
+    const QuickState now = readQuickState();
+    ObjectWatchLock locked;
+    // Changed, and not through the watched imports (which name the innermost routine themselves).
+    if (now.filter != routineBegan.filter && sameNote(filterSet, filterBefore)) filterSet = {routine, true};
+    if (now.errorMode != routineBegan.errorMode && sameNote(errorModeSet, errorModeBefore)) errorModeSet = {routine, true};
+    if (now.directory != routineBegan.directory && sameNote(directorySet, directoryBefore)) directorySet = {routine, true};
+}
 
 ProcessState readProcessState() {
     ProcessState state;

@@ -71,6 +71,12 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
 // they were.
 void restoreProcessState(const ProcessState& before);
 
+// Around each routine, the part of the state that costs nothing to read (the
+// filter, the error mode, the directory): what changed while it ran, and the
+// watched imports did not see, is noted as that routine's doing.
+void beforeRoutine();
+void afterRoutine(const RoutineKey& routine);
+
 // The substitutes for the module's setting functions, and the forgetting of
 // what they noted (at the start of each module's life).
 std::vector<ImportCounters::Substitute> processStateSubstitutes();

@@ -293,6 +293,10 @@ const FaultCase faultCases[] = {
                   "onInitialise of gauge Fixture set the unhandled-exception filter \\(SetUnhandledExceptionFilter\\) "
                   "and left it: \\S+ became FilterLeft\\.gau\\+0x[0-9A-F]+, inside the module, so the host's next crash "
                   "after the unload would run freed code, still so after onKill and moduleDeinit"},
+        // Seen around the routine that did it, where no import showed it.
+        FaultCase{"FilterByLookup", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onUpdate of gauge Fixture set the unhandled-exception filter \\(SetUnhandledExceptionFilter\\) "
+                  "and left it: \\S+ became FilterByLookup\\.gau\\+0x[0-9A-F]+, inside the module"},
         FaultCase{"ErrorModeLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
                   "onInitialise of gauge Fixture changed the process's error mode \\(SetErrorMode\\) and left it: "
                   "0x[0-9A-F]{4} became 0x0000"},
