@@ -14,6 +14,7 @@ struct Lock {
     bool mutex;
     int depth = 0;
     RoutineKey by;  // what took it from free
+    DWORD owner = 0;  // the thread that holds it
     bool told = false;
 };
 std::map<uintptr_t, Lock> locks;
@@ -25,6 +26,7 @@ void taken(uintptr_t key, bool mutex) {
     lock.mutex = mutex;
     if (lock.depth++ == 0) {
         lock.by = by;
+        lock.owner = GetCurrentThreadId();
         lock.told = false;
     }
 }
@@ -114,7 +116,8 @@ std::vector<HeldLock> takeNewlyHeldLocks(const ModuleImage* module) {
     std::vector<HeldLock> held;
     ObjectWatchLock locked;
     for (auto& [key, lock] : locks) {
-        if (lock.told || lock.depth <= 0) continue;
+        // A thread of the module's own may hold a lock across the panel's calls; the panel's thread may not.
+        if (lock.told || lock.depth <= 0 || lock.owner != GetCurrentThreadId()) continue;
         lock.told = true;
         char words[160];
         const void* address = reinterpret_cast<const void*>(key);

@@ -18,6 +18,6 @@ struct HeldLock {
     RoutineKey by;      // the routine that took it
     std::string words;  // "the critical section at Fixture.gau+0x3010, entered 1 time more than left"
 };
-// The locks held now, each told once until it is left and taken again.
+// The locks the calling thread (the panel's) holds now, each told once until it is left and taken again.
 std::vector<HeldLock> takeNewlyHeldLocks(const ModuleImage* module);
 void resetHeldLocks();
