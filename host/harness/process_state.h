@@ -71,7 +71,7 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
 // they were.
 void restoreProcessState(const ProcessState& before);
 
-// Around each routine, the part of the state that costs nothing to read (the
+// Around each routine, what of the state costs nothing to read (the
 // filter, the error mode, the directory): what changed while it ran, and the
 // watched imports did not see, is noted as that routine's doing.
 void beforeRoutine();
