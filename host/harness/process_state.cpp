@@ -19,7 +19,7 @@ struct Noted {
     bool seen = false;
 };
 Noted filterSet, errorModeSet, directorySet, prioritySet, threadPrioritySet, localeSet, environmentSet;
-std::map<HWND, RoutineKey> subclassed;
+std::map<HWND, RoutineKey> subclassed, classChanged;
 
 struct Period {
     UINT period;
@@ -252,6 +252,20 @@ void noteWindowProcedure(HWND window, int index) {
     ObjectWatchLock locked;
     subclassed[window] = by;
 }
+void noteClassProcedure(HWND window, int index) {
+    if (index != GCLP_WNDPROC) return;
+    const RoutineKey by = routineMakingObjects();
+    ObjectWatchLock locked;
+    classChanged[window] = by;
+}
+DWORD WINAPI setClassLongA(HWND window, int index, LONG value) {
+    noteClassProcedure(window, index);
+    return SetClassLongA(window, index, value);
+}
+DWORD WINAPI setClassLongW(HWND window, int index, LONG value) {
+    noteClassProcedure(window, index);
+    return SetClassLongW(window, index, value);
+}
 LONG WINAPI setWindowLongA(HWND window, int index, LONG value) {
     noteWindowProcedure(window, index);
     return SetWindowLongA(window, index, value);
@@ -366,7 +380,9 @@ void deleteKey(HKEY root, const std::string& subkey) {
 BOOL CALLBACK noteChildProcedure(HWND window, LPARAM list) {
     const LONG_PTR procedure =
         IsWindowUnicode(window) ? GetWindowLongPtrW(window, GWLP_WNDPROC) : GetWindowLongPtrA(window, GWLP_WNDPROC);
-    reinterpret_cast<std::vector<WindowProcedure>*>(list)->push_back({window, procedure});
+    const ULONG_PTR classProcedure =
+        IsWindowUnicode(window) ? GetClassLongPtrW(window, GCLP_WNDPROC) : GetClassLongPtrA(window, GCLP_WNDPROC);
+    reinterpret_cast<std::vector<WindowProcedure>*>(list)->push_back({window, procedure, classProcedure});
     return TRUE;
 }
 
@@ -546,6 +562,27 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
                     (into ? ", inside the module, so a message to it after the unload would run freed code" : ""),
                 into);
         }
+    std::vector<ULONG_PTR> classesNamed;
+    for (const WindowProcedure& was : before.windowProcedures)
+        for (const WindowProcedure& is : now.windowProcedures) {
+            if (is.window != was.window || is.classProcedure == was.classProcedure) continue;
+            // One class, however many of its windows there are.
+            const ULONG_PTR atom = GetClassLongPtrA(is.window, GCW_ATOM);
+            if (std::find(classesNamed.begin(), classesNamed.end(), atom) != classesNamed.end()) continue;
+            classesNamed.push_back(atom);
+            const void* procedure = reinterpret_cast<const void*>(is.classProcedure);
+            const bool into = module && module->contains(procedure, 1);
+            Noted noted;
+            const auto found = classChanged.find(is.window);
+            if (found != classChanged.end()) noted = {found->second, true};
+            add(noted, "the class window procedure of " + windowWords(is.window),
+                "changed the window procedure of the class of " + windowWords(is.window) +
+                    " through SetClassLong(GCL_WNDPROC) and left it: " +
+                    addressWords(reinterpret_cast<const void*>(was.classProcedure), module) + " became " +
+                    addressWords(procedure, module) +
+                    (into ? ", inside the module, so a window made of it after the unload would run freed code" : ""),
+                into);
+        }
     for (const Period& period : periods)
         add({period.by, true}, "the system timer resolution",
             "raised the system timer resolution to " + std::to_string(period.period) + " ms (timeBeginPeriod) and no "
@@ -613,6 +650,13 @@ void restoreProcessState(const ProcessState& before) {
     for (const WindowProcedure& was : before.windowProcedures) {
         if (!IsWindow(was.window)) continue;
         const bool wide = IsWindowUnicode(was.window);
+        const ULONG_PTR isClass = wide ? GetClassLongPtrW(was.window, GCLP_WNDPROC) : GetClassLongPtrA(was.window, GCLP_WNDPROC);
+        if (isClass != was.classProcedure) {
+            if (wide)
+                SetClassLongPtrW(was.window, GCLP_WNDPROC, static_cast<LONG_PTR>(was.classProcedure));
+            else
+                SetClassLongPtrA(was.window, GCLP_WNDPROC, static_cast<LONG_PTR>(was.classProcedure));
+        }
         const LONG_PTR is = wide ? GetWindowLongPtrW(was.window, GWLP_WNDPROC) : GetWindowLongPtrA(was.window, GWLP_WNDPROC);
         if (is == was.procedure) continue;
         if (wide)
@@ -667,6 +711,8 @@ std::vector<ImportCounters::Substitute> processStateSubstitutes() {
         {"SetThreadLocale", reinterpret_cast<void*>(&setThreadLocale)},
         {"SetEnvironmentVariableA", reinterpret_cast<void*>(&setVariableA)},
         {"SetEnvironmentVariableW", reinterpret_cast<void*>(&setVariableW)},
+        {"SetClassLongA", reinterpret_cast<void*>(&setClassLongA)},
+        {"SetClassLongW", reinterpret_cast<void*>(&setClassLongW)},
         {"SetWindowLongA", reinterpret_cast<void*>(&setWindowLongA)},
         {"SetWindowLongW", reinterpret_cast<void*>(&setWindowLongW)},
         {"RegCreateKeyExA", reinterpret_cast<void*>(&createKeyExA)},
@@ -685,6 +731,7 @@ void resetProcessStateWatch() {
     ObjectWatchLock locked;
     filterSet = errorModeSet = directorySet = prioritySet = threadPrioritySet = localeSet = environmentSet = Noted{};
     subclassed.clear();
+    classChanged.clear();
     openKeys.clear();
     // What is left of periods, keys and values a life put back already; anything still here is forgotten.
     periods.clear();

@@ -27,6 +27,7 @@
 struct WindowProcedure {
     HWND window;
     LONG_PTR procedure;
+    ULONG_PTR classProcedure;  // what its class gives the windows made of it from now on
 };
 
 // Keys under HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\Software, by name:

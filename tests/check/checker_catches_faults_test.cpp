@@ -313,6 +313,10 @@ const FaultCase faultCases[] = {
                   "SetWindowLong\\(GWL_WNDPROC\\) and left it: its window procedure \\S+ became "
                   "SubclassLeft\\.gau\\+0x[0-9A-F]+, inside the module, so a message to it after the unload would run "
                   "freed code"},
+        FaultCase{"ClassProcedureLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture changed the window procedure of the class of the window \"Panel\" "
+                  "\\(\\w+\\) through SetClassLong\\(GCL_WNDPROC\\) and left it: \\S+ became "
+                  "ClassProcedureLeft\\.gau\\+0x[0-9A-F]+, inside the module"},
         FaultCase{"LockLeftHeld", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
                   "the text callback of Fixture 1 returned holding the critical section at LockLeftHeld\\.gau\\+0x[0-9A-F]+, "
                   "entered 1 time more than left: a host thread that takes it next would wait forever"},

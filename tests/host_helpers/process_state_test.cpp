@@ -57,6 +57,8 @@ TEST(ProcessState, NamesEachChangeAndPutsItBack) {
         {"the unhandled-exception filter", true, [] { SetUnhandledExceptionFilter(probeFilter); }},
         {"the window procedure of the window \"Probe\"", true,
          [] { SetWindowLongPtrA(probeWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProcedure)); }},
+        {"the class window procedure of the window \"Probe\"", true,
+         [] { SetClassLongPtrA(probeWindow(), GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProcedure)); }},
         {"the environment", false, [] { SetEnvironmentVariableA("PROCESS_STATE_PROBE", "1"); }},
         {"the panel thread's priority", false,
          [] { SetThreadPriority(GetCurrentThread(), GetThreadPriority(GetCurrentThread()) - 1); }},
