@@ -421,6 +421,15 @@ std::string errorModeWords(UINT mode) {
     return text;
 }
 
+// Everything the watched imports noted, as one copy.
+struct Notes {
+    Noted filter, errorMode, directory, priority, threadPriority, locale, environment;
+    std::map<HWND, RoutineKey> subclassed, classChanged;
+    std::vector<Period> periods;
+    std::vector<CreatedKey> createdKeys;
+    std::vector<SetValue> setValues;
+};
+
 struct QuickState {
     void* filter = nullptr;
     UINT errorMode = 0;
@@ -497,22 +506,28 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
         change.intoModule = intoModule;
         changes.push_back(std::move(change));
     };
-    ObjectWatchLock locked;
+    // Copied out first: naming a window may ask its thread, which must not wait on the watch's lock meanwhile.
+    Notes notes;
+    {
+        ObjectWatchLock locked;
+        notes = {filterSet,  errorModeSet, directorySet, prioritySet, threadPrioritySet, localeSet,
+                 environmentSet, subclassed, classChanged, periods, createdKeys, setValues};
+    }
     if (now.exceptionFilter != before.exceptionFilter) {
         const bool into = module && module->contains(now.exceptionFilter, 1);
-        add(filterSet, "the unhandled-exception filter",
+        add(notes.filter, "the unhandled-exception filter",
             "set the unhandled-exception filter (SetUnhandledExceptionFilter) and left it: " +
                 addressWords(before.exceptionFilter, module) + " became " + addressWords(now.exceptionFilter, module) +
                 (into ? ", inside the module, so the host's next crash after the unload would run freed code" : ""),
             into);
     }
     if (now.errorMode != before.errorMode)
-        add(errorModeSet, "the error mode",
+        add(notes.errorMode, "the error mode",
             "changed the process's error mode (SetErrorMode) and left it: " + errorModeWords(before.errorMode) +
                 " became " + errorModeWords(now.errorMode),
             false);
     if (now.directory != before.directory)
-        add(directorySet, "the current directory",
+        add(notes.directory, "the current directory",
             "changed the process's current directory and left it: \"" + utf8FromWide(before.directory) + "\" became \"" +
                 utf8FromWide(now.directory) + "\"",
             false);
@@ -522,17 +537,17 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
         return std::string(text);
     };
     if (now.priorityClass != before.priorityClass)
-        add(prioritySet, "the priority class",
+        add(notes.priority, "the priority class",
             "changed the process's priority class (SetPriorityClass) and left it: " + number(before.priorityClass) +
                 " became " + number(now.priorityClass),
             false);
     if (now.threadPriority != before.threadPriority)
-        add(threadPrioritySet, "the panel thread's priority",
+        add(notes.threadPriority, "the panel thread's priority",
             "changed the priority of the thread it was called on (SetThreadPriority) and left it: " +
                 std::to_string(before.threadPriority) + " became " + std::to_string(now.threadPriority),
             false);
     if (now.threadLocale != before.threadLocale)
-        add(localeSet, "the panel thread's locale",
+        add(notes.locale, "the panel thread's locale",
             "changed the locale of the thread it was called on (SetThreadLocale) and left it: " +
                 number(before.threadLocale) + " became " + number(now.threadLocale),
             false);
@@ -544,7 +559,7 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
             if (name.empty() && !std::binary_search(was.begin(), was.end(), variable)) name = nameOf(variable);
         for (const std::wstring& variable : was)
             if (name.empty() && !std::binary_search(is.begin(), is.end(), variable)) name = nameOf(variable);
-        add(environmentSet, "the environment",
+        add(notes.environment, "the environment",
             "changed the process's environment variable " + utf8FromWide(name) + " and left it", false);
     }
     for (const WindowProcedure& was : before.windowProcedures)
@@ -553,8 +568,8 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
             const void* procedure = reinterpret_cast<const void*>(is.procedure);
             const bool into = module && module->contains(procedure, 1);
             Noted noted;
-            const auto found = subclassed.find(is.window);
-            if (found != subclassed.end()) noted = {found->second, true};
+            const auto found = notes.subclassed.find(is.window);
+            if (found != notes.subclassed.end()) noted = {found->second, true};
             add(noted, "the window procedure of " + windowWords(is.window),
                 "subclassed " + windowWords(is.window) + " through SetWindowLong(GWL_WNDPROC) and left it: its window "
                 "procedure " + addressWords(reinterpret_cast<const void*>(was.procedure), module) + " became " +
@@ -573,8 +588,8 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
             const void* procedure = reinterpret_cast<const void*>(is.classProcedure);
             const bool into = module && module->contains(procedure, 1);
             Noted noted;
-            const auto found = classChanged.find(is.window);
-            if (found != classChanged.end()) noted = {found->second, true};
+            const auto found = notes.classChanged.find(is.window);
+            if (found != notes.classChanged.end()) noted = {found->second, true};
             add(noted, "the class window procedure of " + windowWords(is.window),
                 "changed the window procedure of the class of " + windowWords(is.window) +
                     " through SetClassLong(GCL_WNDPROC) and left it: " +
@@ -583,20 +598,20 @@ std::vector<StateChange> compareProcessState(const ProcessState& before, const P
                     (into ? ", inside the module, so a window made of it after the unload would run freed code" : ""),
                 into);
         }
-    for (const Period& period : periods)
+    for (const Period& period : notes.periods)
         add({period.by, true}, "the system timer resolution",
             "raised the system timer resolution to " + std::to_string(period.period) + " ms (timeBeginPeriod) and no "
             "timeEndPeriod ended it",
             false, "ended it");
     std::vector<std::string> createdPaths;
-    for (const CreatedKey& created : createdKeys) {
+    for (const CreatedKey& created : notes.createdKeys) {
         if (!keyExists(created.key)) continue;
         const std::string path = pathWords(created.key);
         createdPaths.push_back(path);
         add({created.by, true}, "the registry key " + path, "created the registry key " + path + " and left it", false,
             "deleted it");
     }
-    for (const SetValue& set : setValues) {
+    for (const SetValue& set : notes.setValues) {
         const std::string path = pathWords(set.key);
         bool inCreated = false;
         for (const std::string& created : createdPaths)
