@@ -80,6 +80,15 @@ const std::vector<CheckDefinition>& checkBattery() {
          "every timer, thread, hook, kernel handle and heap a routine makes is gone after onKill and the unload, and "
          "nothing calls into the module after it",
          true, checkRuntimeSystemObjects, Rule::lifetimes},
+        {"runtime.process-state",
+         "every routine gives back the exception filter, error mode, current directory, timer resolution, "
+         "priorities, locale, environment, window procedures and registry it changes, returns holding no lock, and "
+         "writes no text after killElements",
+         true, checkRuntimeProcessState, Rule::processState},
+        // To mend: give back in onKill what onInitialise changed (SetUnhandledExceptionFilter with what it returned,
+        // timeEndPeriod for each timeBeginPeriod, SetWindowLong with the old procedure, SetErrorMode and
+        // SetCurrentDirectory as found, RegDeleteKey for a key of its own), leave each lock in the routine that took
+        // it, and blank a text before killElements, never after.
     };
     return battery;
 }

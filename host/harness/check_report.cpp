@@ -11,7 +11,8 @@ const struct {
     const char* word;
 } ruleWords[] = {{Rule::none, "none"},           {Rule::convention, "convention"},
                  {Rule::fpuState, "fpu-state"},  {Rule::serviceCalls, "service-calls"},
-                 {Rule::handlerServices, "handler-services"}, {Rule::lifetimes, "lifetimes"}};
+                 {Rule::handlerServices, "handler-services"}, {Rule::lifetimes, "lifetimes"},
+                 {Rule::processState, "process-state"}};
 
 }  // namespace
 

@@ -24,6 +24,7 @@ enum class Rule {
     serviceCalls,     // the host's rules for the service calls and its records
     handlerServices,  // what a mouse handler may call
     lifetimes,        // timers, threads and hooks ended by the unload
+    processState,     // the process-wide state given back, no lock left held
 };
 const char* ruleWord(Rule rule);  // "convention", ...: the line protocol's words
 Rule ruleOfWord(const std::string& word);

@@ -7,9 +7,11 @@
 #include "common/text_format.h"
 #include "check_child_protocol.h"
 #include "fpu_state.h"
+#include "held_locks.h"
 #include "lifetime_objects.h"
 #include "load_failure.h"
 #include "module_call.h"
+#include "process_state.h"
 #include "stand_in/loaded_module.h"
 #include "stand_in/panel_window.h"
 #include "stand_in/record_names.h"
@@ -164,11 +166,51 @@ public:
     void substitute(std::vector<ImportCounters::Substitute>& substitutes) override {
         for (const ImportCounters::Substitute& watched : windowObjectSubstitutes()) substitutes.push_back(watched);
         for (const ImportCounters::Substitute& watched : lifetimeObjectSubstitutes()) substitutes.push_back(watched);
+        for (const ImportCounters::Substitute& watched : processStateSubstitutes()) substitutes.push_back(watched);
+        for (const ImportCounters::Substitute& watched : heldLockSubstitutes()) substitutes.push_back(watched);
     }
-    void gaugesTaken(GaugeSession& session) override { session.host_->setCaller(&session); }
+    // The process as the module found it, so what its life leaves changed is named and put back.
+    void beforeLoad(GaugeSession&) override {
+        resetProcessStateWatch();
+        resetHeldLocks();
+        before_ = readProcessState();
+    }
+    // What DllMain and moduleInit change is seen before the imports are watched: named as the load's.
+    void afterLoad(GaugeSession&, const RoutineCall& loading) override {
+        loading_ = describeRoutine(loading);
+        changedByLoad_.clear();
+        for (const StateChange& change : compareProcessState(before_, readProcessState(), nullptr))
+            changedByLoad_.push_back(change.what);
+    }
+    // A write into a text buffer after killElements faults, named, rather than landing in live memory.
+    void gaugesTaken(GaugeSession& session) override {
+        session.host_->setCaller(&session);
+        session.host_->retireTextBuffersAtKill(true);
+    }
+    // Around each routine of a gauge: what it changed that its imports did not show.
+    void nameCall(GaugeSession&, RoutineCall& call) override {
+        routine_ = RoutineKey(routineOnly(call));
+        routinePending_ = true;
+        beforeRoutine();
+    }
+    void hostRecorded(GaugeSession& session) override {
+        if (routinePending_) {
+            routinePending_ = false;
+            afterRoutine(routine_);
+        }
+        for (const HeldLock& lock : takeNewlyHeldLocks(&session.image_)) {
+            const std::string routine = lock.by.words();
+            session.report_.failFrom(routine + " returns holding a lock",
+                                     routine + " returned holding " + lock.words +
+                                         ": a host thread that takes it next would wait forever; a routine leaves "
+                                         "every lock it takes before it returns",
+                                     Rule::processState);
+        }
+    }
     // Once moduleDeinit has run, nothing of the module may be left to call its
     // code: what is still set or running is ended here, before the unload, and named.
     void afterDeinit(GaugeSession& session) override {
+        reportLeftState(session, "after onKill and moduleDeinit", &session.image_);
         for (const LeftObjects& left : endWhatWouldCallTheModule()) {
             const bool thread = left.kind == "thread";
             const bool one = left.count == 1;
@@ -183,6 +225,38 @@ public:
                 Rule::lifetimes);
         }
     }
+    // DllMain runs once more in the unload.
+    void afterUnload(GaugeSession& session, const std::string& label) override {
+        loading_ = label;
+        changedByLoad_.clear();
+        for (const StateChange& change : compareProcessState(before_, readProcessState(), nullptr))
+            changedByLoad_.push_back(change.what);
+        reportLeftState(session, "after the unload", nullptr);
+    }
+
+private:
+    // What differs from the process the module found, by what changed it, then put back.
+    void reportLeftState(GaugeSession& session, const char* when, const ModuleImage* module) {
+        const std::vector<StateChange> changes = compareProcessState(before_, readProcessState(), module);
+        if (changes.empty()) return;
+        for (const StateChange& change : changes) {
+            bool byLoad = false;
+            for (const std::string& what : changedByLoad_) byLoad = byLoad || what == change.what;
+            const std::string by = change.byKnown ? change.by.words() : byLoad ? loading_ : "a routine of the module";
+            session.report_.failFrom(by + " changes " + change.what + " and leaves it so",
+                                     by + " " + change.words + ", still so " + when + "; the checker " + change.undone,
+                                     Rule::processState);
+        }
+        restoreProcessState(before_);
+        // What was noted is put back: a later change is another routine's.
+        resetProcessStateWatch();
+    }
+
+    ProcessState before_;
+    RoutineKey routine_;
+    bool routinePending_ = false;
+    std::string loading_;
+    std::vector<std::string> changedByLoad_;
 };
 
 // Imports handed to the module in Windows' place: the stand-in DirectSound,

@@ -8,6 +8,7 @@
 #include "common/running_thread.h"
 #include "module_call.h"
 #include "stand_in/loaded_module.h"
+#include "stand_in/stand_in_host.h"
 
 namespace {
 
@@ -669,9 +670,14 @@ void describeExceptionAt(const EXCEPTION_RECORD* record, const ModuleImage* modu
     describeAddress(reinterpret_cast<uintptr_t>(record->ExceptionAddress), module, mayAskLoader, where, sizeof where);
     if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2) {
         const ULONG_PTR kind = record->ExceptionInformation[0];
-        std::snprintf(text, room, "access violation %s 0x%08X at %s",
+        // A write after killElements is named by the buffer it meant.
+        char buffer[160] = "";
+        char target[176] = "";
+        if (retiredTextBufferAt(record->ExceptionInformation[1], buffer, sizeof buffer))
+            std::snprintf(target, sizeof target, " (%s)", buffer);
+        std::snprintf(text, room, "access violation %s 0x%08X%s at %s",
                       kind == 1 ? "writing" : kind == 8 ? "executing" : "reading",
-                      static_cast<unsigned>(record->ExceptionInformation[1]), where);
+                      static_cast<unsigned>(record->ExceptionInformation[1]), target, where);
     } else {
         std::snprintf(text, room, "%s (0x%08X) at %s", exceptionName(record->ExceptionCode),
                       static_cast<unsigned>(record->ExceptionCode), where);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 #include "common/exit_code.h"
 #include "common/input_limits.h"
@@ -34,6 +35,7 @@ uint32_t HOST_CALL serveInstallElements(ElementCommon* first, uint32_t parameter
 
 uint32_t HOST_CALL serveInitialiseElements(ElementCommon* first) {
     recordCall(HostService::initialiseElements, {word(first)});
+    currentHost->initialiseElements(first);
     return 0;
 }
 
@@ -55,7 +57,29 @@ uint32_t HOST_CALL serveDrawElements(ElementCommon* first) {
 
 uint32_t HOST_CALL serveKillElements(ElementCommon* first) {
     recordCall(HostService::killElements, {word(first)});
+    currentHost->killElements(first);
     return 0;
+}
+
+// The buffers retired now, read by the guard while a fault is named: fixed
+// records, a range written before it is marked used.
+struct RetiredBuffer {
+    volatile uintptr_t begin, end;
+    char name[96];
+};
+RetiredBuffer retiredBuffers[256];
+
+void noteRetired(uintptr_t begin, size_t bytes, const std::string& name, bool retired) {
+    for (RetiredBuffer& buffer : retiredBuffers)
+        if (buffer.begin == begin) buffer.begin = buffer.end = 0;
+    if (!retired) return;
+    for (RetiredBuffer& buffer : retiredBuffers)
+        if (!buffer.begin) {
+            std::snprintf(buffer.name, sizeof buffer.name, "%s", name.c_str());
+            buffer.end = begin + bytes;
+            buffer.begin = begin;
+            return;
+        }
 }
 
 uint32_t HOST_CALL serveInstallMouseRegions(MouseRegion* list, GaugeDescriptor* descriptor, void* imagePlus4) {
@@ -153,6 +177,38 @@ void StandInHost::activate() { currentHost = this; }
 
 StandInHost::~StandInHost() {
     if (currentHost == this) currentHost = nullptr;
+    for (const auto& [pages, bytes] : pageBuffers_) {
+        noteRetired(reinterpret_cast<uintptr_t>(pages), bytes, "", false);
+        VirtualFree(pages, 0, MEM_RELEASE);
+    }
+}
+
+bool retiredTextBufferAt(uintptr_t address, char* text, size_t room) {
+    for (const RetiredBuffer& buffer : retiredBuffers)
+        if (buffer.begin && address >= buffer.begin && address < buffer.end) {
+            std::snprintf(text, room, "the text buffer of %s, which the host made read-only at killElements", buffer.name);
+            return true;
+        }
+    return false;
+}
+
+void StandInHost::initialiseElements(ElementCommon* first) {
+    if (InstalledTree* tree = treeOf(word(first))) protectTextBuffers(*tree, false);
+}
+
+void StandInHost::killElements(ElementCommon* first) {
+    if (InstalledTree* tree = treeOf(word(first))) protectTextBuffers(*tree, true);
+}
+
+void StandInHost::protectTextBuffers(InstalledTree& tree, bool retired) {
+    if (!retire_ || tree.retired == retired) return;
+    tree.retired = retired;
+    for (const InstalledText& text : tree.texts) {
+        DWORD was = 0;
+        const size_t bytes = text.room.bytes + guardBytes;
+        VirtualProtect(text.room.buffer, bytes, retired ? PAGE_READONLY : PAGE_READWRITE, &was);
+        noteRetired(reinterpret_cast<uintptr_t>(text.room.buffer), bytes, text.name, retired);
+    }
 }
 
 double StandInHost::variable(uint32_t id) const {
@@ -256,8 +312,15 @@ void StandInHost::installElement(const WalkedElement& walked, InstalledTree& ins
         }
         // Exactly the maximum length plus the terminating zero, then guard bytes.
         const size_t room = size_t{walked.maximumTextLength} + 1;
-        textBuffers_.push_back(std::make_unique<uint8_t[]>(room + guardBytes));
-        uint8_t* buffer = textBuffers_.back().get();
+        uint8_t* buffer = nullptr;
+        if (retire_) {
+            buffer = static_cast<uint8_t*>(VirtualAlloc(nullptr, room + guardBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+            if (!buffer) throw std::bad_alloc();
+            pageBuffers_.push_back({buffer, room + guardBytes});
+        } else {
+            textBuffers_.push_back(std::make_unique<uint8_t[]>(room + guardBytes));
+            buffer = textBuffers_.back().get();
+        }
         std::memset(buffer, 0, room);
         std::memset(buffer + room, guardByte, guardBytes);
         text->textBuffer = reinterpret_cast<char*>(buffer);
@@ -275,6 +338,12 @@ void StandInHost::updateElements(ElementCommon* first) {
             if (walked.isText())
                 contractError(walked.name + " was updated before it was installed",
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(walked.address)));
+        return;
+    }
+    if (installed->retired) {
+        // Its buffers are read-only until the next initialiseElements: no callback writes into them.
+        for (const InstalledText& text : installed->texts)
+            contractError(text.name + " was updated after killElements, before the next initialiseElements", text.element);
         return;
     }
     for (const InstalledText& text : installed->texts) runTextCallback(text);

@@ -70,6 +70,11 @@ public:
     virtual uint32_t callHandler(const MouseRegion* region, int record, uint32_t point, uint32_t flags) = 0;
 };
 
+// A text buffer a host retired at killElements, in words ("the text buffer of
+// Tavrin 1, which the host made read-only at killElements"), for naming a
+// fault there: into `text`, without the heap; false for any other address.
+bool retiredTextBufferAt(uintptr_t address, char* text, size_t room);
+
 class StandInHost {
 public:
     StandInHost();
@@ -97,6 +102,13 @@ public:
     // crash in a callback it still names that element.
     const std::string& callbackRunning() const { return callbackRunning_; }
     void clearRecords();
+
+    // From killElements to the next initialiseElements or installElements, the
+    // text buffers of the tree killed are read-only, so a gauge that writes into
+    // one after its kill faults there, in the routine that wrote, instead of
+    // writing into memory the host may have given to something else. Set
+    // before the first installElements.
+    void retireTextBuffersAtKill(bool retire) { retire_ = retire; }
 
     // Who calls the callbacks and handlers (null: the host itself, directly).
     void setCaller(ModuleCaller* caller) { caller_ = caller; }
@@ -157,6 +169,8 @@ public:
     uint32_t queryElements(ElementCommon* first);
     void installElements(ElementCommon* first);
     void updateElements(ElementCommon* first);
+    void initialiseElements(ElementCommon* first);
+    void killElements(ElementCommon* first);
     // False when no record lies there to read.
     bool fillVariable(HostVariable* variable);
     void noteModuleVariable(HostVariable* variable);
@@ -175,7 +189,10 @@ private:
         std::vector<WalkedElement> tree;
         std::vector<InstalledText> texts;
         std::vector<BitmapElement*> bitmaps;
+        bool retired = false;  // killed, its text buffers read-only
     };
+    // Read-only or writable again, with the words a fault there is named by.
+    void protectTextBuffers(InstalledTree& tree, bool retired);
     void installElement(const WalkedElement& walked, InstalledTree& tree);
     const InstalledTree& latest() const;
     // The tree whose first element this is, or null.
@@ -196,6 +213,8 @@ private:
 
     std::vector<std::unique_ptr<ImageRecord>> images_;
     std::vector<std::unique_ptr<uint8_t[]>> textBuffers_;
+    bool retire_ = false;
+    std::vector<std::pair<void*, size_t>> pageBuffers_;  // with retire_: each text buffer on pages of its own
     std::vector<const TextElement*> movedTextBuffers_;  // told once each: their buffer address was changed
     std::vector<std::string> movedTextBufferWords_;
     std::vector<InstalledTree> trees_;

@@ -288,6 +288,55 @@ const FaultCase faultCases[] = {
                   "after the unload of HiddenTimer\\.gau, the panel's message loop ran into its code: access violation "
                   "executing 0x[0-9A-F]{8} at HiddenTimer\\.gau\\+0x[0-9A-F]+ \\(where the module lay before its "
                   "unload\\)"},
+        // What the process is left with: each named with the routine that changed it and what it was left as.
+        FaultCase{"FilterLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture set the unhandled-exception filter \\(SetUnhandledExceptionFilter\\) "
+                  "and left it: \\S+ became FilterLeft\\.gau\\+0x[0-9A-F]+, inside the module, so the host's next crash "
+                  "after the unload would run freed code, still so after onKill and moduleDeinit"},
+        // Seen around the routine that did it, where no import showed it.
+        FaultCase{"FilterByLookup", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onUpdate of gauge Fixture set the unhandled-exception filter \\(SetUnhandledExceptionFilter\\) "
+                  "and left it: \\S+ became FilterByLookup\\.gau\\+0x[0-9A-F]+, inside the module"},
+        FaultCase{"ErrorModeLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture changed the process's error mode \\(SetErrorMode\\) and left it: "
+                  "0x[0-9A-F]{4} became 0x0000"},
+        FaultCase{"EnvironmentLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture changed the process's environment variable FIXTURE_PANEL and left it, still so after onKill"},
+        FaultCase{"DirectoryChanged", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "loading the module \\(its entry routine and moduleInit\\) changed the process's current directory "
+                  "and left it: \".*\" became \"C:\\\\windows\""},
+        FaultCase{"TimerPeriodLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture raised the system timer resolution to 1 ms \\(timeBeginPeriod\\) and no "
+                  "timeEndPeriod ended it, still so after onKill and moduleDeinit; the checker ended it"},
+        FaultCase{"SubclassLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture subclassed the window \"Panel\" \\(\\w+\\) through "
+                  "SetWindowLong\\(GWL_WNDPROC\\) and left it: its window procedure \\S+ became "
+                  "SubclassLeft\\.gau\\+0x[0-9A-F]+, inside the module, so a message to it after the unload would run "
+                  "freed code"},
+        FaultCase{"ClassProcedureLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture changed the window procedure of the class of the window \"Panel\" "
+                  "\\(\\w+\\) through SetClassLong\\(GCL_WNDPROC\\) and left it: \\S+ became "
+                  "ClassProcedureLeft\\.gau\\+0x[0-9A-F]+, inside the module"},
+        FaultCase{"LockLeftHeld", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "the text callback of Fixture 1 returned holding the critical section at LockLeftHeld\\.gau\\+0x[0-9A-F]+, "
+                  "entered 1 time more than left: a host thread that takes it next would wait forever"},
+        FaultCase{"MutexLeftHeld", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "the text callback of Fixture 1 returned holding the mutex with handle 0x[0-9A-F]{8}, waited for 1 "
+                  "time more than released"},
+        FaultCase{"RegistryKeyLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture created the registry key HKCU\\\\Software\\\\Fixture Gauge and left it, "
+                  "still so after onKill and moduleDeinit; the checker deleted it"},
+        FaultCase{"RegistryValueLeft", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onInitialise of gauge Fixture set the registry value HKCU\\\\Software\\\\Wine\\\\Fixture Brightness "
+                  "and left it"},
+        // Named by its path, not as the handles a hundred loads leave.
+        FaultCase{"RegistryKeyPerLoad", "--only lifecycle.load-unload", "lifecycle\\.load-unload", "FAIL",
+                  "loading the module \\(its entry routine and moduleInit\\) created the registry key "
+                  "HKCU\\\\Software\\\\Fixture Loads and left it"},
+        // A write after killElements faults where it is made, and the buffer is named.
+        FaultCase{"WritesAfterKill", "--only runtime.process-state", "runtime\\.process-state", "FAIL",
+                  "onKill of gauge Fixture crashed: access violation writing 0x[0-9A-F]{8} \\(the text buffer of Fixture 1, "
+                  "which the host made read-only at killElements\\) at WritesAfterKill\\.gau\\+0x[0-9A-F]+"},
 };
 
 class CheckerCatchesFault : public testing::TestWithParam<FaultCase> {};
@@ -408,10 +457,10 @@ TEST(Checker, ReportsAHangOnceAndFinishesSoon) {
                                       std::regex("FAIL .*not run: it needs onInitialise of gauge Fixture, which hung in "
                                                  "records\\.module-variables \\[cause 1\\]")))
             << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 18 "
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 19 "
                                                          "checks: records\\.module-variables, time\\.budget, lifecycle\\.normal-order, ")))
         << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 18 failed, from 1 cause\\r?\\n")))
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 19 failed, from 1 cause\\r?\\n")))
         << run.output;
 }
 
@@ -490,6 +539,12 @@ const KeptRule keptRules[] = {
     {"TidyThread", "--only runtime.system-objects,lifecycle.initialise-kill"},  // a thread stopped and joined there
     {"DirectionFlagCleared", "--only calls,values.text-callbacks"},          // the direction flag cleared again
     {"RegistersAndUnregistersTwice", "--only lifecycle.normal-order,lifecycle.reopen"},  // each registering matched
+    {"FilterRestored", "--only runtime.process-state,lifecycle.reopen"},      // the filter put back in onKill
+    {"TimerPeriodHeld", "--only runtime.process-state,lifecycle.normal-order"},  // held to onKill, and around a text
+    {"SubclassRestored", "--only runtime.process-state,lifecycle.reopen"},    // the window procedure put back in onKill
+    {"LockTakenAndLeft", "--only runtime.process-state,values.text-callbacks"},  // entered and left in the callback
+    {"BlanksBeforeKill", "--only runtime.process-state,lifecycle"},           // its text blanked before killElements
+    {"HeapBlockFreed", "--only runtime,lifecycle.initialise-kill"},           // one block from start of work to onKill
 };
 
 class CheckerPassesAModule : public testing::TestWithParam<KeptRule> {};
