@@ -29,6 +29,9 @@ struct OptionSpec {
     bool required = false;         // shown without brackets in the synopsis
     bool startsSynopsisLine = false;  // the synopsis goes on in a new line before it
     bool unlisted = false;  // read, but not in the usage: a word between panelhost processes, not for users
+    // Its value is a file panelhost writes: never a device of Windows, and
+    // written by the output rules of common/output_path.h.
+    bool namesOutput = false;
 
     bool hasRange() const { return low <= high; }
     OptionSpec& defaultsTo(std::string text) {
@@ -45,6 +48,10 @@ struct OptionSpec {
     }
     OptionSpec& notInUsage() {
         unlisted = true;
+        return *this;
+    }
+    OptionSpec& writtenAsOutput() {
+        namesOutput = true;
         return *this;
     }
 };

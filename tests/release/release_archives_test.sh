@@ -49,7 +49,8 @@ expect_members() {
     fi
 }
 expect_members "$pilot_archive" "$pilot/Quillet.gau" "$pilot/Brenlow.gau" "$pilot/INSTALL.txt" "$pilot/SHA256SUMS"
-expect_members "$maker_archive" "$maker/panelhost.exe" "$maker/README.txt" "$maker/scenarios/both_gauges.cfg" \
+expect_members "$maker_archive" "$maker/panelhost.exe" "$maker/README.txt" "$maker/docs/records.md" \
+    "$maker/scenarios/both_gauges.cfg" \
     "$maker/scenarios/both_gauges.txt" "$maker/scenarios/gear_cycle.txt" "$maker/scenarios/trim_sweep.txt" \
     "$maker/scenarios/quillet_live_steps.txt"
 unzip -q "$pilot_archive" -d "$work" || fail "unzip cannot unpack $pilot_archive"
