@@ -12,14 +12,18 @@ clang libclang-rt-14-dev
 libstb-dev fonts-liberation
 xvfb xdotool imagemagick
 chromium nodejs
-python3-junitparser"
+python3-junitparser python3-yaml"
 
 missing=""
 for package in $packages; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || missing="$missing $package"
 done
-[ -z "$missing" ] && exit 0
+# npm comes with some builds of nodejs; Debian's is a package of its own.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
+# Then the tests' SARIF validator, an npm package pinned in tools/sarif.
+sarif_validator=$(dirname "$0")/../tools/sarif/install.sh
+[ -z "$missing" ] && exec "$sarif_validator"
 
 needs_i386=""
 case "$missing" in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=yes ;; esac
@@ -38,3 +42,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # shellcheck disable=SC2086
 apt-get install -y -qq --no-install-recommends $missing
+"$sarif_validator"

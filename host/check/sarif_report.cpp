@@ -103,6 +103,9 @@ std::string sarifUri(const std::string& path, const std::string& currentFolder, 
     const std::string folder = forwardSlashes(currentFolder);
     const bool absolute = driveLetterPath(given) || (!given.empty() && given[0] == '/');
     *relative = !absolute;
+    // A path from the root of the current drive is on the current folder's drive.
+    if (absolute && given[0] == '/' && given.compare(0, 2, "//") != 0 && driveLetterPath(folder))
+        given = folder.substr(0, 2) + given;
     if (absolute && startsWithFolder(given, folder)) {
         given = given.substr(folder.size() + (folder.back() == '/' ? 0 : 1));
         *relative = true;
@@ -111,9 +114,7 @@ std::string sarifUri(const std::string& path, const std::string& currentFolder, 
         while (given.compare(0, 2, "./") == 0) given.erase(0, 2);
         return percentEncoded(given, false);
     }
-    // A path from the root of the current drive, or of another.
-    if (given[0] == '/' && given.compare(0, 2, "//") != 0 && driveLetterPath(folder))
-        given = folder.substr(0, 2) + given;
+    while (given.compare(0, 1, "/") == 0) given.erase(0, 1);
     return "file:///" + percentEncoded(given, true);
 }
 
