@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when any is missing:
+# Installs the Debian packages the build and the tests need, when any is missing
+# (scripts/install-deps.sh [--tests]):
 # g++ builds the generators of tools/ for this machine, the mingw-w64 compiler the modules.
 # As root it installs them; otherwise it prints the line to run and stops.
 set -eu
@@ -21,8 +22,10 @@ for package in $packages; do
 done
 # npm comes with some builds of nodejs; Debian's is a package of its own.
 command -v npm >/dev/null 2>&1 || missing="$missing npm"
-# Then the tests' SARIF validator, an npm package pinned in tools/sarif.
-sarif_validator=$(dirname "$0")/../tools/sarif/install.sh
+# With --tests, then the tests' SARIF validator too, an npm package pinned in
+# tools/sarif (make build asks for it; a gauge's build does not).
+sarif_validator=true
+[ "${1:-}" = --tests ] && sarif_validator=$(dirname "$0")/../tools/sarif/install.sh
 [ -z "$missing" ] && exec "$sarif_validator"
 
 needs_i386=""

@@ -225,7 +225,7 @@ if __name__ == "__main__":
     FIXTURES, MODULES, SCRATCH, MULTITOOL = (os.path.abspath(path) for path in sys.argv[1:5])
     PANELHOST = sys.argv[6:]
     if not os.access(MULTITOOL, os.X_OK):
-        sys.exit("the SARIF Multitool is not installed at %s: run scripts/install-deps.sh" % MULTITOOL)
+        sys.exit("the SARIF Multitool is not installed at %s: run scripts/install-deps.sh --tests" % MULTITOOL)
     shutil.rmtree(SCRATCH, ignore_errors=True)
     os.makedirs(SCRATCH)
     unittest.main(argv=sys.argv[:1], verbosity=2)
