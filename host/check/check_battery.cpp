@@ -1,5 +1,8 @@
 #include "checks.h"
 
+#include <initializer_list>
+#include <string>
+
 const std::vector<CheckDefinition>& checkBattery() {
     static const std::vector<CheckDefinition> battery = {
         {"file.format", "a 32-bit x86 DLL for subsystem 4, legal alignments, an entry point in its code", false, checkFileFormat,
@@ -123,7 +126,30 @@ bool checkChosen(const CheckDefinition& check, const std::vector<std::string>& o
     return false;
 }
 
+namespace {
+
+bool causeEndsIn(const std::string& cause, std::initializer_list<const char*> endings) {
+    for (const char* ending : endings) {
+        const std::string words = ending;
+        if (cause.size() > words.size() && cause.compare(cause.size() - words.size(), words.size(), words) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 const char* mendAdviceFor(const CheckDefinition& check, const Finding& finding) {
+    // A fault that stops whichever check meets it is the routine's, not the
+    // check's rule: its cause ends in the words the guard and the check's
+    // parent give it (check_child_protocol.cpp, check_command.cpp).
+    if (causeEndsIn(finding.cause, {" crashes", " hangs", " does not return", " ends the process",
+                                    " leaves a state the host crashes in"}))
+        return "make the routine named return to the host, with no crash, wait or exit, for any value and click "
+               "the checks give it";
+    if (causeEndsIn(finding.cause, {" is over its time budget"}))
+        for (const CheckDefinition& timing : checkBattery())
+            if (std::string(timing.name) == "time.budget") return timing.mend.line;
     if (finding.rule != Rule::none)
         for (const CheckDefinition& owner : checkBattery())
             if (owner.owns == finding.rule) return owner.mend.line;

@@ -215,7 +215,7 @@ const FaultCase faultCases[] = {
         // The time a routine takes.
         FaultCase{"SlowUpdate", "--only time", "time\\.budget", "FAIL",
                   "onUpdate of gauge Fixture takes \\d+\\.\\d\\d ms a call \\(the median of \\d+ calls\\), over the "
-                  "2\\.78 ms one gauge has for a whole pass"},
+                  "2\\.78 ms one gauge has for a whole pass", "do less a call"},
         // The rest of the lifecycle.
         FaultCase{"ChangesAfterReopen", "--only lifecycle.reopen", "lifecycle\\.reopen", "FAIL",
                   "shows \"no\" after reopening, where it showed \"ok\""},
@@ -235,9 +235,9 @@ const FaultCase faultCases[] = {
         FaultCase{"OverrunningCallback", "--only values", "values\\.text-callbacks", "FAIL",
                   "given .*wrote \\d+ characters, where the element's maximum is 3"},
         FaultCase{"CrashingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
-                  "the text callback of Fixture 1, given -?NaN.* crashed: "},
+                  "the text callback of Fixture 1, given -?NaN.* crashed: ", "^make the routine named return to the host"},
         FaultCase{"HangingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
-                  "the text callback of Fixture 1, given -?NaN: did not return within 5 s"},
+                  "the text callback of Fixture 1, given -?NaN: did not return within 5 s", "^make the routine named return to the host"},
         // Named by what took it down, not as a hang: the stack it used up, the window it waits in.
         FaultCase{"RecursingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
                   "the text callback of Fixture 1, given \\S+ crashed: stack overflow \\(0xC00000FD\\) at "
