@@ -394,16 +394,18 @@ bool writeJUnit(const std::string& path, const std::vector<JUnitSuite>& suites) 
 }
 
 // What the module came to in SARIF: a result for each finding that is not a
-// pass, in the words the check's line gives it, but for the skips of checks that needed a routine that had hung (the
-// check where it hung says so once).
-void addSarifResults(const std::string& path, const ModuleVerdict& verdict, std::vector<SarifResult>& results) {
+// pass, in the words the check's line gives it, a failure an error and a
+// warning a warning (with --strict an error too); but not the skips of checks
+// that needed a routine that had hung: the check where it hung says so once.
+void addSarifResults(const std::string& path, const ModuleVerdict& verdict, bool strict,
+                     std::vector<SarifResult>& results) {
     for (const JudgedCheck& judged : verdict.checks) {
         const bool skipped = onlyNotRun(judged);
         for (const Finding& finding : judged.report.findings()) {
             if (finding.outcome == Outcome::pass || (skipped && finding.text == judged.notRun)) continue;
             SarifResult result;
             result.ruleId = judged.check->name;
-            result.error = finding.outcome == Outcome::failure;
+            result.error = finding.outcome == Outcome::failure || strict;
             result.message = visibleText(finding.text) +
                              (finding.times > 1 ? " (" + std::to_string(finding.times) + " times)" : "");
             result.cause = visibleText(finding.cause);
@@ -531,7 +533,7 @@ int runCheck(const CheckOptions& options) {
             written = writeJUnit(options.junitPath, suites);
         }
         if (sarif) {
-            addSarifResults(modules[i], verdict, sarifLog.results);
+            addSarifResults(modules[i], verdict, options.strict, sarifLog.results);
             written = writeSarif(options.sarifPath, sarifLog) && written;
         }
     }

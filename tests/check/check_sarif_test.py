@@ -171,7 +171,7 @@ class Locations(unittest.TestCase, SarifHolds):
 
 class HangsAndWarnings(unittest.TestCase, SarifHolds):
     """A hang is one error, at the check where it hung, not one more for each check it
-    kept from running; a warning is a result of level warning."""
+    kept from running; a warning is a result of level warning, or with --strict error."""
 
     def test_a_hang_once_and_a_warning_as_a_warning(self):
         some = ["records.module-variables", "lifecycle.normal-order", "lifecycle.reopen"]
@@ -186,6 +186,12 @@ class HangsAndWarnings(unittest.TestCase, SarifHolds):
         self.assertEqual(at(hanging), [("records.module-variables", "error")], results)
         self.assertIn(("lifecycle.normal-order", "warning"), at(warned))
         self.assertNotIn("error", [level for _, level in at(warned)])
+        # With --strict a warning fails the module, and is an error.
+        run = Run(["--only", "lifecycle.normal-order", "--strict", "--sarif", "strict.sarif", warned])
+        self.assertEqual(run.code, 1, run)
+        results = self.assertLogOf(validate(self, "strict.sarif"),
+                                   [check for check in listed_checks() if check[0] == "lifecycle.normal-order"])["results"]
+        self.assertEqual({result["level"] for result in results}, {"error"}, results)
 
 
 class TheValidatorSeesFaults(unittest.TestCase):
