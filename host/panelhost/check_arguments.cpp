@@ -34,10 +34,10 @@ int checkCommand(const CommandSpec& command, int argc, char** argv) {
     options.seed = static_cast<uint32_t>(seed);
     if (const std::string* junit = parsed.value("--junit")) options.junitPath = *junit;
     if (const std::string* sarif = parsed.value("--sarif")) options.sarifPath = *sarif;
-    for (const OptionSpec& spec : command.options) {
-        const std::string* path = spec.namesOutput ? parsed.value(spec.name) : nullptr;
+    for (const OptionSpec& option : command.options) {
+        const std::string* path = option.namesOutput ? parsed.value(option.name) : nullptr;
         if (path && isDeviceName(fileNameOf(*path)))
-            return usageError(command, std::string(spec.name) + " names a device of Windows, not a file: `" + *path + "`");
+            return usageError(command, std::string(option.name) + " names a device of Windows, not a file: `" + *path + "`");
     }
     options.toolVersion = panelhostVersion;
     if (parsed.operands.empty() && !options.list) return usageError(command, "no module named");

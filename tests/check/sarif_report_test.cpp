@@ -94,14 +94,14 @@ TEST(SarifLog, NamesEachRuleAndPointsEachResultAtItsRule) {
     result.times = 3;
     log.results = {result};
     const std::string text = sarifDocument(log);
-    for (const char* part :
+    for (const char* piece :
          {"\"version\": \"2.1.0\"", "\"name\": \"panelhost\", \"version\": \"2.3\"",
           "{\"id\": \"file.exports\", \"shortDescription\": {\"text\": \"two exports\"}, \"help\": {\"text\": \"export two\"}}",
           "\"ruleId\": \"file.exports\", \"ruleIndex\": 1, \"level\": \"warning\"",
           "\"artifactLocation\": {\"uri\": \"Fixture.gau\", \"uriBaseId\": \"SRCROOT\"}",
           "\"SRCROOT\": {\"uri\": \"file:///C:/ci%20job/\"}",
           "\"properties\": {\"mend\": \"export two\", \"times\": 3, \"cause\": \"a third export\"}"})
-        EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\nin:\n" << text;
 }
 
 }  // namespace
