@@ -58,7 +58,9 @@ configure: deps
 gauges: configure
 	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges
 
+# The tests' SARIF validator as well, which only the build with the tests needs.
 build: configure
+	@scripts/install-deps.sh --tests
 	cmake --build "$(BUILD_DIR)" -j$(JOBS)
 
 # The short fuzz run comes first so that CTest's summary closes the output.

@@ -95,8 +95,10 @@ template="$kit/kit/template"
 as_replacement() { printf '%s' "$1" | sed -e 's/[\\&|]/\\&/g'; }
 kit_text=$(as_replacement "$kit")
 kit_make=$(as_replacement "$(printf '%s' "$kit" | sed -e 's/#/\\#/g')")
-for file in "$template"/* "$template"/.gitignore; do
-    target="$dir/$(basename "$file")"
+# The CI files go where their forges look for them.
+for file in "$template"/* "$template"/.gitignore "$template"/.gitlab-ci.yml "$template"/.github/workflows/check.yml; do
+    target="$dir/${file#"$template"/}"
+    mkdir -p "$(dirname "$target")"
     case "$file" in */Makefile) kit_value=$kit_make ;; *) kit_value=$kit_text ;; esac
     sed -e "s|@NAME@|$name|g" -e "s|@GAUGE_KIT_DIR@|$kit_value|g" "$file" >"$target"
 done

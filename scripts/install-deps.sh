@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when any is missing:
+# Installs the Debian packages the build and the tests need, when any is missing
+# (scripts/install-deps.sh [--tests]):
 # g++ builds the generators of tools/ for this machine, the mingw-w64 compiler the modules.
 # As root it installs them, one line a step, with what apt-get prints kept in a log
 # (INSTALL_DEPS_LOG, or a new file in $TMPDIR or /tmp); a step that fails shows the
@@ -14,7 +15,7 @@ clang libclang-rt-14-dev
 libstb-dev fonts-liberation
 xvfb xdotool imagemagick
 chromium nodejs
-python3-junitparser"
+python3-junitparser python3-yaml"
 
 missing=""
 count=0
@@ -22,7 +23,13 @@ for package in $packages; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || { missing="$missing $package"; count=$((count + 1)); }
 done
-[ -z "$missing" ] && exit 0
+# npm comes with some builds of nodejs; Debian's is a package of its own.
+command -v npm >/dev/null 2>&1 || { missing="$missing npm"; count=$((count + 1)); }
+# With --tests, then the tests' SARIF validator too, an npm package pinned in
+# tools/sarif (make build asks for it; a gauge's build does not).
+sarif_validator=true
+[ "${1:-}" = --tests ] && sarif_validator=$(dirname "$0")/../tools/sarif/install.sh
+[ -z "$missing" ] && exec "$sarif_validator"
 
 needs_i386=""
 case "$missing" in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=yes ;; esac
@@ -69,3 +76,4 @@ step "reading the package lists (apt-get update)" apt-get update -q
 # shellcheck disable=SC2086
 step "installing $what (apt-get install)" apt-get install -y -q --no-install-recommends $missing
 echo "install-deps: $what installed"
+"$sarif_validator"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "checks.h"
 #include "common/exit_code.h"
@@ -14,11 +15,13 @@
 #include "common/file_paths.h"
 #include "common/nearest_word.h"
 #include "common/output_path.h"
+#include "common/wide_text.h"
 #include "harness/child_process.h"
 #include "harness/check_child_protocol.h"
 #include "harness/guard.h"
 #include "junit_report.h"
 #include "module_list.h"
+#include "sarif_report.h"
 #include "stand_in/panel_window.h"
 
 namespace {
@@ -116,7 +119,8 @@ bool runInChild(const CheckOptions& options, const CheckDefinition& check, Check
                 const std::string routine = message.routine.words();
                 notRun = "not run: it needs " + routine + ", which " +
                          (known ? known->why : std::string("hung in an earlier check"));
-                report.failFrom(routine + (known && known->slow ? " is over its time budget" : " hangs"), notRun);
+                report.failFrom(routine + (known && known->slow ? " is over its time budget" : " hangs"), notRun,
+                                known && known->slow ? Rule::timeBudget : Rule::routineFault);
                 break;
             }
             case ChildMessage::Kind::finding:
@@ -143,7 +147,8 @@ bool runInChild(const CheckOptions& options, const CheckDefinition& check, Check
         const std::string routine = endedDuring.kind == RoutineKind::none ? std::string("the checker's own code")
                                                                           : endedDuring.words();
         report.failFrom(routine + " ends the process", "the module ended the process (exit code " +
-                                                           std::to_string(run.exitCode) + ") during " + routine);
+                                                           std::to_string(run.exitCode) + ") during " + routine,
+                        Rule::routineFault);
     } else if (!finished && report.failureCount() == 0) {
         report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
                     (run.errors.empty() ? "" : ": " + visibleText(lastLines(run.errors, 2))));
@@ -186,17 +191,31 @@ std::string checkReason(const CheckReport& report, bool verbose, int causeNumber
     return reason;
 }
 
-// The check's line, and with verbose a line for each of its other findings.
+// Under a finding that is not a pass, what to do about it, once a check for each advice.
+void addMendLine(const CheckDefinition& check, const Finding& finding, std::vector<const char*>& shown,
+                 std::string& lines) {
+    if (finding.outcome == Outcome::pass) return;
+    const char* advice = mendAdviceFor(check, finding);
+    if (std::find(shown.begin(), shown.end(), advice) != shown.end()) return;
+    shown.push_back(advice);
+    lines += std::string(11, ' ') + "to mend: " + advice + "\n";
+}
+
+// The check's line and what to do about it, and with verbose a line for each
+// of its other findings.
 std::string checkLines(const CheckDefinition& check, const CheckReport& report, bool verbose, int causeNumber) {
     const char* words[] = {"pass", "warning", "FAIL"};
     const std::vector<const Finding*> telling = report.telling();
     std::string lines = checkColumns(words[static_cast<int>(report.outcome())], check.name) +
                         checkReason(report, verbose, causeNumber) + "\n";
+    std::vector<const char*> mendShown;
+    if (!telling.empty()) addMendLine(check, *telling.front(), mendShown, lines);
     if (verbose)
         for (const Finding& finding : report.findings()) {
             if (!telling.empty() && &finding == telling.front()) continue;
             lines += checkColumns("", "") + "  " + outcomeWord(finding.outcome) + ": " + visibleText(finding.text) +
                      (finding.times > 1 ? " (" + std::to_string(finding.times) + " times)" : "") + "\n";
+            addMendLine(check, finding, mendShown, lines);
         }
     return lines;
 }
@@ -376,6 +395,45 @@ bool writeJUnit(const std::string& path, const std::vector<JUnitSuite>& suites) 
     return false;
 }
 
+// What the module came to in SARIF: a result for each finding that is not a
+// pass, in the words the check's line gives it, a failure an error and a
+// warning a warning (with --strict an error too); but not the skips of checks
+// that needed a routine that had hung: the check where it hung says so once.
+void addSarifResults(const std::string& path, const ModuleVerdict& verdict, bool strict,
+                     std::vector<SarifResult>& results) {
+    for (const JudgedCheck& judged : verdict.checks) {
+        const bool skipped = onlyNotRun(judged);
+        for (const Finding& finding : judged.report.findings()) {
+            if (finding.outcome == Outcome::pass || (skipped && finding.text == judged.notRun)) continue;
+            SarifResult result;
+            result.ruleId = judged.check->name;
+            result.error = finding.outcome == Outcome::failure || strict;
+            result.message = visibleText(finding.text) +
+                             (finding.times > 1 ? " (" + std::to_string(finding.times) + " times)" : "");
+            result.cause = visibleText(finding.cause);
+            result.mend = mendAdviceFor(*judged.check, finding);
+            result.modulePath = path;
+            result.times = finding.times;
+            results.push_back(result);
+        }
+    }
+}
+
+bool writeSarif(const std::string& path, const SarifLog& log) {
+    const std::string text = sarifDocument(log);
+    std::string error;
+    if (writeOutputFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()), &error)) return true;
+    std::fprintf(stderr, "panelhost check: cannot write %s: %s\n", visibleText(path).c_str(), visibleText(error).c_str());
+    return false;
+}
+
+// Where relative module paths count from, for the SARIF file's base URI.
+std::string currentFolder() {
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::current_path(failed);
+    return failed ? std::string() : utf8FromPath(folder);
+}
+
 // The first name --only gives that names no check and no group, or "": a typo
 // in a CI line must not drop a check unseen. *nearest is what it may have meant.
 std::string unknownChosenName(const std::vector<std::string>& only, std::string* nearest) {
@@ -422,21 +480,36 @@ int runCheck(const CheckOptions& options) {
         std::fprintf(stderr, "panelhost check: no check is named or grouped as asked (see --list)\n");
         return exitUsage;
     }
-    // The file is written before the first check, so a path that cannot take
-    // it ends the run before it costs anything, and again after each module,
-    // so it holds every module judged even if the run is cut short.
+    // The files are written before the first check, so a path that cannot
+    // take one ends the run before it costs anything, and again after each
+    // module, so they hold every module judged even if the run is cut short.
     std::vector<JUnitSuite> suites;
     const bool junit = !options.junitPath.empty();
-    if (junit) {
-        std::vector<CommandInput> inputs;
-        for (const std::string& module : modules) inputs.push_back({"the module " + module, module});
-        const std::string problem = outputFileProblem("--junit " + options.junitPath, options.junitPath, inputs);
+    const bool sarif = !options.sarifPath.empty();
+    std::vector<CommandInput> inputs;
+    for (const std::string& module : modules) inputs.push_back({"the module " + module, module});
+    for (const auto& [option, path] : {std::pair<std::string, std::string>{"--junit", options.junitPath},
+                                       std::pair<std::string, std::string>{"--sarif", options.sarifPath}}) {
+        if (path.empty()) continue;
+        const std::string problem = outputFileProblem(option + " " + path, path, inputs);
         if (!problem.empty()) {
             std::fprintf(stderr, "panelhost check: %s\n", problem.c_str());
             return exitUsage;
         }
     }
     if (junit && !writeJUnit(options.junitPath, suites)) return exitCannotWrite;
+    SarifLog sarifLog;
+    if (sarif) {
+        if (junit && sameFile(fileIdentity(options.sarifPath), fileIdentity(options.junitPath))) {
+            std::fprintf(stderr, "panelhost check: --sarif %s is the --junit file: name another file\n",
+                         visibleText(options.sarifPath).c_str());
+            return exitUsage;
+        }
+        sarifLog.toolVersion = options.toolVersion;
+        sarifLog.currentFolder = currentFolder();
+        for (const CheckDefinition* check : chosen) sarifLog.rules.push_back({check->name, check->description, check->mend.line});
+        if (!writeSarif(options.sarifPath, sarifLog)) return exitCannotWrite;
+    }
     if (options.inProcess) {
         startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport);
         reportUnofferedSlotsThrough(reportUnofferedSlot);
@@ -460,6 +533,10 @@ int runCheck(const CheckOptions& options) {
         if (junit) {
             suites.push_back(junitSuiteOf(modules[i], verdict, options.strict));
             written = writeJUnit(options.junitPath, suites);
+        }
+        if (sarif) {
+            addSarifResults(modules[i], verdict, options.strict, sarifLog.results);
+            written = writeSarif(options.sarifPath, sarifLog) && written;
         }
     }
     // The modules, in the words CI tools read at the end of a test run, named

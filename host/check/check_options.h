@@ -17,6 +17,8 @@ struct CheckOptions : SessionOptions {
     }
     std::vector<std::string> paths;  // the modules and folders of modules to judge, as given
     std::string junitPath;           // where the JUnit XML goes; "" for none
+    std::string sarifPath;           // where the SARIF log goes; "" for none
+    std::string toolVersion;         // panelhost's version, as the SARIF log names its tool
     std::vector<std::string> only;  // check names or groups ("lifecycle"); empty: every check
     bool list = false;              // name the checks and stop
     bool strict = false;            // a warning fails the run too

@@ -12,6 +12,10 @@
 const std::vector<CheckDefinition>& checkBattery();
 // Whether `name` is chosen by the --only list (a full name or its group).
 bool checkChosen(const CheckDefinition& check, const std::vector<std::string>& only);
+// What to do about a finding listed under `check`: for a crash or a hang, to
+// make that routine return, for one too slow, time.budget's advice; else the advice of the check that
+// owns the finding's rule, where one does, else the check's own.
+const char* mendAdviceFor(const CheckDefinition& check, const Finding& finding);
 
 // The checks, by group; each file of the group defines its own.
 void checkFileFormat(const CheckOptions&, CheckReport&);

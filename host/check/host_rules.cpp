@@ -168,16 +168,16 @@ void leavesNoRegionsRegistered(const RoutineCalls& r, HostRulesWatch::Known& kno
                    "; the host counts them and keeps the list on, so a click after the kill reads the gauge's list");
 }
 
-// initialiseVariable belongs to onInitialise; where it comes there the README leaves open, so at most a warning.
+// initialiseVariable belongs to onInitialise; where it comes there docs/records.md leaves open, so at most a warning.
 void initialisesInOnInitialise(const RoutineCalls& r, HostRulesWatch::Known& known) {
     for (size_t i = 0; i < r.made.size(); ++i) {
         const ServiceCall& call = r.made[i];
         if (call.service != HostService::initialiseVariable) continue;
         known.initialisedVariables.insert(argument(call, 0));
         if (!r.is(GaugeRoutineId::initialise))
-            r.warn("called " + describeCall(call) + ", which the README has onInitialise call");
+            r.warn("called " + describeCall(call) + ", which docs/records.md (Gauge routines) has onInitialise call");
         else if (r.ownAt >= 0 && static_cast<int>(i) < r.ownAt)
-            r.warn("initialised a variable before initialiseElements; the README fixes no order here, the "
+            r.warn("initialised a variable before initialiseElements; docs/records.md fixes no order here, the "
                    "frame's gauges initialise theirs after the elements");
     }
 }
@@ -191,9 +191,9 @@ void refreshesOnlyWhatWasInitialised(const RoutineCalls& r, HostRulesWatch::Know
             r.fail("refreshes a variable no onInitialise has initialised",
                    "refreshed " + describeCall(call) + ", a variable no onInitialise has initialised");
         else if (!r.is(GaugeRoutineId::update) && !r.is(GaugeRoutineId::initialise))
-            r.warn("called " + describeCall(call) + ", which the README has onUpdate call");
+            r.warn("called " + describeCall(call) + ", which docs/records.md (Gauge routines) has onUpdate call");
         else if (r.is(GaugeRoutineId::update) && r.ownAt >= 0 && static_cast<int>(i) < r.ownAt)
-            r.warn("refreshed a variable before updateElements; the README fixes no order here, the "
+            r.warn("refreshed a variable before updateElements; docs/records.md fixes no order here, the "
                    "frame's gauges refresh theirs after the elements, so the callbacks see the previous pass");
     }
 }

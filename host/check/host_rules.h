@@ -1,10 +1,10 @@
-// The host's rules for the service calls of the seven routines, as the README
+// The host's rules for the service calls of the seven routines, as docs/records.md
 // states them, checked on every routine called through the watch: which
 // routine calls which service with what, what must come before what, what is
 // paired with what. The calls are judged against the records (the first
 // element, the descriptor), what the checker gave (the parameter, the answer
 // of queryElements) and what the host holds (the image record); an order the
-// README does not fix is at most a warning.
+// page does not fix is at most a warning.
 #pragma once
 
 #include <map>

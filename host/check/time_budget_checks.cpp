@@ -107,14 +107,16 @@ void checkTimeBudget(const CheckOptions& options, CheckReport& report) {
             const std::string each = describeTime(timed->median()) + " a call";
             report.failFrom(timed->name + " is over its time budget",
                             timed->name + " takes " + each + " (the median of " + std::to_string(timed->calls.size()) +
-                                " calls), over the " + share);
+                                " calls), over the " + share,
+                            Rule::timeBudget);
             report.noteSlow({timed->routine, each});
         }
         if (!oneOver && passTime > budget) {
             report.failFrom(slowest->name + " is over its time budget",
                             "a pass of gauge " + gauge.name + " takes " + describeTime(passTime) + " (onUpdate " +
                                 describeTime(pass[0].median()) + ", onRender " + describeTime(pass[1].median()) +
-                                ", onDraw " + describeTime(pass[2].median()) + "), over the " + share);
+                                ", onDraw " + describeTime(pass[2].median()) + "), over the " + share,
+                            Rule::timeBudget);
             report.noteSlow({slowest->routine, describeTime(slowest->median()) + " a call, in a pass of " + describeTime(passTime)});
         }
         measured += (measured.empty() ? "" : "; ") + std::string("a pass of gauge ") + gauge.name + " " + describeTime(passTime) +

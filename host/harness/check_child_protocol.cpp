@@ -101,7 +101,7 @@ void reportCrash(const char* routine, const RoutineCall& key, const char* how) {
     static char text[1400], cause[800];
     std::snprintf(text, sizeof text, "%s crashed: %s", routine, how);
     std::snprintf(cause, sizeof cause, "%s crashes", keyWords(key));
-    writeFinding(Outcome::failure, text, cause);
+    writeFinding(Outcome::failure, text, cause, Rule::routineFault);
 }
 
 void reportHang(const char* routine, const RoutineCall& key, unsigned seconds, const char* how) {
@@ -112,7 +112,7 @@ void reportHang(const char* routine, const RoutineCall& key, unsigned seconds, c
     else
         std::snprintf(text, sizeof text, "%s: did not return within %u s (hung)", routine, seconds);
     std::snprintf(cause, sizeof cause, how ? "%s does not return" : "%s hangs", keyWords(key));
-    writeFinding(Outcome::failure, text, cause);
+    writeFinding(Outcome::failure, text, cause, Rule::routineFault);
 }
 
 // The check's time ran out with every call returning: slow, never called hung.
@@ -129,7 +129,7 @@ void reportCrashAfter(const char* routine, const RoutineCall& key, const char* h
     static char text[1400], cause[800];
     std::snprintf(text, sizeof text, "%s returned, and the host crashed: %s", routine, how);
     std::snprintf(cause, sizeof cause, "%s leaves a state the host crashes in", keyWords(key));
-    writeFinding(Outcome::failure, text, cause);
+    writeFinding(Outcome::failure, text, cause, Rule::routineFault);
 }
 
 void reportCallAfterUnload(const char* who, const char* module, const char* how) {

@@ -12,7 +12,8 @@ const struct {
 } ruleWords[] = {{Rule::none, "none"},           {Rule::convention, "convention"},
                  {Rule::fpuState, "fpu-state"},  {Rule::serviceCalls, "service-calls"},
                  {Rule::handlerServices, "handler-services"}, {Rule::lifetimes, "lifetimes"},
-                 {Rule::processState, "process-state"}};
+                 {Rule::processState, "process-state"}, {Rule::routineFault, "routine-fault"},
+                 {Rule::timeBudget, "time-budget"}};
 
 }  // namespace
 

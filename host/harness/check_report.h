@@ -18,7 +18,9 @@ const char* outcomeWord(Outcome outcome);  // "pass", "warning", "failure": the 
 // the module may see it broken: a finding about it is listed under the check
 // that owns it whenever that check runs as well.
 enum class Rule {
-    none,             // the check's own, or a fault that stops any check it meets (a crash, a hang)
+    none,             // the check's own
+    routineFault,     // a routine that crashed, hung or ended the process: it stops any check it meets
+    timeBudget,       // a routine too slow to be called as often as the host calls it
     convention,       // arguments popped, EBX, ESI, EDI, EBP and the direction flag handed back
     fpuState,         // the x87 control word, MXCSR and the x87 stack handed back
     serviceCalls,     // the host's rules for the service calls and its records

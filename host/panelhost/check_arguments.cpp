@@ -5,6 +5,7 @@
 #include "common/file_paths.h"
 #include "common/text_fields.h"
 #include "option_parser.h"
+#include "version.h"
 
 int checkCommand(const CommandSpec& command, int argc, char** argv) {
     ParsedArguments parsed;
@@ -32,8 +33,13 @@ int checkCommand(const CommandSpec& command, int argc, char** argv) {
         return usageError(command, error);
     options.seed = static_cast<uint32_t>(seed);
     if (const std::string* junit = parsed.value("--junit")) options.junitPath = *junit;
-    if (isDeviceName(fileNameOf(options.junitPath)))
-        return usageError(command, "--junit names a device of Windows, not a file: `" + options.junitPath + "`");
+    if (const std::string* sarif = parsed.value("--sarif")) options.sarifPath = *sarif;
+    for (const OptionSpec& option : command.options) {
+        const std::string* path = option.namesOutput ? parsed.value(option.name) : nullptr;
+        if (path && isDeviceName(fileNameOf(*path)))
+            return usageError(command, std::string(option.name) + " names a device of Windows, not a file: `" + *path + "`");
+    }
+    options.toolVersion = panelhostVersion;
     if (parsed.operands.empty() && !options.list) return usageError(command, "no module named");
     // A child judges the one module its parent names.
     if (!options.child.empty() && parsed.operands.size() != 1)

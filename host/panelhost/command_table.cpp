@@ -121,16 +121,21 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
           "Runs every check on each gauge module (a folder: every .gau in it, in name order), prints\n"
           "one line per check and a summary per module, and ends with \"N modules: P passed, F failed\".\n"
           "Exit status: 0 when no module failed, 1 when one did, 2 when the checks could not run\n"
-          "(a path that names no module among them), 5 when the JUnit file could not be written, 10 when\n"
-          "this machine cannot serve the checks (no display driver for the host's window; the words say\n"
-          "what to set).\n",
+          "(a path that names no module among them), 5 when the JUnit or SARIF file could not be written,\n"
+          "10 when this machine cannot serve the checks (no display driver for the host's window; the\n"
+          "words say what to set).\n",
           20,
           {repeatedOption("--only", "NAME[,NAME]", "only these checks, or groups of them (file, records, lifecycle, ...)"),
            flagOption("--list", "name the checks and what each does"),
            flagOption("--strict", "a warning fails the run as well"),
            flagOption("--verbose", "every finding, not only those that decide a check"),
            valueOption("--junit", "FILE",
-                       "also write the results as JUnit XML: a test suite per module, a test case per check"),
+                       "also write the results as JUnit XML: a test suite per module, a test case per check")
+               .writtenAsOutput(),
+           valueOption("--sarif", "FILE",
+                       "also write the results as SARIF 2.1.0 for code-scanning views: a rule per check,\n"
+                       "a result per finding")
+               .writtenAsOutput(),
            wholeNumberOption("--seed", "N", 0, 0x7FFFFFFF, static_cast<int>(check.seed),
                              "seed of the arbitrary values fed to the module (default {default})"),
            wholeNumberOption("--repeat", "N", 1, 1000, check.repeat,

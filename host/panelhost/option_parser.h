@@ -32,6 +32,9 @@ struct OptionSpec {
     // An ID=VALUE that may also be given as two words, ID VALUE, as a
     // scenario's `set` takes it: a variable number followed by a number.
     bool pairInTwoWords = false;
+    // Its value is a file panelhost writes: never a device of Windows, and
+    // written by the output rules of common/output_path.h.
+    bool namesOutput = false;
 
     bool hasRange() const { return low <= high; }
     OptionSpec& defaultsTo(std::string text) {
@@ -52,6 +55,10 @@ struct OptionSpec {
     }
     OptionSpec& orInTwoWords() {
         pairInTwoWords = true;
+        return *this;
+    }
+    OptionSpec& writtenAsOutput() {
+        namesOutput = true;
         return *this;
     }
 };

@@ -56,7 +56,17 @@ auto mouseRegions = mouseRegionList(clickRegion(10, 8, 100, 24, handCursor, clic
 // variable of its own; list any it reads in its code here.
 const auto moduleVariables = variableList();
 
+// Every routine the host calls is HOST_CALL: moduleInit and moduleDeinit
+// here, the text callback and the click handler (gauge.h).
 void HOST_CALL doNothing() {}
+
+// The gauge's own two steps, which the frame calls (not the host), so plain
+// functions without HOST_CALL; docs/records.md shows how each routine is
+// declared. startOfWork runs inside onInitialise: make here what the gauge
+// keeps while it runs (a brush, a sound buffer). cleanUp runs first in
+// onKill: release here all that startOfWork made.
+void startOfWork() {}
+void cleanUp() {}
 
 }  // namespace
 
@@ -97,6 +107,6 @@ const GaugeModule gaugeModule = {
     .descriptor = &descriptor,
     .mouseRegions = mouseRegions.records,
     .variables = moduleVariables.entries,
-    .startOfWork = nullptr,
-    .cleanUp = nullptr,
+    .startOfWork = startOfWork,
+    .cleanUp = cleanUp,
 };

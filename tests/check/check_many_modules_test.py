@@ -181,9 +181,13 @@ class Warnings(unittest.TestCase, JUnitHolds):
                     self.assertEqual(failure.type, "warning")
                     self.assertIn("refreshed a variable before updateElements", failure.message)
                     self.assertRegex(failure.text, line)
+                    text = failure.text
                 else:
                     self.assertEqual(results(case), [])
                     self.assertRegex(case.system_out, line)
+                    text = case.system_out
+                # What to mend, under the line, as the terminal shows it.
+                self.assertRegex(text, line + r".*\n {11}to mend: .*docs/records\.md \(Gauge routines\)")
 
 
 class Folders(unittest.TestCase, JUnitHolds):

@@ -32,6 +32,13 @@ struct CheckRun {
         std::smatch found;
         return std::regex_search(output, found, pattern) ? found.str() : "";
     }
+    // What the line under the check's line says to do, or "" when no such line follows it.
+    std::string mend(const std::string& check) const {
+        const std::regex pattern("^  \\S+ +" + check + " [^\\n]*\\n {11}to mend: ([^\\n]*)", std::regex::multiline);
+        std::smatch found;
+        const std::string text = std::regex_replace(output, std::regex("\r"), "");
+        return std::regex_search(text, found, pattern) ? found[1].str() : "";
+    }
 };
 
 // `options` are words between single spaces ("--only time --budget 200000").
@@ -100,6 +107,9 @@ struct FaultCase {
     const char* check;    // a regular expression for the check's name
     const char* outcome;  // "FAIL", or "warning" for a rule that is at most a warning
     const char* saying;   // a regular expression the check's line must match
+    // A regular expression for the routine or record the line under it sends
+    // the gauge maker to; every such line must at least say something.
+    const char* mending = ".";
 };
 
 const FaultCase faultCases[] = {
@@ -161,7 +171,8 @@ const FaultCase faultCases[] = {
         FaultCase{"RenderParameterChanged", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
                   "onRender of gauge Fixture passed 0x[0-9A-F]{8} on to renderElements, not the 0x[0-9A-F]{8} it was given"},
         FaultCase{"RefreshesFirst", "--only lifecycle.normal-order --strict", "lifecycle\\.normal-order", "warning",
-                  "refreshed a variable before updateElements; the README fixes no order here"},
+                  "refreshed a variable before updateElements; docs/records\\.md fixes no order here",
+                  "docs/records\\.md \\(Gauge routines\\)"},
         FaultCase{"UnofferedSlot", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
                   "called host service slot 30, which the host does not offer"},
         FaultCase{"CallbackCallsService", "--only lifecycle.normal-order", "lifecycle\\.normal-order", "FAIL",
@@ -204,7 +215,7 @@ const FaultCase faultCases[] = {
         // The time a routine takes.
         FaultCase{"SlowUpdate", "--only time", "time\\.budget", "FAIL",
                   "onUpdate of gauge Fixture takes \\d+\\.\\d\\d ms a call \\(the median of \\d+ calls\\), over the "
-                  "2\\.78 ms one gauge has for a whole pass"},
+                  "2\\.78 ms one gauge has for a whole pass", "do less a call"},
         // The rest of the lifecycle.
         FaultCase{"ChangesAfterReopen", "--only lifecycle.reopen", "lifecycle\\.reopen", "FAIL",
                   "shows \"no\" after reopening, where it showed \"ok\""},
@@ -224,9 +235,9 @@ const FaultCase faultCases[] = {
         FaultCase{"OverrunningCallback", "--only values", "values\\.text-callbacks", "FAIL",
                   "given .*wrote \\d+ characters, where the element's maximum is 3"},
         FaultCase{"CrashingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
-                  "the text callback of Fixture 1, given -?NaN.* crashed: "},
+                  "the text callback of Fixture 1, given -?NaN.* crashed: ", "^make the routine named return to the host"},
         FaultCase{"HangingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
-                  "the text callback of Fixture 1, given -?NaN: did not return within 5 s"},
+                  "the text callback of Fixture 1, given -?NaN: did not return within 5 s", "^make the routine named return to the host"},
         // Named by what took it down, not as a hang: the stack it used up, the window it waits in.
         FaultCase{"RecursingCallback", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
                   "the text callback of Fixture 1, given \\S+ crashed: stack overflow \\(0xC00000FD\\) at "
@@ -240,7 +251,10 @@ const FaultCase faultCases[] = {
                   "Fixture 1 after its callback holds more than its maximum of 3 characters"},
         // The calling convention.
         FaultCase{"DirectionFlagLeft", "--only calls", "calls\\.convention", "FAIL",
-                  "the text callback of Fixture 1.*: returned with the direction flag set"},
+                  "the text callback of Fixture 1.*: returned with the direction flag set", "HOST_CALL"},
+        // Seen where its owner does not run, it keeps the owner's advice.
+        FaultCase{"DirectionFlagLeft", "--only values.text-callbacks", "values\\.text-callbacks", "FAIL",
+                  "the text callback of Fixture 1.*: returned with the direction flag set", "HOST_CALL"},
         // The floating-point state.
         FaultCase{"PrecisionDependent", "--only fpu", "fpu\\.results-under-host-modes", "FAIL",
                   "under 24-bit precision, round to nearest, Fixture 1 shows \"no\""},
@@ -252,7 +266,8 @@ const FaultCase faultCases[] = {
                   "onInitialise of gauge Fixture: 1 value\\(s\\) left on the x87 register stack"},
         // The calling convention, seen in the mouse handlers.
         FaultCase{"CdeclHandler", "--only mouse", "mouse\\.handlers", "FAIL",
-                  "the mouse handler of region record 2 of gauge Fixture, given .*: popped 0 bytes of arguments, not 8"},
+                  "the mouse handler of region record 2 of gauge Fixture, given .*: popped 0 bytes of arguments, not 8",
+                  "HOST_CALL"},
         FaultCase{"HandlerClobbersEbx", "--only mouse", "mouse\\.handlers", "FAIL",
                   "the mouse handler of region record 2 of gauge Fixture, given .*: changed EBX"},
         FaultCase{"HandlerRegisters", "--only mouse", "mouse\\.handlers", "FAIL",
@@ -260,9 +275,9 @@ const FaultCase faultCases[] = {
                   "a mouse handler may send events and refresh variables, nothing else"},
         // Sound and the runtime.
         FaultCase{"UnreleasedBuffer", "--only sound", "sound\\.released", "FAIL",
-                  "onKill of gauge Fixture left 1 sound buffer\\(s\\) unreleased"},
+                  "onKill of gauge Fixture left 1 sound buffer\\(s\\) unreleased", "in cleanUp"},
         FaultCase{"LeakingBrush", "--only runtime", "runtime\\.window-objects", "FAIL",
-                  "onInitialise of gauge Fixture made 10 brushes that nothing deleted"},
+                  "onInitialise of gauge Fixture made 10 brushes that nothing deleted", "delete in cleanUp"},
         FaultCase{"LeakingWindow", "--only runtime", "runtime\\.window-objects", "FAIL",
                   "onInitialise of gauge Fixture made 10 windows that nothing deleted"},
         FaultCase{"LeakingSoundDevice", "--only sound.released", "sound\\.released", "FAIL",
@@ -283,7 +298,7 @@ const FaultCase faultCases[] = {
                   "onInitialise of gauge Fixture made 10 events that nothing closed: still there after 10 initialise "
                   "and kill cycles and the unload"},
         FaultCase{"LeakingHeap", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
-                  "onInitialise of gauge Fixture made 10 heaps that nothing closed"},
+                  "onInitialise of gauge Fixture made 10 heaps that nothing closed", "in cleanUp"},
         FaultCase{"HiddenTimer", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
                   "after the unload of HiddenTimer\\.gau, the panel's message loop ran into its code: access violation "
                   "executing 0x[0-9A-F]{8} at HiddenTimer\\.gau\\+0x[0-9A-F]+ \\(where the module lay before its "
@@ -349,6 +364,9 @@ TEST_P(CheckerCatchesFault, FailsTheCheckThatOwnsItAndSaysWhy) {
     ASSERT_FALSE(line.empty()) << "no line for " << fault.check << " in:\n" << run.output;
     EXPECT_EQ(line.compare(0, 2 + std::strlen(fault.outcome), std::string("  ") + fault.outcome), 0) << line;
     EXPECT_TRUE(std::regex_search(line, std::regex(fault.saying))) << "expected /" << fault.saying << "/ in:\n" << line;
+    const std::string mend = run.mend(fault.check);
+    EXPECT_TRUE(std::regex_search(mend, std::regex(fault.mending)))
+        << "expected a line \"to mend: \" matching /" << fault.mending << "/ under the check's line in:\n" << run.output;
     expectCausesCounted(run);
 }
 

@@ -49,7 +49,8 @@ expect_members() {
     fi
 }
 expect_members "$pilot_archive" "$pilot/Quillet.gau" "$pilot/Brenlow.gau" "$pilot/INSTALL.txt" "$pilot/SHA256SUMS"
-expect_members "$maker_archive" "$maker/panelhost.exe" "$maker/README.txt" "$maker/scenarios/both_gauges.cfg" \
+expect_members "$maker_archive" "$maker/panelhost.exe" "$maker/README.txt" "$maker/docs/records.md" \
+    "$maker/scenarios/both_gauges.cfg" \
     "$maker/scenarios/both_gauges.txt" "$maker/scenarios/gear_cycle.txt" "$maker/scenarios/trim_sweep.txt" \
     "$maker/scenarios/quillet_live_steps.txt"
 unzip -q "$pilot_archive" -d "$work" || fail "unzip cannot unpack $pilot_archive"
@@ -69,6 +70,14 @@ awk '!/\r$/ { print FILENAME ":" FNR ": no CR LF"; bad = 1 } END { exit bad }' "
 
 echo "== the gauge makers' archive"
 "$objdump" -t "$work/$maker/panelhost.exe" | grep -qx 'no symbols' || fail "panelhost.exe keeps its symbols"
+# What check's findings send a gauge maker to read, the archive holds; and no
+# finding sends them to a README, which it holds only as panelhost's own.
+cited=$(strings "$work/$maker/panelhost.exe" | grep -o 'docs/[A-Za-z0-9_./-]*\.md' | sort -u)
+[ -n "$cited" ] || fail "panelhost.exe cites no page of docs/, which its findings do"
+for page in $cited; do
+    [ -f "$work/$maker/$page" ] || fail "panelhost.exe cites $page, which the makers' archive lacks"
+done
+strings "$work/$maker/panelhost.exe" | grep -q 'the README' && fail "panelhost.exe cites \"the README\""
 cd "$work/$maker"
 "$run_under_wine" "$prefix" panelhost.exe --version >"$work/version" || fail "panelhost --version exits $?"
 cat "$work/version"

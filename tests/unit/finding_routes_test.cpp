@@ -9,10 +9,10 @@
 
 namespace {
 
-const CheckDefinition callbacks{"values.text-callbacks", "", true, nullptr, Rule::none};
-const CheckDefinition lifecycle{"lifecycle.reopen", "", true, nullptr, Rule::none};
-const CheckDefinition convention{"calls.convention", "", true, nullptr, Rule::convention};
-const CheckDefinition fpu{"fpu.state-handed-back", "", true, nullptr, Rule::fpuState};
+const CheckDefinition callbacks{"values.text-callbacks", "", true, nullptr, "", Rule::none};
+const CheckDefinition lifecycle{"lifecycle.reopen", "", true, nullptr, "", Rule::none};
+const CheckDefinition convention{"calls.convention", "", true, nullptr, "", Rule::convention};
+const CheckDefinition fpu{"fpu.state-handed-back", "", true, nullptr, "", Rule::fpuState};
 
 struct Found {
     Outcome outcome;
