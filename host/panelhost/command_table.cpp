@@ -81,6 +81,10 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
                              "update passes a second, {range} (default {default})"),
            wholeNumberOption("--scale", "N", 1, 16, live.scale, "each pixel drawn N x N, {range} (default {default})"),
            valueOption("--modules", "DIR", "where a panel file's modules are (default: its folder)"),
+           valueOption("--out", "DIR",
+                       "where snapshots go (default: " + std::string(defaultLiveOut) +
+                           " in the current folder, made at the first);\n"
+                           "an earlier session's snapshots there are replaced"),
            valueOption("--record", "SCENARIO.txt",
                        "write the session as a scenario: every step, the passes between them,\n"
                        "the events sent, and at each snapshot and the end what the panel showed;\n"
