@@ -85,6 +85,7 @@ void LiveWindow::showFrame(const Picture& frame) {
         panelWidth_ = width;
         panelHeight_ = height;
         layOut();
+        setStatus(statusText_);  // broken again at the new width
     }
     RECT panel = {0, 0, panelWidth_, panelHeight_};
     InvalidateRect(window_, &panel, FALSE);
@@ -108,6 +109,7 @@ int LiveWindow::measureStatus(const std::string& text) const {
 // Broken into lines here, not by the control, so that the lines are known
 // and the window can be laid out to hold them all.
 void LiveWindow::setStatus(const std::string& text) {
+    statusText_ = text;
     const std::vector<std::string> lines =
         linesWithin(text, statusWidth(), [this](const std::string& part) { return measureStatus(part); });
     std::string shown;

@@ -89,6 +89,7 @@ private:
     HWND inspector_ = nullptr;
     std::string inspectorText_;
     int inspectorHeight_ = 0;
+    std::string statusText_;
     std::vector<std::string> statusLines_{std::string()};
     HFONT font_ = nullptr;
     int scale_ = 1;
