@@ -182,7 +182,7 @@ std::vector<std::pair<std::string, std::string>> stripPaths(const std::vector<st
     std::vector<Run> runs;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i > 0 && keys[i] == keys[i - 1]) continue;
-        // Where the builds agree, a run that starts in the bin of the one before is drawn as part of it.
+        // Where the builds agree, a run that starts in the bin of the one before is drawn within it.
         if (!thinning.differs(i) && !runs.empty() && !thinning.differs(runs.back().start) &&
             thinning.binOf(runs.back().start) == thinning.binOf(i))
             continue;

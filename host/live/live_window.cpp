@@ -111,7 +111,7 @@ int LiveWindow::measureStatus(const std::string& text) const {
 void LiveWindow::setStatus(const std::string& text) {
     statusText_ = text;
     const std::vector<std::string> lines =
-        linesWithin(text, statusWidth(), [this](const std::string& part) { return measureStatus(part); });
+        linesWithin(text, statusWidth(), [this](const std::string& piece) { return measureStatus(piece); });
     std::string shown;
     for (const std::string& line : lines) shown += (shown.empty() ? "" : "\r\n") + line;
     SetWindowTextW(status_, wideFromUtf8(shown).c_str());
