@@ -1,9 +1,10 @@
 # make        builds the gauge modules into dist/
 # make test   builds everything and runs every test
 # make demo   runs the gauges in the stand-in host and shows what they do
-# make bench  times both modules in the stand-in host and prints a table
+# make bench  times both modules in the stand-in host and prints a table, kept in build/bench.md
 # make screenshots   redraws the pictures in docs/screenshots/ with panelhost preview (and the
 #                    top of a report with headless Chromium)
+# make docs   writes docs/commands.md, the command reference, again from panelhost's command table
 # make fuzz   fuzzes panelhost's input readers and the wave parser with libFuzzer, FUZZ_SECONDS (300) each
 # make new-gauge NAME=Name DIR=path   starts a gauge of your own in DIR, built outside this repository
 # make panelhost   builds just panelhost (the gauges made with new-gauge use it)
@@ -94,6 +95,12 @@ screenshots: configure
 bench: configure
 	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges floors panelhost
 	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target bench
+
+# docs/commands.md from host/panelhost/command_table.cpp, as panelhost prints it.
+.PHONY: docs
+docs: configure
+	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target panelhost
+	cmake --build "$(BUILD_DIR)" --target docs
 
 # Only what the build made: the build folder (when it is one,
 # with CMake's cache or make's options in it; another folder of that name

@@ -3,9 +3,11 @@
 #
 #   demo         the scenarios of scenarios/ through ./panelhost, one line per
 #                snapshot, a report with pictures and sound for each in BUILD/demo
-#   bench        panelhost bench on both modules, each against its floor
+#   bench        panelhost bench on both modules, each against its floor; the
+#                table printed and kept in BUILD/bench.md
 #   screenshots  the README's pictures in docs/screenshots/ (needs Chromium,
 #                Xvfb and xdotool)
+#   docs         docs/commands.md, the command reference, from the command table
 #
 # panelhost runs as a user runs it: through the launcher at the project's root,
 # under Wine in this build's prefix, with the sound it plays captured to a file.
@@ -28,10 +30,16 @@ add_dependencies(demo gauges panelhost)
 
 # Each module is weighed against its floor (BUILD/floor/): the same records and
 # frame with the callbacks cut down to their text writes.
+# The table is printed and kept in BUILD/bench.md.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    string(REPLACE ";" "|" bench_panelhost "${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:panelhost>")
+else()
+    set(bench_panelhost "$<TARGET_FILE:panelhost>")
+endif()
 add_custom_target(bench
-    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:panelhost>" bench
-        --floor "$<TARGET_FILE:QuilletFloor>" --floor "$<TARGET_FILE:BrenlowFloor>"
-        "$<TARGET_FILE:Quillet>" "$<TARGET_FILE:Brenlow>"
+    COMMAND "${CMAKE_COMMAND}" "-DPANELHOST=${bench_panelhost}"
+        "-DARGUMENTS=--floor|$<TARGET_FILE:QuilletFloor>|--floor|$<TARGET_FILE:BrenlowFloor>|$<TARGET_FILE:Quillet>|$<TARGET_FILE:Brenlow>"
+        "-DOUTPUT=${CMAKE_BINARY_DIR}/bench.md" -P "${PROJECT_SOURCE_DIR}/cmake/bench_table.cmake"
     USES_TERMINAL
     VERBATIM)
 add_dependencies(bench gauges floors panelhost)
@@ -60,3 +68,16 @@ add_custom_target(screenshots
     USES_TERMINAL
     VERBATIM)
 add_dependencies(screenshots gauges panelhost)
+
+# The command reference, as panelhost prints it from its command table; the
+# test command_reference fails while the committed file differs.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    string(REPLACE ";" "|" reference_panelhost "${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:panelhost>")
+else()
+    set(reference_panelhost "$<TARGET_FILE:panelhost>")
+endif()
+add_custom_target(docs
+    COMMAND "${CMAKE_COMMAND}" -DMODE=write "-DREFERENCE=${PROJECT_SOURCE_DIR}/docs/commands.md"
+            "-DPANELHOST=${reference_panelhost}" -P "${PROJECT_SOURCE_DIR}/cmake/command_reference.cmake"
+    VERBATIM)
+add_dependencies(docs panelhost)

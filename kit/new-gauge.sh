@@ -14,9 +14,14 @@ if [ -z "$name" ] || [ -z "$dir" ]; then
     echo "usage: make new-gauge NAME=Name DIR=path" >&2
     exit 2
 fi
-# A file name, a panel.cfg word and a C string at once.
-if ! printf '%s' "$name" | grep -Eqx '[A-Za-z][A-Za-z0-9_]{0,31}'; then
-    echo "new-gauge: NAME must be a letter then up to 31 letters, digits or _, not \"$name\"" >&2
+# A file name, a panel.cfg word and a C string at once: ASCII only, whatever
+# the locale (where a range like A-Z may take in letters such as è).
+if ! printf '%s' "$name" | LC_ALL=C grep -Eqx '[ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz][ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_]{0,31}'; then
+    if printf '%s' "$name" | LC_ALL=C grep -q '[^ -~]'; then
+        echo "new-gauge: NAME must be ASCII letters, digits or _ only (A to Z, a to z, 0 to 9), not \"$name\", which holds a letter outside ASCII" >&2
+    else
+        echo "new-gauge: NAME must be an ASCII letter (A to Z, a to z) then up to 31 ASCII letters, digits or _, not \"$name\"" >&2
+    fi
     exit 2
 fi
 # NAME is also a CMake target of the new build, beside the kit's own.
@@ -26,6 +31,42 @@ make_face_bitmap|make_trim_face|make_gear_panel|make_gear_warning)
     exit 2
 esac
 
+kit=$(cd "$(dirname "$0")/.." && pwd)
+same_name() { [ "$(printf '%s' "$1" | tr 'A-Z' 'a-z')" = "$(printf '%s' "$2" | tr 'A-Z' 'a-z')" ]; }
+# The modules this repository ships (a folder with a .def file) and the gauges
+# they hold: a panel names a module by its file name, which Windows reads in
+# any case, and an expectation names a gauge, so NAME must be neither.
+for def in "$kit"/*/*.def; do
+    [ -f "$def" ] || continue
+    module=$(basename "$def" .def)
+    # A folder without the gauges' records (cmake/'s) ships no module.
+    gauges=$(LC_ALL=C sed -n 's/.*frameGaugeDescriptor("\([A-Za-z0-9_]*\)".*/\1/p' "$(dirname "$def")"/*.cpp 2>/dev/null || true)
+    [ -n "$gauges" ] || continue
+    for shipped in $module $gauges; do
+        if same_name "$name" "$shipped"; then
+            if [ "$shipped" = "$module" ]; then what="the module $module.gau"; else what="a gauge of $module.gau"; fi
+            echo "new-gauge: \"$name\" is the name of $what, which this repository ships; a panel or a scenario could not tell them apart: choose another NAME" >&2
+            exit 2
+        fi
+    done
+done
+
+# The gauges made beside DIR, and one DIR may hold already: each Makefile new-gauge wrote names its gauge.
+gauge_of() { LC_ALL=C sed -n 's/^NAME := \([A-Za-z0-9_]*\)$/\1/p' "$1/Makefile" 2>/dev/null | head -n 1; }
+if [ -d "$dir" ] && [ -n "$(gauge_of "$dir")" ]; then
+    echo "new-gauge: $dir already holds the gauge $(gauge_of "$dir"); choose an empty or new folder; nothing was written" >&2
+    exit 2
+fi
+for sibling in "$(dirname "$dir")"/*/; do
+    sibling=${sibling%/}
+    [ -d "$sibling" ] || continue
+    existing=$(gauge_of "$sibling")
+    if [ -n "$existing" ] && same_name "$name" "$existing"; then
+        echo "new-gauge: the gauge $existing is already in $sibling, beside $dir; two gauges of one name could not be told apart: choose another NAME" >&2
+        exit 2
+    fi
+done
+
 # The characters the shell (inside double quotes), make and CMake keep for
 # themselves; any other may stand in either path.
 unusable_path() {
@@ -33,7 +74,6 @@ unusable_path() {
     [ "$(printf '%s' "$1" | wc -l)" -gt 0 ]
 }
 
-kit=$(cd "$(dirname "$0")/.." && pwd)
 if unusable_path "$kit"; then
     echo "new-gauge: the kit's path \"$kit\" holds one of \" \$ \` \\ ; or a line break, which the build cannot take; move the repository" >&2
     exit 2
@@ -68,6 +108,7 @@ Made the gauge $name in $dir.
   make check      # runs panelhost check on the modules in dist/
   make preview    # draws it into build/preview.png
   make run        # runs scenario.txt and writes its report
+  make approve    # rewrites its failed expectations to what the gauge showed
   make live       # shows it in a window that reloads it at each make
 $dir/README.md says what each file holds and what to change first.
 DONE

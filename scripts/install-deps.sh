@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when any is missing:
 # g++ builds the generators of tools/ for this machine, the mingw-w64 compiler the modules.
-# As root it installs them; otherwise it prints the line to run and stops.
+# As root it installs them, one line a step, with what apt-get prints kept in a log
+# (INSTALL_DEPS_LOG, or a new file in $TMPDIR or /tmp); a step that fails shows the
+# log's last lines. Otherwise it prints the line to run and stops.
 set -eu
 
 packages="cmake make g++
@@ -15,9 +17,10 @@ chromium nodejs
 python3-junitparser"
 
 missing=""
+count=0
 for package in $packages; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing="$missing $package"
+    [ "$status" = "install ok installed" ] || { missing="$missing $package"; count=$((count + 1)); }
 done
 [ -z "$missing" ] && exit 0
 
@@ -32,9 +35,37 @@ if [ "$(id -u)" != 0 ]; then
     exit 1
 fi
 
-echo "Installing:$missing"
-[ -n "$needs_i386" ] && dpkg --add-architecture i386
+if [ -n "${INSTALL_DEPS_LOG:-}" ]; then
+    log=$INSTALL_DEPS_LOG
+    : >"$log"
+else
+    log=$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX.log")
+fi
+[ "$count" = 1 ] && what="1 package" || what="$count packages"
+echo "install-deps: installing $what:$missing (log: $log)"
+
+# step WORDS -- COMMAND...: runs COMMAND with its output in the log; one line
+# when it is done, the log's tail and its exit code when it fails.
+step() {
+    words=$1
+    shift
+    printf 'install-deps: %s ... ' "$words"
+    echo "== $words: $*" >>"$log"
+    if "$@" >>"$log" 2>&1; then
+        echo "done"
+        return 0
+    else
+        status=$?
+    fi
+    echo "failed (exit $status)"
+    echo "install-deps: the last lines of $log:" >&2
+    tail -n 20 "$log" | sed 's/^/  /' >&2
+    exit "$status"
+}
+
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
+[ -n "$needs_i386" ] && step "adding the i386 architecture" dpkg --add-architecture i386
+step "reading the package lists (apt-get update)" apt-get update -q
 # shellcheck disable=SC2086
-apt-get install -y -qq --no-install-recommends $missing
+step "installing $what (apt-get install)" apt-get install -y -q --no-install-recommends $missing
+echo "install-deps: $what installed"

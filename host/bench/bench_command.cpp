@@ -120,6 +120,6 @@ int runBench(const BenchOptions& options, const std::vector<std::string>& module
     }
     std::printf("\n");
     for (const ModuleBench& bench : benches)
-        if (bench.problem.empty()) std::printf("%s in the file: %s\n", visibleText(bench.name).c_str(), visibleText(bench.sections).c_str());
+        if (bench.problem.empty()) std::printf("%s in the file, in bytes: %s\n", visibleText(bench.name).c_str(), visibleText(bench.sections).c_str());
     return status;
 }

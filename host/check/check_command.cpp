@@ -462,8 +462,10 @@ int runCheck(const CheckOptions& options) {
             written = writeJUnit(options.junitPath, suites);
         }
     }
-    // The modules, in the words CI tools read at the end of a test run.
-    std::printf("\n%d passed, %d failed\n", passed, failed);
+    // The modules, in the words CI tools read at the end of a test run, named
+    // as such: the lines before count checks.
+    const int judged = passed + failed;
+    std::printf("\n%d %s: %d passed, %d failed\n", judged, judged == 1 ? "module" : "modules", passed, failed);
     letProcessEnd();
     if (!written) return exitCannotWrite;
     return failed ? exitContractBroken : exitOk;

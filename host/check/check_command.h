@@ -1,6 +1,6 @@
 // panelhost check: runs the battery on each module it is given, one after
 // another, and prints a line per check, each module's summary and at the end
-// "N passed, M failed" of the modules; --junit writes the same as JUnit XML.
+// "N modules: P passed, F failed"; --junit writes the same as JUnit XML.
 //
 // Checks that run the module's code each run in a child process of their
 // own (panelhost check --child NAME), so a module that crashes or hangs ends

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/file_paths.h"
+#include "common/missing_input.h"
 #include "common/text_fields.h"
 #include "common/wide_text.h"
 
@@ -59,7 +60,9 @@ bool listModules(const std::vector<std::string>& paths, std::vector<std::string>
         }
         std::FILE* file = _wfopen(wideFromUtf8(path).c_str(), L"rb");
         if (!file) {
-            *error = "cannot open " + path;
+            MissingInput missing{path};
+            missing.noun = "file or folder";
+            *error = nothingAt(path) ? missingInputWords(missing) : "cannot open " + path;
             return false;
         }
         std::fclose(file);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "file_bytes.h"
+#include "file_paths.h"
 #include "wide_text.h"
 
 namespace {
@@ -144,4 +145,35 @@ bool writeOutputFileBytes(const std::string& path, const std::vector<uint8_t>& b
         case PathKind::file: break;
     }
     return writeFileBytes(path, bytes, error);
+}
+
+bool replaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    switch (pathKind(path)) {
+        case PathKind::nothing: *error = "it is not there any more"; return false;
+        case PathKind::link: *error = "it is a link, and panelhost writes through no link"; return false;
+        case PathKind::folder: *error = "it is a folder, not a file"; return false;
+        case PathKind::file: break;
+    }
+    // Beside it, so the rename stays on its volume; a name of this process's own.
+    const std::string folder = folderOf(path);
+    const std::string beside = resolvePath(folder, "~" + fileNameOf(path) + ".panelhost-" +
+                                                       std::to_string(GetCurrentProcessId()));
+    std::string why;
+    HANDLE file = createNewFile(beside, &why);
+    if (!file) {
+        *error = "cannot write " + beside + " beside it: " + why;
+        return false;
+    }
+    if (!writeBytesAndClose(file, bytes, &why)) {
+        *error = "cannot write " + beside + " beside it: " + why;
+        DeleteFileW(wideFromUtf8(beside).c_str());  // made by this call, so it is panelhost's to remove
+        return false;
+    }
+    if (!MoveFileExW(wideFromUtf8(beside).c_str(), wideFromUtf8(path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *error = "cannot put the new file in its place: " + systemMessage(GetLastError());
+        DeleteFileW(wideFromUtf8(beside).c_str());
+        return false;
+    }
+    return true;
 }

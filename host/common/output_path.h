@@ -44,6 +44,12 @@ struct CommandInput {
 // "--junit a.xml"), may not be written: a link, or one of the inputs. "" when it may.
 std::string outputFileProblem(const std::string& what, const std::string& path, const std::vector<CommandInput>& inputs);
 
+// Replaces the file at `path`, which must be a file and no link, with these
+// bytes: written whole into a new file beside it, then renamed over it, so it
+// holds its old bytes or the new ones, never a mix. False with the reason in
+// *error, the file as it was and nothing left beside it.
+bool replaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
 // Writes an output file given on the command line: a new one made without
 // following any link, an existing one replaced. False with the reason in *error.
 bool writeOutputFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);

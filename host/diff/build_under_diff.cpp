@@ -14,7 +14,9 @@ PanelLayout layoutOfCopies(const std::string& target, ModuleCopies& copies) {
     PanelLayout layout = isPanelFileName(target) ? readPanelFile(target, folderOf(target))
                                                  : singleGaugeLayout(target, std::string());
     for (PanelGaugeEntry& entry : layout.gauges) {
-        std::string error;
+        // A panel's modules are beside it: diff has no option to look elsewhere.
+        std::string error = missingModuleWords(entry, nullptr);
+        if (!error.empty()) failCommand(exitBadModule, error);
         entry.modulePath = copies.copyOf(entry.modulePath, &error);
         if (entry.modulePath.empty()) failCommand(exitBadModule, error);
     }

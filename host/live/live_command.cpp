@@ -52,7 +52,8 @@ PanelLayout layoutOf(const LiveOptions& options) {
 // The layout with each module replaced by a copy of it.
 PanelLayout withCopies(PanelLayout layout, ModuleCopies* copies) {
     for (PanelGaugeEntry& entry : layout.gauges) {
-        std::string error;
+        std::string error = missingModuleWords(entry, "--modules");
+        if (!error.empty()) failCommand(exitBadModule, error);
         entry.modulePath = copies->copyOf(entry.modulePath, &error);
         if (entry.modulePath.empty()) failCommand(exitBadModule, error);
     }

@@ -40,7 +40,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
           "3 a malformed panel file, 4 a module missing or not a module, 5 the picture could not be written.\n",
           20,
           {valueOption("--gauge", "NAME", "the module's gauge to show (default: its first)"),
-           repeatedOption("--set", "ID=VALUE", "a simulator variable's value (repeatable; a variable not set reads 0)"),
+           repeatedOption("--set", "ID=VALUE", "a simulator variable's value (repeatable; a variable not set reads 0)").orInTwoWords(),
            wholeNumberOption("--passes", "N", 0, 1000000, preview.passes,
                              "update passes before the frame (default {default})")
                .onNewSynopsisLine(),
@@ -64,7 +64,13 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            flagOption("--unpaced", "never wait for the sound's clock"),
            wholeNumberOption("--timeout", "SECONDS", 1, 3600, run.routineTimeoutSeconds, routineTimeout),
            wholeNumberOption("--deadline", "SECONDS", 1, 604800, run.deadlineSeconds,
-                             "time the whole run may take; then it stops and reports what it did (default {default})")}},
+                             "time the whole run may take; then it stops and reports what it did (default {default})"),
+           // The scenario file, an input of every run, is written too.
+           flagOption("--approve",
+                      "rewrite each expectation that failed to what the panel showed, every other\n"
+                      "line kept as it is, and print each line changed; exit 0 once written (a run\n"
+                      "that fails otherwise leaves the file as it is)")
+               .onNewSynopsisLine()}},
          runCommand},
         {{"live", "MODULE.gau|PANEL.cfg {options}",
           "Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
@@ -76,7 +82,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
               "module at the start, 5 the recording could not be written, 6 an expectation failed, 7 Windows\n"
               "would not open the window.\n",
           20,
-          {repeatedOption("--set", "ID=VALUE", "a simulator variable's value to start with (any number of them)"),
+          {repeatedOption("--set", "ID=VALUE", "a simulator variable's value to start with (any number of them)").orInTwoWords(),
            wholeNumberOption("--rate", "N", 1, 1000, live.passesPerSecond,
                              "update passes a second, {range} (default {default})"),
            wholeNumberOption("--scale", "N", 1, 16, live.scale, "each pixel drawn N x N, {range} (default {default})"),
@@ -106,7 +112,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
           {repeatedOption("--vary", "ID=FROM..TO[/STEP]",
                           "a variable taken through FROM, FROM + STEP, ... TO (STEP 1 unless\n"
                           "given); several are nested, the first outermost"),
-           repeatedOption("--set", "ID=VALUE", "a variable's value throughout (a variable neither varied nor set reads 0)"),
+           repeatedOption("--set", "ID=VALUE", "a variable's value throughout (a variable neither varied nor set reads 0)").orInTwoWords(),
            wholeNumberOption("--passes", "N", 1, 1000, diff.passes,
                              "update passes for each input, {range} (default {default})"),
            valueOption("--out", "DIR",
@@ -117,7 +123,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
          diffCommand},
         {{"check", "[options] MODULE.gau|FOLDER ...",
           "Runs every check on each gauge module (a folder: every .gau in it, in name order), prints\n"
-          "one line per check and a summary per module, and ends with \"N passed, M failed\" of the modules.\n"
+          "one line per check and a summary per module, and ends with \"N modules: P passed, F failed\".\n"
           "Exit status: 0 when no module failed, 1 when one did, 2 when the checks could not run\n"
           "(a path that names no module among them), 5 when the JUnit file could not be written, 10 when\n"
           "this machine cannot serve the checks (no display driver for the host's window; the words say\n"

@@ -10,8 +10,10 @@ int diffCommand(const CommandSpec& command, int argc, char** argv) {
     if (parsed.help) return showUsage(command);
     if (parsed.operands.size() != 2)
         return usageError(command, parsed.operands.size() < 2
-                                      ? "name two builds: OLD and NEW, two modules (.gau) or two panel files (.cfg)"
-                                      : "two builds only, got a third: " + parsed.operands[2]);
+                                      ? "name two builds: OLD and NEW, two modules (.gau) or two panel files (.cfg)" +
+                                            parsed.pairsReadAs()
+                                      : "two builds only, got a third: " + parsed.operands[2] +
+                                            parsed.pairsReadAs());
 
     DiffOptions options;
     options.before = parsed.operands[0];

@@ -13,8 +13,9 @@ int liveCommand(const CommandSpec& command, int argc, char** argv) {
 
     LiveOptions options;
     if (parsed.operands.size() > 1)
-        return usageError(command, "one module or panel file only, got a second: " + parsed.operands[1]);
-    if (parsed.operands.empty()) return usageError(command, "name a module (.gau) or a panel file (.cfg)");
+        return usageError(command, "one module or panel file only, got a second: " + parsed.operands[1] +
+                                        parsed.pairsReadAs());
+    if (parsed.operands.empty()) return usageError(command, "name a module (.gau) or a panel file (.cfg)" + parsed.pairsReadAs());
     options.target = parsed.operands[0];
     if (!readVariableAssignments(parsed, &options.variables, &error)) return usageError(command, error);
     if (!readWholeNumberOption(parsed, "--rate", &options.passesPerSecond, &error) ||

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "command_reference.h"
 #include "commands.h"
 #include "common/exit_code.h"
 #include "common/input_in_use.h"
@@ -76,6 +77,13 @@ int runCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         for (const PanelhostCommand& command : panelhostCommands())
             std::printf("%s\n", usageText(command.spec).c_str());
+        return exitOk;
+    }
+    // docs/commands.md, which `make docs` writes.
+    if (std::strcmp(argv[1], "--help-markdown") == 0) {
+        std::vector<CommandSpec> declared;
+        for (const PanelhostCommand& command : panelhostCommands()) declared.push_back(command.spec);
+        std::fputs(commandReference(declared).c_str(), stdout);
         return exitOk;
     }
     for (const PanelhostCommand& command : panelhostCommands())

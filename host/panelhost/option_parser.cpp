@@ -140,6 +140,18 @@ const std::string* ParsedArguments::value(const char* name) const {
     return nullptr;
 }
 
+std::string ParsedArguments::pairsReadAs() const {
+    std::string read;
+    for (const Given& given : options) {
+        if (!given.twoWords) continue;
+        const size_t equals = given.value.find('=');
+        read += std::string(read.empty() ? "" : "; ") + "`" + given.name + " " + given.value.substr(0, equals) + " " +
+                given.value.substr(equals + 1) + "` read " + given.value.substr(equals + 1) + " as the value of " +
+                given.value.substr(0, equals);
+    }
+    return read.empty() ? read : " (" + read + ")";
+}
+
 std::vector<std::string> ParsedArguments::values(const char* name) const {
     std::vector<std::string> all;
     for (const Given& given : options)
@@ -181,7 +193,19 @@ bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs,
             }
             value = argv[++i];
         }
-        parsed->options.push_back({word, value});
+        ParsedArguments::Given given{word, value};
+        uint32_t id = 0;
+        double number = 0;
+        if (spec->pairInTwoWords && value.find('=') == std::string::npos && parseVariableId(value, &id) &&
+            i + 1 < argc) {
+            if (parseNumber(argv[i + 1], &number)) {
+                given.value = value + "=" + argv[++i];
+                given.twoWords = true;
+            } else {
+                given.notTaken = argv[i + 1];
+            }
+        }
+        parsed->options.push_back(given);
     }
     return true;
 }
@@ -200,13 +224,18 @@ bool readWholeNumberOption(const ParsedArguments& parsed, const char* name, int*
 
 bool readVariableAssignments(const ParsedArguments& parsed, std::vector<std::pair<uint32_t, double>>* variables,
                              std::string* error) {
-    for (const std::string& assignment : parsed.values("--set")) {
+    for (const ParsedArguments::Given& given : parsed.options) {
+        if (given.name != "--set") continue;
+        const std::string& assignment = given.value;
         const size_t equals = assignment.find('=');
         uint32_t id = 0;
         double number = 0;
         if (equals == std::string::npos || !parseVariableId(assignment.substr(0, equals), &id) ||
             !parseNumber(assignment.substr(equals + 1), &number)) {
-            *error = "--set wants ID=VALUE (a variable number, then a number), got `" + assignment + "`";
+            *error = "--set wants ID=VALUE or ID VALUE (a variable number, then a number), got `" + assignment + "`";
+            // A word that could be a file name is not taken as the value: say so.
+            if (!given.notTaken.empty())
+                *error += " alone: `" + given.notTaken + "` after it is no number, so it was not read as the value";
             return false;
         }
         variables->emplace_back(id, number);

@@ -29,6 +29,9 @@ struct OptionSpec {
     bool required = false;         // shown without brackets in the synopsis
     bool startsSynopsisLine = false;  // the synopsis goes on in a new line before it
     bool unlisted = false;  // read, but not in the usage: a word between panelhost processes, not for users
+    // An ID=VALUE that may also be given as two words, ID VALUE, as a
+    // scenario's `set` takes it: a variable number followed by a number.
+    bool pairInTwoWords = false;
 
     bool hasRange() const { return low <= high; }
     OptionSpec& defaultsTo(std::string text) {
@@ -45,6 +48,10 @@ struct OptionSpec {
     }
     OptionSpec& notInUsage() {
         unlisted = true;
+        return *this;
+    }
+    OptionSpec& orInTwoWords() {
+        pairInTwoWords = true;
         return *this;
     }
 };
@@ -80,6 +87,8 @@ std::string optionHelp(const OptionSpec& option);
 struct ParsedArguments {
     struct Given {
         std::string name, value;
+        bool twoWords = false;  // value is "ID=VALUE" made of the two words ID VALUE
+        std::string notTaken;   // a lone ID's next word, which was no number and so was read on its own
     };
     std::vector<Given> options;         // in the order given
     std::vector<std::string> operands;  // everything that is not an option or its value
@@ -90,9 +99,14 @@ struct ParsedArguments {
     // The value of an option (the first, for a repeated one), or null.
     const std::string* value(const char* name) const;
     std::vector<std::string> values(const char* name) const;
+    // How the line's ID VALUE pairs were read, for a message about its operands:
+    // " (`--set 290 100` read 100 as the value of 290)", or "" when there is none.
+    std::string pairsReadAs() const;
 };
 
-// A word that starts with '-' (other than "-" itself) names an option. False
+// A word that starts with '-' (other than "-" itself) names an option; a
+// number after an option's lone ID (pairInTwoWords) is its value, even
+// "-4096". False
 // with the reason in *error for an option the command does not know, one
 // whose value is missing, and one given twice that is not `repeated`.
 // --help or -h stops the reading with `help` set. `specs` must outlive `parsed`.

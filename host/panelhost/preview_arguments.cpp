@@ -15,8 +15,9 @@ int previewCommand(const CommandSpec& command, int argc, char** argv) {
 
     PreviewOptions options;
     if (parsed.operands.size() > 1)
-        return usageError(command, "one module or panel file only, got a second: " + parsed.operands[1]);
-    if (parsed.operands.empty()) return usageError(command, "name a module (.gau) or a panel file (.cfg)");
+        return usageError(command, "one module or panel file only, got a second: " + parsed.operands[1] +
+                                        parsed.pairsReadAs());
+    if (parsed.operands.empty()) return usageError(command, "name a module (.gau) or a panel file (.cfg)" + parsed.pairsReadAs());
     options.target = parsed.operands[0];
     if (const std::string* gauge = parsed.value("--gauge")) options.gauge = *gauge;
     if (!readVariableAssignments(parsed, &options.variables, &error)) return usageError(command, error);

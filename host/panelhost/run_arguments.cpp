@@ -18,6 +18,7 @@ int runCommand(const CommandSpec& command, int argc, char** argv) {
     const std::string* modules = parsed.value("--modules");
     options.modulesFolder = modules ? *modules : folderOf(options.scenario);
     options.unpaced = parsed.has("--unpaced");
+    options.approve = parsed.has("--approve");
     if (!readWholeNumberOption(parsed, "--timeout", &options.routineTimeoutSeconds, &error))
         return usageError(command, error);
     if (!readWholeNumberOption(parsed, "--deadline", &options.deadlineSeconds, &error))

@@ -18,8 +18,9 @@ struct CommandError {
 
 // "FILE:LINE: what was expected, got `TEXT`", the form every input error
 // takes; what cannot be seen in TEXT is shown as \0 or \xNN.
+// A hint may follow ("; did you mean `colour`?").
 [[noreturn]] inline void failAtLine(const std::string& file, int line, const std::string& expected,
-                                    const std::string& got) {
-    failCommand(exitBadInputFile,
-                file + ":" + std::to_string(line) + ": expected " + expected + ", got `" + visibleText(got) + "`");
+                                    const std::string& got, const std::string& hint = std::string()) {
+    failCommand(exitBadInputFile, file + ":" + std::to_string(line) + ": expected " + expected + ", got `" +
+                                      visibleText(got) + "`" + hint);
 }

@@ -4,6 +4,7 @@
 
 #include "common/file_bytes.h"
 #include "common/file_paths.h"
+#include "common/missing_input.h"
 #include "common/wide_text.h"
 
 ModuleCopies::~ModuleCopies() {
@@ -37,7 +38,7 @@ std::string ModuleCopies::copyOf(const std::string& path, std::string* error) {
     if (!CopyFileW(wideFromUtf8(path).c_str(), wideFromUtf8(copy).c_str(), FALSE)) {
         const DWORD why = GetLastError();
         *error = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND
-                     ? path + ": cannot open it"
+                     ? missingInputWords(path)
                      : path + ": cannot copy it to " + copy + ": " + systemMessage(why);
         return std::string();
     }

@@ -7,6 +7,7 @@
 #include "command_error.h"
 #include "common/file_paths.h"
 #include "common/input_in_use.h"
+#include "common/missing_input.h"
 #include "gauge_painter.h"
 #include "stand_in/record_names.h"
 #include "stand_in/panel_window.h"
@@ -43,6 +44,11 @@ std::string gaugeNamesOf(const GaugeSession& session) {
 
 }  // namespace
 
+std::string missingModuleWords(const PanelGaugeEntry& entry, const char* folderOption) {
+    if (!nothingAt(entry.modulePath)) return std::string();
+    return missingInputWords(MissingInput{entry.modulePath, entry.lookedUp, entry.modulesFolder, folderOption});
+}
+
 bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     const PanelGaugeEntry& entry = gauge.entry;
     InputInUse reading("the module " + entry.modulePath);
@@ -55,6 +61,8 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
         *error = message;
         return false;
     };
+    const std::string missing = missingModuleWords(entry, "--modules");
+    if (!missing.empty()) return refuse(exitBadModule, missing);
     SessionOptions options;
     options.modulePath = entry.modulePath;
     options.keepTrace = true;

@@ -79,6 +79,11 @@ std::string qualifiedGaugeName(const std::string& modulePath, const std::string&
 // line preview and run end with.
 extern const char panelLeavesUnchecked[];
 
+// The one wording of a module the entry names that is not there, with the
+// hint that applies (common/missing_input.h); "" when something is there.
+// folderOption: the command's option that chooses the modules folder, if any.
+std::string missingModuleWords(const PanelGaugeEntry& entry, const char* folderOption);
+
 class Panel {
 public:
     // Loads every module of the layout and finds its gauge. Throws

@@ -44,6 +44,8 @@ PanelGaugeEntry parseGaugeValue(const std::string& value, const std::string& fil
     if (moduleName.find_first_of("/\\:") != std::string::npos || moduleName == "." || moduleName == "..")
         failAtLine(file, line, moduleNameForm, wholeLine);
     entry.modulePath = resolvePath(modulesFolder, moduleName + ".gau");
+    entry.lookedUp = true;
+    entry.modulesFolder = modulesFolder;
     entry.gaugeName = fields[0].substr(bang + 1);
     entry.namedAt = file + ":" + std::to_string(line);
     return entry;

@@ -22,6 +22,9 @@ struct PanelGaugeEntry {
     int x = 0;
     int y = 0;
     std::string namedAt;  // "panel.cfg:4", or the module path, for messages
+    // The module was named, not given by its path, and looked up in this folder.
+    bool lookedUp = false;
+    std::string modulesFolder;
 };
 
 struct PanelLayout {

@@ -16,6 +16,7 @@
 #include "command_error.h"
 #include "common/file_bytes.h"
 #include "common/clock.h"
+#include "common/output_path.h"
 #include "common/file_paths.h"
 #include "common/input_limits.h"
 #include "common/text_format.h"
@@ -27,6 +28,7 @@
 #include "pass_clock.h"
 #include "png_file.h"
 #include "run_report.h"
+#include "scenario_approval.h"
 #include "scenario_file.h"
 #include "sound_capture.h"
 #include "state_summary.h"
@@ -131,6 +133,11 @@ public:
     }
 
     int run() {
+        // --approve writes the scenario: refused before any step, as any output is.
+        if (options_.approve) {
+            const std::string problem = outputFileProblem("the scenario " + scenario_.path, scenario_.path, otherInputs());
+            if (!problem.empty()) failCommand(exitUsage, "--approve: " + problem);
+        }
         out_ = std::make_unique<OutputFolder>("--out " + options_.out, options_.out, outputNames(), inputsOf(scenario_));
         deadlineAt_ = secondsNow() + options_.deadlineSeconds;
         // Written as the calls come, so a long run never holds its trace as text.
@@ -185,20 +192,87 @@ public:
         if (!panel_.trace().finishFile()) failCommand(exitCannotWrite, "cannot write " + out_->pathOf("trace.txt"));
         out_->write("report.html", bytesOf(reportHtml(record_)));
         std::printf("  sound: %s\n", visibleText(record_.soundSummary).c_str());
-        const int failed = printExpectations();
+        // Only a run that went as it should says what the expectations are to be.
+        const bool approving = options_.approve && !record_.deadlinePassed && record_.problems.empty();
+        std::vector<ExpectationApproval> approvals = approvalsOfFailed();
+        std::string approved, approvalProblem;
+        if (approving && !approvals.empty() && !approvedScenario(scenarioBytes(), &approvals, &approved, &approvalProblem))
+            approvals.clear();
+        const int failed = printExpectations(approving && approvalProblem.empty());
         for (const std::string& problem : record_.problems) std::fprintf(stderr, "panelhost run: %s\n", visibleText(problem).c_str());
         std::printf("  report: %s/report.html\n", visibleText(options_.out).c_str());
         std::printf("%s\n", panelLeavesUnchecked);
         if (record_.deadlinePassed) {
+            if (options_.approve) leftAsItWas("the run stopped at its deadline");
             std::printf("  the run's deadline of %d s passed at line %d: it stopped there\n", options_.deadlineSeconds,
                         deadlineLine_);
             return exitDeadlinePassed;
         }
-        if (!record_.problems.empty()) return exitContractBroken;
+        if (!record_.problems.empty()) {
+            if (options_.approve) leftAsItWas("the run did not go as it should");
+            return exitContractBroken;
+        }
+        if (options_.approve && !approvalProblem.empty()) {
+            leftAsItWas(approvalProblem);
+            return exitExpectationFailed;
+        }
+        if (options_.approve && failed) return approve(approvals, approved);
+        if (options_.approve) std::printf("  approved: every expectation held; %s is as it was\n", visibleText(scenario_.path).c_str());
         return failed ? exitExpectationFailed : exitOk;
     }
 
 private:
+    // --approve refused: why, and that the scenario was not touched.
+    void leftAsItWas(const std::string& why) {
+        std::fprintf(stderr, "panelhost run: --approve: %s, so %s was left as it was\n", visibleText(why).c_str(),
+                     visibleText(scenario_.path).c_str());
+    }
+
+    // The inputs besides the scenario, which --approve writes (a gauge line of it names it as the module's place).
+    std::vector<CommandInput> otherInputs() const {
+        std::vector<CommandInput> others;
+        for (const CommandInput& input : inputsOf(scenario_))
+            if (input.path != scenario_.path) others.push_back(input);
+        return others;
+    }
+
+    // The failed expectations, each with what the panel showed.
+    std::vector<ExpectationApproval> approvalsOfFailed() const {
+        std::vector<ExpectationApproval> approvals;
+        for (size_t i = 0; i < record_.expectations.size(); ++i)
+            if (!record_.expectations[i].met) approvals.push_back({*judgedSteps_[i].first, judgedSteps_[i].second, ""});
+        return approvals;
+    }
+
+    // The scenario's bytes as they are now, read as the run read them.
+    std::string scenarioBytes() const {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!readFileBytes(scenario_.path, scenarioFileLimit, &bytes, &error))
+            failCommand(exitCannotWrite, "--approve: cannot read " + scenario_.path + " again: " + error);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    // Writes the approved scenario in place of the old one and names each line changed.
+    int approve(const std::vector<ExpectationApproval>& approvals, const std::string& approved) {
+        const std::string problem = outputFileProblem("the scenario " + scenario_.path, scenario_.path, otherInputs());
+        std::string error;
+        if (!problem.empty()) {
+            leftAsItWas(problem);
+            return exitCannotWrite;
+        }
+        if (!replaceFileBytes(scenario_.path, std::vector<uint8_t>(approved.begin(), approved.end()), &error)) {
+            leftAsItWas("cannot write it: " + error);
+            return exitCannotWrite;
+        }
+        std::printf("  approved: %d expectation%s in %s\n", static_cast<int>(approvals.size()),
+                    approvals.size() == 1 ? "" : "s", visibleText(scenario_.path).c_str());
+        for (const ExpectationApproval& approval : approvals)
+            std::printf("    line %d: %s -> %s\n", approval.step.line, visibleText(approval.step.source).c_str(),
+                        visibleText(approval.newLine).c_str());
+        return exitOk;
+    }
+
     // Every file the run may write: known before the first step, so each is
     // judged before anything is written.
     std::vector<std::string> outputNames() const {
@@ -347,6 +421,7 @@ private:
         result.pass = panel_.passesRun();
         result.met = judged.met;
         result.got = judged.got;
+        judgedSteps_.emplace_back(&step, judged.shown);
         if (judged.byCapture) {
             result.soundAt = runTime();
             result.byCapture = true;
@@ -365,6 +440,7 @@ private:
             if (!result.byCapture) continue;
             const bool playing = soundIn(captured_, result.soundAt, soundDelayAllowance);
             result.met = playing == result.wantPlaying;
+            judgedSteps_[i].second.kind = playing ? ExpectKind::soundPlaying : ExpectKind::soundQuiet;
             char got[96];
             std::snprintf(got, sizeof got, "%s (in the captured sound at %.2f s)", playing ? "playing" : "quiet",
                           result.soundAt);
@@ -374,7 +450,8 @@ private:
 
     // One line per expectation, in scenario order; a failed one also on
     // stderr as FILE:LINE: expected ..., got .... Returns how many failed.
-    int printExpectations() {
+    // `approved`: the failures are to be rewritten, so they are not errors.
+    int printExpectations(bool approved) {
         int failed = 0;
         for (const ExpectationRecord& result : record_.expectations) failed += result.met ? 0 : 1;
         if (record_.expectations.empty()) return 0;
@@ -386,7 +463,7 @@ private:
             line.resize(std::max<size_t>(line.size() + 1, 22), ' ');
             line += result.what + (result.met ? std::string() : ": got " + result.got);
             std::printf("%s\n", visibleText(line).c_str());
-            if (!result.met)
+            if (!result.met && !approved)
                 std::fprintf(stderr, "panelhost run: %s:%d: expected %s, got %s\n", visibleText(scenario_.path).c_str(),
                              result.line, visibleText(result.what).c_str(), visibleText(result.got).c_str());
         }
@@ -491,6 +568,8 @@ private:
     double deadlineAt_ = 0.0;  // on secondsNow()
     int deadlineLine_ = 0;
     std::vector<double> soundEventSeconds_;  // beside panel_.soundEvents()
+    // Beside record_.expectations: each one's step and what the panel showed.
+    std::vector<std::pair<const ScenarioStep*, Expectation>> judgedSteps_;
 };
 
 }  // namespace

@@ -17,8 +17,12 @@ struct RunOptions {
     bool unpaced = false;       // never wait for the sound's clock
     int routineTimeoutSeconds = defaultRoutineTimeoutSeconds;  // how long one routine of a gauge may run before it counts as hung
     int deadlineSeconds = 3600;  // how long the whole run may take before it stops, with its report
+    // Rewrite the expectations that failed to what the panel showed
+    // (scenario_approval.h), when the run itself went well.
+    bool approve = false;
 };
 
-// The exit code (exitExpectationFailed when an `expect` step did not hold);
+// The exit code (exitExpectationFailed when an `expect` step did not hold, and
+// with `approve` could not be rewritten);
 // what went wrong is printed as "panelhost run: ...".
 int runScenario(const RunOptions& options);

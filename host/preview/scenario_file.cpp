@@ -9,10 +9,14 @@
 
 namespace {
 
+// A `gauge` heading's module given by its path, not by a name looked up in the modules folder.
+bool isModulePath(const std::string& name) {
+    return name.find_first_of("/\\") != std::string::npos || endsWithIgnoringCase(name, ".gau");
+}
+
 std::string gaugeModulePath(const std::string& name, const std::string& scenarioFolder,
                             const std::string& modulesFolder) {
-    const bool isPath = name.find_first_of("/\\") != std::string::npos || endsWithIgnoringCase(name, ".gau");
-    return isPath ? resolvePath(scenarioFolder, name) : resolvePath(modulesFolder, name + ".gau");
+    return isModulePath(name) ? resolvePath(scenarioFolder, name) : resolvePath(modulesFolder, name + ".gau");
 }
 
 }  // namespace
@@ -42,7 +46,7 @@ Scenario readScenarioLines(const std::vector<std::string>& lines, const std::str
         if (read.kind == ScenarioLine::Kind::unreadable) failAtLine(path, line, expected, trimmed);
         if (read.kind != ScenarioLine::Kind::heading) {
             if (!haveGauges) failAtLine(path, line, "a `gauge` or `panel` line before the first step", trimmed);
-            if (!good) failAtLine(path, line, expected, trimmed);
+            if (!good) failAtLine(path, line, expected, trimmed, read.hint);
             ScenarioStep step = read.step;
             step.line = line;
             // The trace of every pass is kept, so their sum is bounded, not just each step.
@@ -73,6 +77,8 @@ Scenario readScenarioLines(const std::vector<std::string>& lines, const std::str
                 scenario.layout =
                     singleGaugeLayout(gaugeModulePath(heading.text, folder, modulesFolder), heading.gauge);
                 scenario.layout.gauges[0].namedAt = path + ":" + std::to_string(line);
+                scenario.layout.gauges[0].lookedUp = !isModulePath(heading.text);
+                scenario.layout.gauges[0].modulesFolder = modulesFolder;
                 break;
             case HeadingKind::panel:
                 scenario.layout = readPanelFile(resolvePath(folder, heading.text), modulesFolder);

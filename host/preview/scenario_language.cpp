@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/device_names.h"
+#include "common/nearest_word.h"
 #include "common/text_fields.h"
 #include "common/text_lines.h"
 #include "common/text_format.h"
@@ -127,6 +128,71 @@ std::string expectForms() {
     for (const Row& row : rows())
         if (row.form.role == Role::expectation) forms.push_back(row.form.form);
     return alternatives(forms);
+}
+
+// The words of the expectations' forms, each with its form: "colour" and
+// "red" with `expect GAUGE ELEMENT colour red|green|#RRGGBB`.
+std::vector<std::pair<std::string, std::string>> expectationWords() {
+    std::vector<std::pair<std::string, std::string>> words;
+    for (const Row& row : rows()) {
+        if (row.form.role != Role::expectation) continue;
+        std::string word;
+        for (const char c : row.form.form + " ") {
+            if (c != ' ' && c != '|') {
+                word += c;
+                continue;
+            }
+            // Only the literal words: not EXPECT's capitals, nor "TEXT" in quotes, nor "#RRGGBB".
+            if (!word.empty() && word != "expect" && lowerCase(word) == word && word[0] != '#')
+                words.emplace_back(word, row.form.form);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// A word of an `expect` line that is nearly a word of the forms where that word
+// belongs, with the form it belongs to: `color` in `expect Tavrin 1 color red`.
+bool nearExpectationWord(const std::vector<std::string>& words, std::string* nearest, std::string* form) {
+    // Where each word stands: after `expect` the kind (or a gauge), after a
+    // gauge and element what is expected, then a colour's name.
+    std::vector<std::pair<size_t, std::vector<std::string>>> places;
+    const std::string first = words.size() > 1 ? lowerCase(words[1]) : std::string();
+    if (first == "no") places.push_back({2, {"event"}});
+    else if (first == "sound") places.push_back({2, {"playing", "quiet"}});
+    else if (first != "event") {
+        places.push_back({1, {"event", "sound"}});
+        places.push_back({3, {"text", "colour", "hidden", "shown"}});
+        if (words.size() > 3 && lowerCase(words[3]) == "colour") places.push_back({4, {"red", "green"}});
+    }
+    for (const auto& [at, known] : places) {
+        if (at >= words.size()) continue;
+        const std::string word = lowerCase(words[at]);
+        bool isKnown = false;
+        for (const std::string& each : known) isKnown = isKnown || each == word;
+        if (isKnown) continue;
+        *nearest = nearestWord(word, known);
+        if (nearest->empty()) continue;
+        // The first form with that word; after `no`, the one that has it after `no`.
+        form->clear();
+        for (const auto& [literal, itsForm] : expectationWords())
+            if (literal == *nearest && (form->empty() || (first == "no" && itsForm.find(" no ") != std::string::npos)))
+                *form = itsForm;
+        return true;
+    }
+    return false;
+}
+
+// The one form a failed `expect` line meant, by its kind's word (`event`,
+// `no`, `sound`, or an element's `text`, `colour`, `hidden`, `shown`), or "".
+std::string meantExpectationForm(const std::vector<std::string>& words) {
+    const std::string first = words.size() > 1 ? lowerCase(words[1]) : std::string();
+    const bool ofElement = first != "event" && first != "no" && first != "sound";
+    const std::string kind = ofElement ? (words.size() > 3 ? lowerCase(words[3]) : std::string()) : first;
+    if (kind.empty()) return std::string();
+    for (const auto& [literal, form] : expectationWords())
+        if (literal == kind && (kind != "event" || form.find(" no ") == std::string::npos)) return form;
+    return std::string();
 }
 
 // "red", "green" or "#RRGGBB" as 0x00BBGGRR.
@@ -467,9 +533,15 @@ bool readScenarioLine(const std::string& trimmed, LinePlace place, ScenarioLine*
         return false;
     }
     const Row* row = rowOf(lowerCase(words[0]), place);
+    line->hint.clear();
     if (!row) {
         line->kind = ScenarioLine::Kind::unknown;
         *expected = anyKeyword(place);
+        std::vector<std::string> known;
+        for (const Row& each : rows())
+            if (each.form.role != Role::expectation && rowOf(each.form.keyword, place) == &each)
+                known.push_back(each.form.keyword);
+        line->hint = didYouMean(words[0], known);
         return false;
     }
     line->keyword = row->form.keyword;
@@ -488,7 +560,17 @@ bool readScenarioLine(const std::string& trimmed, LinePlace place, ScenarioLine*
             line->step.kind = row->step;
             line->step.source = trimmed;
             good = readStepWords(row->step, words, trimmed, &line->step);
-            if (row->step == StepKind::expect) form = expectForms();
+            if (row->step == StepKind::expect) {
+                std::string nearest, nearForm;
+                if (!good && nearExpectationWord(words, &nearest, &nearForm)) {
+                    form = "`" + nearForm + "`";
+                    line->hint = "; did you mean `" + nearest + "`?";
+                } else if (!good && !meantExpectationForm(words).empty()) {
+                    form = "`" + meantExpectationForm(words) + "`";
+                } else {
+                    form = expectForms();
+                }
+            }
             break;
         case Role::control:
             line->kind = ScenarioLine::Kind::quit;

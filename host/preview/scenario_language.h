@@ -86,6 +86,10 @@ struct ScenarioLine {
     enum class Kind { unreadable, unknown, heading, step, quit };
     Kind kind = Kind::unreadable;
     std::string keyword;  // the table's, for a heading, step or quit
+    // For a line not read: "; did you mean `colour`?" when a word of it is
+    // nearly a keyword of the place (then *expected names that keyword's form
+    // alone), else "".
+    std::string hint;
     ScenarioHeading heading;
     ScenarioStep step;
 };

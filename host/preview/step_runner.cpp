@@ -41,6 +41,7 @@ void StepRunner::run(const ScenarioStep& step) {
 
 Judgement StepRunner::judge(const Expectation& expected) {
     Judgement result;
+    result.shown = expected;
     switch (expected.kind) {
         case ExpectKind::text:
         case ExpectKind::colour:
@@ -56,12 +57,15 @@ Judgement StepRunner::judge(const Expectation& expected) {
                 // A hidden element shows nothing, whatever its buffer holds.
                 const std::string shown = text.hidden ? std::string() : text.text;
                 result.met = shown == expected.text;
+                result.shown.text = shown;
                 result.got = "\"" + shown + "\"" + (text.hidden ? std::string(" (") + hiddenWord + ")" : std::string());
             } else if (expected.kind == ExpectKind::colour) {
                 result.met = (text.colour & 0x00FFFFFF) == expected.colour;
+                result.shown.colour = text.colour & 0x00FFFFFF;
                 result.got = colourName(text.colour) + (text.hidden ? std::string(" (") + hiddenWord + ", so not drawn)" : "");
             } else {
                 result.met = text.hidden == (expected.kind == ExpectKind::hidden);
+                result.shown.kind = text.hidden ? ExpectKind::hidden : ExpectKind::shown;
                 result.got = text.hidden ? hiddenWord : "shown";
             }
             return result;
@@ -79,6 +83,20 @@ Judgement StepRunner::judge(const Expectation& expected) {
                         " from " + sent[i].gauge;
             }
             result.got = seen.empty() ? "no event" : seen;
+            // Not met: no event was sent, or what was there is the first one sent of
+            // the event expected (else the first one sent), with its parameter unless
+            // the expectation asked for any.
+            if (!result.met && eventsJudged_ == sent.size()) {
+                result.shown.kind = ExpectKind::noEvent;
+            } else if (!result.met) {
+                size_t chosen = eventsJudged_;
+                for (size_t i = sent.size(); i-- > eventsJudged_;)
+                    if (expected.kind == ExpectKind::event && sent[i].event == expected.event) chosen = i;
+                result.shown.kind = ExpectKind::event;
+                result.shown.event = sent[chosen].event;
+                result.shown.parameter = sent[chosen].parameter;
+                result.shown.anyParameter = expected.kind == ExpectKind::event && expected.anyParameter;
+            }
             eventsJudged_ = sent.size();
             return result;
         }
@@ -90,6 +108,7 @@ Judgement StepRunner::judge(const Expectation& expected) {
             }
             const bool playing = playingByCalls(panel_.soundEvents(), host_.soundEventSeconds(), host_.now());
             result.met = playing == (expected.kind == ExpectKind::soundPlaying);
+            result.shown.kind = playing ? ExpectKind::soundPlaying : ExpectKind::soundQuiet;
             result.got = std::string(playing ? "playing" : "quiet") + " (by the play calls)";
             return result;
         }

@@ -17,6 +17,9 @@ struct Judgement {
     std::string got;         // what was there, in words
     bool byCapture = false;  // a sound expectation left for the captured sound to decide
     std::string targetProblem;  // the expectation names no gauge or element of the panel: this is what it should name
+    // The expectation of the same kind that holds for what was there (run --approve
+    // writes it): the same gauge and element, the event sent, playing or quiet.
+    Expectation shown;
 };
 
 class StepHost {

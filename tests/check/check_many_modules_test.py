@@ -30,7 +30,7 @@ PANELHOST = []
 # one that loads the module and starts its gauge, and two that need the gauge's
 # onInitialise after that, so a hang there leaves two checks not run.
 SOME_CHECKS = ["file.exports", "records.module-variables", "lifecycle.normal-order", "lifecycle.reopen"]
-CLOSING_LINE = re.compile(r"^(\d+) passed, (\d+) failed$")
+CLOSING_LINE = re.compile(r"^(\d+) modules?: (\d+) passed, (\d+) failed$")
 
 
 class Run:
@@ -112,7 +112,7 @@ class SeveralModulesInOneRun(unittest.TestCase, JUnitHolds):
                                      "4 checks: 4 passed, 0 with warnings, 0 failed"], self.run_)
 
     def test_ends_with_the_modules_passed_and_failed(self):
-        self.assertEqual(self.run_.lines[-1], "2 passed, 2 failed", self.run_)
+        self.assertEqual(self.run_.lines[-1], "4 modules: 2 passed, 2 failed", self.run_)
         last_summary = max(i for i, line in enumerate(self.run_.lines) if line.startswith("4 checks: "))
         closing = [i for i, line in enumerate(self.run_.lines) if CLOSING_LINE.match(line)]
         self.assertEqual(closing, [len(self.run_.lines) - 1], self.run_)
@@ -166,7 +166,7 @@ class Warnings(unittest.TestCase, JUnitHolds):
 
     def test_a_warning_is_output_and_under_strict_a_failure(self):
         path = copy_to_scratch(fixture("RefreshesFirst"), "warned/RefreshesFirst.gau")
-        for strict, code, closing in ((False, 0, "1 passed, 0 failed"), (True, 1, "0 passed, 1 failed")):
+        for strict, code, closing in ((False, 0, "1 module: 1 passed, 0 failed"), (True, 1, "1 module: 0 passed, 1 failed")):
             with self.subTest(strict=strict):
                 report = "warned-strict.xml" if strict else "warned.xml"
                 run = Run(["--only", "lifecycle.normal-order", "--junit", report, path] + (["--strict"] * strict))
@@ -208,7 +208,7 @@ class Folders(unittest.TestCase, JUnitHolds):
                 named = [self.FOLDER + "/" + name for name in ("alpha.gau", "Beta.gau", "cee.GAU")]
                 self.assertEqual(run.code, 1, run)
                 self.assertEqual(run.judged(), named, run)
-                self.assertEqual(run.lines[-1], "2 passed, 1 failed", run)
+                self.assertEqual(run.lines[-1], "3 modules: 2 passed, 1 failed", run)
                 suites = read_junit(self, "folder.xml")
                 self.assertEqual([suite.name for suite in suites], named)
                 for suite in suites:
@@ -221,7 +221,7 @@ class Folders(unittest.TestCase, JUnitHolds):
         run = Run(["--only", "file.exports", module, self.FOLDER])
         self.assertEqual(run.judged(), [module] + [self.FOLDER + "/" + name for name in ("alpha.gau", "Beta.gau",
                                                                                           "cee.GAU")], run)
-        self.assertEqual((run.code, run.lines[-1]), (0, "4 passed, 0 failed"), run)
+        self.assertEqual((run.code, run.lines[-1]), (0, "4 modules: 4 passed, 0 failed"), run)
 
 
 class NothingToCheck(unittest.TestCase):
@@ -262,7 +262,7 @@ class WholeBattery(unittest.TestCase, JUnitHolds):
         self.assertGreater(len(listed), 20)
         path = copy_to_scratch(fixture("HangingInitialise"), "whole/HangingInitialise.gau")
         run = Run(["--call-timeout", "1", "--junit", "whole.xml", path])
-        self.assertEqual((run.code, run.lines[-1]), (1, "0 passed, 1 failed"), run)
+        self.assertEqual((run.code, run.lines[-1]), (1, "1 module: 0 passed, 1 failed"), run)
         [suite] = read_junit(self, "whole.xml")
         self.assertEqual([case.name for case in suite], listed)
         self.assertCountsAreTheCases(suite)

@@ -372,7 +372,7 @@ TEST(Checker, ShowsWhatAModulePrintsAsItsOutput) {
 TEST(Checker, InOneProcessAModuleThatEndsItFailsTheRun) {
     const CheckRun control = runCheck("WellBehaved", "--in-process --only records,values.text-callbacks");
     EXPECT_EQ(control.exitCode, 0u) << control.output;
-    EXPECT_TRUE(std::regex_search(control.output, std::regex("\\n1 passed, 0 failed\\r?\\n"))) << control.output;
+    EXPECT_TRUE(std::regex_search(control.output, std::regex("\\n1 module: 1 passed, 0 failed\\r?\\n"))) << control.output;
 
     const CheckRun ended = runCheck("ForgesFromCallback", "--in-process --only values.text-callbacks");
     EXPECT_EQ(ended.exitCode, 1u) << ended.output;

@@ -12,8 +12,8 @@
 #       is found built, and what it would run were it missing is read with make -n);
 #   new_gauge_test.sh check WORK_DIR
 #       make check (no check may even warn), make preview with two values,
-#       make run, make live RECORD= from standard input, make diff against a
-#       copy of the build, a readout that divides
+#       make run, make approve, make live RECORD= from standard input, make diff
+#       against a copy of the build, a readout that divides
 #       64-bit numbers (and make diff against the build before it), a face from
 #       a PNG picture, then make clean, after which the folder holds its sources.
 #
@@ -113,7 +113,7 @@ check)
     in_gauge check >"$work/check.log" 2>&1 || { cat "$work/check.log"; fail "Orvane.gau did not pass panelhost check"; }
     cat "$work/check.log"
     grep -q ' 0 with warnings, 0 failed' "$work/check.log" || fail "Orvane.gau passed panelhost check only with warnings"
-    grep -q '^1 passed, 0 failed' "$work/check.log" || fail "make check did not end with the modules passed and failed"
+    grep -q '^1 module: 1 passed, 0 failed' "$work/check.log" || fail "make check did not end with the modules passed and failed"
 
     say "make check with a second gauge in dist/, and a JUnit file"
     cp "$kit/dist/Quillet.gau" "$gauge/dist/"
@@ -121,7 +121,7 @@ check)
         { cat "$work/check-two.log"; fail "make check of two gauges in dist/ failed"; }
     rm "$gauge/dist/Quillet.gau"
     cat "$work/check-two.log"
-    grep -q '^2 passed, 0 failed' "$work/check-two.log" || fail "make check did not judge both gauges of dist/"
+    grep -q '^2 modules: 2 passed, 0 failed' "$work/check-two.log" || fail "make check did not judge both gauges of dist/"
     [ "$(grep -c '<testsuite ' "$gauge/build/check.xml")" = 2 ] ||
         fail "the JUnit file of make check does not hold a suite for each gauge"
 
@@ -145,6 +145,16 @@ check)
     cp "$gauge/scenario.txt" "$work/scenario.kept"
     echo 'expect Orvane 1 text "1235"' >>"$gauge/scenario.txt"
     in_gauge run >/dev/null 2>&1 && fail "make run passed a scenario with a false expectation"
+
+    say "make approve: the false expectation becomes what the gauge showed"
+    out=$(in_gauge approve) || { printf '%s\n' "$out"; fail "make approve failed"; }
+    printf '%s\n' "$out" | grep -qF -- '-> expect Orvane 1 text "------"' ||
+        { printf '%s\n' "$out"; fail "make approve did not name the line it changed"; }
+    head -n "$(wc -l <"$work/scenario.kept")" "$gauge/scenario.txt" | cmp -s - "$work/scenario.kept" ||
+        fail "make approve changed a line that held"
+    [ "$(tail -n 1 "$gauge/scenario.txt")" = 'expect Orvane 1 text "------"' ] ||
+        fail "make approve wrote $(tail -n 1 "$gauge/scenario.txt")"
+    in_gauge run >/dev/null 2>&1 || fail "make run failed on the approved scenario"
     cp "$work/scenario.kept" "$gauge/scenario.txt"
 
     # Headless here (no display), so standard input drives the window and ends it.

@@ -2,7 +2,7 @@
 # The short way in: ./panelhost and cmake/run-under-wine.sh as a user types
 # them, from other folders and with relative paths, then every ./panelhost
 # command of the README's sh blocks, pasted as written into a shell at a
-# folder laid out like the project's root.
+# folder laid out like the project's root, and those of the guides in docs/.
 #
 #   launcher_test.sh ROOT BUILD MODULES_DIR SCRATCH
 set -u
@@ -46,23 +46,28 @@ check "  and the picture is where the relative path said" 0 "" test -f "$scratch
 check "the launcher's own help" 0 "usage: panelhost run SCENARIO.txt" "$root/panelhost" --help
 check "the launcher with no build" 2 "is not built yet" env PANELHOST_BUILD="$scratch/no-build" "$root/panelhost" --help
 
-# The README's commands, at a root of links to this build's launcher, modules and scenarios.
+# The commands of the README and the guides in docs/, at a root of links to
+# this build's launcher, modules and scenarios: each file's in its order, a
+# file's later commands may use what its earlier ones made.
 ln -s "$root/panelhost" "$scratch/readme/panelhost"
 ln -s "$modules" "$scratch/readme/dist"
 ln -s "$root/scenarios" "$scratch/readme/scenarios"
-commands=$(awk '
-    /^```sh$/ { inside = 1; next }
-    /^```/ { inside = 0; next }
-    inside && line != "" { line = line " " $0 }
-    inside && line == "" && /^\.\/panelhost / { line = $0 }
-    inside && line != "" && !/\\$/ { print line; line = "" }
-    inside && line != "" { sub(/\\$/, "", line) }
-' "$root/README.md")
-[ -n "$commands" ] || { echo "FAIL no ./panelhost command found in README.md"; exit 1; }
-echo "$commands" >"$scratch/readme-commands.txt"
-while IFS= read -r command; do
-    check "README: $command" 0 "" in_folder "$scratch/readme" sh -c "$command"
+: >"$scratch/readme-commands.txt"
+for doc in "$root/README.md" "$root"/docs/*.md; do
+    awk -v doc="${doc#"$root"/}" '
+        /^```sh$/ { inside = 1; next }
+        /^```/ { inside = 0; next }
+        inside && line != "" { line = line " " $0 }
+        inside && line == "" && /^\.\/panelhost / { line = $0 }
+        inside && line != "" && !/\\$/ { print doc "\t" line; line = "" }
+        inside && line != "" { sub(/\\$/, "", line) }
+    ' "$doc" >>"$scratch/readme-commands.txt"
+done
+[ -s "$scratch/readme-commands.txt" ] || { echo "FAIL no ./panelhost command found in README.md or docs/"; exit 1; }
+tab=$(printf '\t')
+while IFS="$tab" read -r doc command; do
+    check "$doc: $command" 0 "" in_folder "$scratch/readme" sh -c "$command"
 done <"$scratch/readme-commands.txt"
 
-echo "$passed passed, $failed failed"
+echo "$passed commands passed, $failed failed"
 [ "$failed" = 0 ]

@@ -6,9 +6,11 @@
 // warning names it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/wide_text.h"
 #include "tool_run.h"
 
 namespace {
@@ -52,12 +54,52 @@ TEST(InputErrors, ModulesThatCannotServeAreRefusedByName) {
          "cannot open"},
         // live refuses it before any window opens, naming the file, not the copy it loads.
         {"live on a module that is not there", {"live", toolPaths().scratch + "/Missing.gau"}, badModule,
-         "Missing.gau: cannot open"},
+         "cannot open " + toolPaths().scratch + "/Missing.gau: no such file"},
         {"live on a module without the two exports", {"live", toolPaths().notAGauge}, badModule,
          toolPaths().notAGauge + ": it does not export Linkage"},
     };
     for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
     EXPECT_FALSE(fileExists(out)) << "no picture for a refused module";
+}
+
+// An input that is not there reads one way in every command, a module, a
+// scenario or a panel file, with the hint that applies: the name nearly
+// given, the folder that is missing, or the build's dist folder for a module
+// looked up by its name in the modules folder.
+TEST(InputErrors, AMissingInputReadsOneWayInEveryCommand) {
+    const std::string folder = freshFolder("missing-input");
+    std::filesystem::create_directories(pathFromUtf8(folder + "/dist"));
+    writeTextFile(folder + "/dist/Altimo.gau", readTextFile(toolPaths().quillet));
+    writeTextFile(folder + "/scenario.txt", "gauge Altimo Tavrin\npasses 1\n");
+    writeTextFile(folder + "/panel.cfg", "[Window00]\ngauge00=Altimo!Tavrin, 0, 0\n");
+    const std::string out = scratchPng("missing-input");
+    const std::string typo = folder + "/dist/Altimo.gua", module = folder + "/dist/Altimo.gau";
+    const std::string nearModule = "cannot open " + typo + ": no such file; did you mean " + module + "?";
+    const std::string lookedUp = "cannot open " + folder + "/Altimo.gau: no such file in " + folder;
+    const std::string useDist = lookedUp + "; a module of the build is in " + folder + "/dist: use --modules " + folder + "/dist";
+    const ErrorCase cases[] = {
+        {"preview, a module mistyped", {"preview", typo, "--out", out}, badModule, nearModule},
+        {"bench", {"bench", typo}, badModule, nearModule},
+        {"live", {"live", typo}, badModule, nearModule},
+        {"diff", {"diff", typo, module}, badModule, nearModule},
+        {"check, which takes a folder too", {"check", typo}, usageError,
+         "cannot open " + typo + ": no such file or folder; did you mean " + module + "?"},
+        {"a folder that is not there", {"preview", folder + "/old/Altimo.gau", "--out", out}, badModule,
+         "cannot open " + folder + "/old/Altimo.gau: no such folder " + folder + "/old"},
+        {"run, the scenario's module looked up beside it", {"run", folder + "/scenario.txt", "--out", folder + "/run"},
+         badModule, useDist},
+        {"preview, a panel's module", {"preview", folder + "/panel.cfg", "--out", out}, badModule, useDist},
+        {"live, a panel's module", {"live", folder + "/panel.cfg"}, badModule, useDist},
+        {"diff, which has no --modules", {"diff", folder + "/panel.cfg", folder + "/panel.cfg"}, badModule,
+         lookedUp + "; a module of that name is in " + folder + "/dist"},
+        {"run, a scenario mistyped", {"run", folder + "/scenaro.txt"}, badInputFile,
+         "cannot open " + folder + "/scenaro.txt: no such file; did you mean " + folder + "/scenario.txt?"},
+        {"preview, a panel file mistyped", {"preview", folder + "/panl.cfg", "--out", out}, badInputFile,
+         "cannot open " + folder + "/panl.cfg: no such file; did you mean " + folder + "/panel.cfg?"},
+        {"nothing near it", {"run", folder + "/elsewhere.txt"}, badInputFile,
+         "cannot open " + folder + "/elsewhere.txt: no such file\n"},
+    };
+    for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
 }
 
 TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
@@ -67,6 +109,14 @@ TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
         {"--set without =", {"preview", toolPaths().quillet, "--set", "318", "--out", out}, usageError, "ID=VALUE"},
         {"--set with a word", {"preview", toolPaths().quillet, "--set", "318=up", "--out", out}, usageError,
          "got `318=up`"},
+        // A lone ID takes a number after it, but never a file name.
+        {"--set ID then a module", {"preview", "--set", "318", toolPaths().quillet, "--out", out}, usageError,
+         "got `318` alone: `" + toolPaths().quillet + "` after it is no number, so it was not read as the value"},
+        {"--set ID VALUE and no module", {"preview", "--set", "318", "100", "--out", out}, usageError,
+         "name a module (.gau) or a panel file (.cfg) (`--set 318 100` read 100 as the value of 318)"},
+        {"diff with --set ID VALUE and one build", {"diff", toolPaths().quillet, "--set", "318", "7"}, usageError,
+         "name two builds: OLD and NEW, two modules (.gau) or two panel files (.cfg) (`--set 318 7` read 7 as the "
+         "value of 318)"},
         {"negative passes", {"preview", toolPaths().quillet, "--passes", "-1", "--out", out}, usageError,
          "--passes wants a whole number"},
         {"an unknown option", {"preview", toolPaths().quillet, "--colour", "--out", out}, usageError,
@@ -93,6 +143,15 @@ TEST(InputErrors, CommandLineMistakesAreUsageErrors) {
          "got `318=up`"},
     };
     for (const ErrorCase& errorCase : cases) expectRefused(errorCase);
+}
+
+// `--set ID VALUE` is read as a scenario's `set ID VALUE`, a negative value too.
+TEST(InputErrors, ASetInTwoWordsIsTheSetOfAScenario) {
+    const std::string out = scratchPng("two-words");
+    const ToolRun run =
+        runPanelhost({"preview", toolPaths().quillet, "--set", "318", "-4096", "--passes", "2", "--out", out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Tavrin: \"-20\" green"), std::string::npos) << run.out;
 }
 
 TEST(InputErrors, AnUnknownVariableReadsZero) {
@@ -161,21 +220,28 @@ TEST(InputErrors, MalformedScenarioLinesSayFileLineAndWhatWasExpected) {
         {"wait -1", "expected `wait SECONDS`"},
         {"note \"unclosed", "expected a closing double quote"},
         {"jump 3", "expected a step (set, passes, click, snapshot, note, wait, expect) or a heading"},
-        {"expect Tavrin 1 text", "expected `expect GAUGE ELEMENT text \"TEXT\"`, `expect GAUGE ELEMENT colour"},
-        {"expect Tavrin 0 hidden", "expected `expect GAUGE ELEMENT text"},
-        {"expect Tavrin one hidden", "expected `expect GAUGE ELEMENT text"},
-        {"expect Tavrin 1 colour blue", "expected `expect GAUGE ELEMENT text"},
-        {"expect Tavrin 1 colour #00FF0", "expected `expect GAUGE ELEMENT text"},
-        {"expect Tavrin 1 hidden now", "expected `expect GAUGE ELEMENT text"},
+        {"expect Tavrin 1 text", "expected `expect GAUGE ELEMENT text \"TEXT\"`, got"},
+        {"expect Tavrin 0 hidden", "expected `expect GAUGE ELEMENT hidden|shown`, got"},
+        {"expect Tavrin one hidden", "expected `expect GAUGE ELEMENT hidden|shown`, got"},
+        {"expect Tavrin 1 colour blue", "expected `expect GAUGE ELEMENT colour red|green|#RRGGBB`, got"},
+        {"expect Tavrin 1 colour #00FF0", "expected `expect GAUGE ELEMENT colour red|green|#RRGGBB`, got"},
+        {"expect Tavrin 1 hidden now", "expected `expect GAUGE ELEMENT hidden|shown`, got"},
         {"expect Tavrin 1 bold", "expected `expect GAUGE ELEMENT text"},
-        {"expect event", "expected `expect GAUGE ELEMENT text"},
-        {"expect event 0x1G", "expected `expect GAUGE ELEMENT text"},
-        {"expect event 1 -1", "expected `expect GAUGE ELEMENT text"},
-        {"expect event 1 0x100000000", "expected `expect GAUGE ELEMENT text"},
-        {"expect sound loud", "expected `expect GAUGE ELEMENT text"},
-        {"expect no", "expected `expect GAUGE ELEMENT text"},
-        {"expect no events", "expected `expect GAUGE ELEMENT text"},
-        {"expect no event 0x000100E6", "expected `expect GAUGE ELEMENT text"},
+        {"expect event", "expected `expect event EVENT [PARAMETER]`, got"},
+        {"expect event 0x1G", "expected `expect event EVENT [PARAMETER]`, got"},
+        {"expect event 1 -1", "expected `expect event EVENT [PARAMETER]`, got"},
+        {"expect event 1 0x100000000", "expected `expect event EVENT [PARAMETER]`, got"},
+        {"expect sound loud", "expected `expect sound playing|quiet`, got"},
+        {"expect no", "expected `expect no event`, got"},
+        {"expect no events", "expected `expect no event`, got `expect no events`; did you mean `event`?"},
+        {"expect no event 0x000100E6", "expected `expect no event`, got"},
+        // A near miss is named with the word it nearly is, and its one form.
+        {"expect Tavrin 1 color red",
+         "expected `expect GAUGE ELEMENT colour red|green|#RRGGBB`, got `expect Tavrin 1 color red`; did you mean "
+         "`colour`?"},
+        {"pases 2",
+         "expected a step (set, passes, click, snapshot, note, wait, expect) or a heading (title, gauge, panel, rate, "
+         "name), got `pases 2`; did you mean `passes`?"},
         {"expect Brenlow 1 hidden", "expected a gauge on the panel (Tavrin), got `expect Brenlow 1 hidden`"},
         {"expect Tavrin 2 shown", "expected a text element of Tavrin from 1 to 1, got `expect Tavrin 2 shown`"},
         {"rate 18", "expected `rate` before the first step"},

@@ -48,6 +48,10 @@ link_case() {
     [ "$ok" = 1 ] && passed=$((passed + 1))
 }
 
+# run --approve writes the scenario itself: never through a link to it.
+link_case "run --approve of a scenario that is a link" \
+    "printf 'gauge \"%s\"\\npasses 1\\nexpect no event\\nclick 50 15\\nexpect no event\\n' '$module' >outside/s.txt && ln -s outside/s.txt s.txt" \
+    run s.txt --unpaced --out out --approve
 link_case "a snapshot name dangling" "ln -s ../outside/new.png out/01-one.png" \
     run "$scenario" --unpaced --out out
 link_case "a snapshot name to a file outside" "ln -s ../outside/victim.txt out/02-two.png" \

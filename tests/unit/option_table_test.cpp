@@ -22,7 +22,7 @@ CommandSpec paintCommand() {
     command.options = {
         flagOption("--strict", "a warning fails as well"),
         valueOption("--out", "FRAME.png", "the picture").mustBeGiven(),
-        repeatedOption("--set", "ID=VALUE", "a variable's value\n(any number of them)"),
+        repeatedOption("--set", "ID=VALUE", "a variable's value\n(any number of them)").orInTwoWords(),
         wholeNumberOption("--scale", "N", 1, 16, 1, "each pixel drawn N x N, {range} (default {default})")
             .onNewSynopsisLine(),
         wholeNumberOption("--timeout", "SECONDS", 1, 3600, 10, "a routine's time (default {default})"),
@@ -157,21 +157,40 @@ TEST(OptionTable, ANumberTheTableDeclaresNoRangeForIsItsFault) {
     EXPECT_THROW(readWholeNumberOption(ParsedArguments{}, "--scale", &value, &error), std::logic_error);
 }
 
+// ID=VALUE, or ID VALUE as a scenario's `set` takes it: the second word is the
+// value only when it is a number (a negative one too), else it stays an operand
+// and the error says why it was not taken.
 TEST(OptionTable, VariableAssignments) {
     const CommandSpec command = paintCommand();
+    const std::string wants = "--set wants ID=VALUE or ID VALUE (a variable number, then a number), got ";
     struct Case {
         const char* what;
         std::vector<std::string> words;
-        bool read;
-        std::vector<std::pair<uint32_t, double>> variables;
+        std::vector<std::pair<uint32_t, double>> variables;  // when read
+        std::vector<std::string> operands;
+        std::string error;    // "" when read
+        std::string readAs;   // pairsReadAs()
     };
     const std::vector<Case> cases = {
-        {"none", {}, true, {}},
-        {"in order", {"--set", "331=16383", "--set", "0x13E=-2.5"}, true, {{331, 16383}, {318, -2.5}}},
-        {"no equals sign", {"--set", "331"}, false, {}},
-        {"a word for the value", {"--set", "331=up"}, false, {}},
-        {"no variable", {"--set", "=1"}, false, {}},
-        {"variable 0", {"--set", "0=1"}, false, {}},
+        {"none", {}, {}, {}, "", ""},
+        {"in order", {"--set", "331=16383", "--set", "0x13E=-2.5"}, {{331, 16383}, {318, -2.5}}, {}, "", ""},
+        {"in two words, a negative value too",
+         {"a.gau", "--set", "331", "16383", "--set", "318", "-4096"},
+         {{331, 16383}, {318, -4096}},
+         {"a.gau"},
+         "",
+         " (`--set 331 16383` read 16383 as the value of 331; `--set 318 -4096` read -4096 as the value of 318)"},
+        {"two words, then an operand", {"--set", "290", "100", "a.gau"}, {{290, 100}}, {"a.gau"}, "",
+         " (`--set 290 100` read 100 as the value of 290)"},
+        {"a file name after a lone id", {"--set", "290", "a.gau"}, {}, {"a.gau"},
+         wants + "`290` alone: `a.gau` after it is no number, so it was not read as the value", ""},
+        {"an option after a lone id", {"--set", "331", "--strict"}, {}, {},
+         wants + "`331` alone: `--strict` after it is no number, so it was not read as the value", ""},
+        {"no equals sign at the end", {"--set", "331"}, {}, {}, wants + "`331`", ""},
+        {"a word for the value", {"--set", "331=up"}, {}, {}, wants + "`331=up`", ""},
+        {"no variable", {"--set", "=1"}, {}, {}, wants + "`=1`", ""},
+        {"variable 0", {"--set", "0=1"}, {}, {}, wants + "`0=1`", ""},
+        {"variable 0 in two words", {"--set", "0", "1"}, {}, {"1"}, wants + "`0`", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,13 +199,15 @@ TEST(OptionTable, VariableAssignments) {
         for (std::string& word : words) argv.push_back(&word[0]);
         ParsedArguments parsed;
         std::string error;
-        ASSERT_TRUE(parseArguments(static_cast<int>(argv.size()), argv.data(), command.options, &parsed, &error));
+        ASSERT_TRUE(parseArguments(static_cast<int>(argv.size()), argv.data(), command.options, &parsed, &error)) << error;
+        EXPECT_EQ(parsed.operands, c.operands);
+        EXPECT_EQ(parsed.pairsReadAs(), c.readAs);
         std::vector<std::pair<uint32_t, double>> variables;
-        ASSERT_EQ(readVariableAssignments(parsed, &variables, &error), c.read);
-        if (c.read)
+        ASSERT_EQ(readVariableAssignments(parsed, &variables, &error), c.error.empty()) << error;
+        if (c.error.empty())
             EXPECT_EQ(variables, c.variables);
         else
-            EXPECT_EQ(error, "--set wants ID=VALUE (a variable number, then a number), got `" + c.words[1] + "`");
+            EXPECT_EQ(error, c.error);
     }
 }
 

@@ -173,8 +173,17 @@ struct BadLine {
     LinePlace place;
     const char* line;
     const char* expected;
-    Kind kind;  // what the line is taken for even so
+    Kind kind;              // what the line is taken for even so
+    const char* hint = "";  // the keyword it nearly is
 };
+
+// A failed `expect` whose kind's word is known names that form alone.
+const char textForm[] = "`expect GAUGE ELEMENT text \"TEXT\"`";
+const char colourForm[] = "`expect GAUGE ELEMENT colour red|green|#RRGGBB`";
+const char visibilityForm[] = "`expect GAUGE ELEMENT hidden|shown`";
+const char eventForm[] = "`expect event EVENT [PARAMETER]`";
+const char noEventForm[] = "`expect no event`";
+const char soundForm[] = "`expect sound playing|quiet`";
 
 const BadLine badLines[] = {
     {file, "set 0 1", setForm, Kind::step},
@@ -209,18 +218,29 @@ const BadLine badLines[] = {
     {file, "wait -1", waitForm, Kind::step},
     {file, "expect", expectForms, Kind::step},
     {file, "expect Tavrin", expectForms, Kind::step},
-    {file, "expect Tavrin 0 text x", expectForms, Kind::step},
-    {file, "expect Tavrin 1 text", expectForms, Kind::step},
-    {file, "expect Tavrin 1 text a b", expectForms, Kind::step},
-    {file, "expect Tavrin 1 colour blue", expectForms, Kind::step},
-    {file, "expect Tavrin 1 colour #12345G", expectForms, Kind::step},
-    {file, "expect Tavrin 1 shown now", expectForms, Kind::step},
+    {file, "expect Tavrin 0 text x", textForm, Kind::step},
+    {file, "expect Tavrin 1 text", textForm, Kind::step},
+    {file, "expect Tavrin 1 text a b", textForm, Kind::step},
+    {file, "expect Tavrin 1 colour blue", colourForm, Kind::step},
+    {file, "expect Tavrin 1 colour #12345G", colourForm, Kind::step},
+    {file, "expect Tavrin 1 shown now", visibilityForm, Kind::step},
+    {file, "expect event", eventForm, Kind::step},
+    {file, "expect event 1 2 3", eventForm, Kind::step},
+    {file, "expect event -1", eventForm, Kind::step},
+    {file, "expect no events", noEventForm, Kind::step, "; did you mean `event`?"},
+    {file, "expect sound loud", soundForm, Kind::step},
+    // A word nearly one of the language's is named with it, and the form it belongs to.
+    {file, "expect Tavrin 1 color red", colourForm, Kind::step, "; did you mean `colour`?"},
+    {live, "expect Tavrin 1 colour gren", colourForm, Kind::step, "; did you mean `green`?"},
+    {file, "expect Tavrin 1 txt \"-82\"", textForm, Kind::step, "; did you mean `text`?"},
+    {file, "expect Tavrin 1 hiden", visibilityForm, Kind::step, "; did you mean `hidden`?"},
+    {file, "expect evnt 0x000100E6", eventForm, Kind::step, "; did you mean `event`?"},
+    {file, "expect sound playng", soundForm, Kind::step, "; did you mean `playing`?"},
+    {file, "pases 2", fileKeywords, Kind::unknown, "; did you mean `passes`?"},
+    {file, "titel Gear", fileKeywords, Kind::unknown, "; did you mean `title`?"},
+    {live, "qit", liveKeywords, Kind::unknown, "; did you mean `quit`?"},
+    // Not near enough to anything: no guess.
     {file, "expect Tavrin 1 bold", expectForms, Kind::step},
-    {file, "expect event", expectForms, Kind::step},
-    {file, "expect event 1 2 3", expectForms, Kind::step},
-    {file, "expect event -1", expectForms, Kind::step},
-    {file, "expect no events", expectForms, Kind::step},
-    {file, "expect sound loud", expectForms, Kind::step},
     {file, "note \"unclosed", "a closing double quote", Kind::unreadable},
     {file, "jump 3", fileKeywords, Kind::unknown},
     {file, "quit", fileKeywords, Kind::unknown},
@@ -252,6 +272,7 @@ TEST(ScenarioLanguage, SaysWhatWasExpectedOfABadLine) {
         EXPECT_FALSE(readScenarioLine(bad.line, bad.place, &line, &expected));
         EXPECT_EQ(expected, bad.expected);
         EXPECT_EQ(static_cast<int>(line.kind), static_cast<int>(bad.kind));
+        EXPECT_EQ(line.hint, bad.hint);
     }
 }
 

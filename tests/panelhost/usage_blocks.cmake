@@ -1,11 +1,11 @@
-# Checks that the README's option lists are the ones panelhost's command table
-# makes:
-#   cmake -DREADME=README.md -DHELP=FILE -P readme_usage.cmake
-#   cmake -DREADME=README.md "-DPANELHOST=wine-runner|PREFIX|panelhost.exe" -P readme_usage.cmake
+# Checks that the command reference's option lists are the ones panelhost's
+# command table makes:
+#   cmake -DDOC=docs/commands.md -DHELP=FILE -P usage_blocks.cmake
+#   cmake -DDOC=docs/commands.md "-DPANELHOST=wine-runner|PREFIX|panelhost.exe" -P usage_blocks.cmake
 #
 # HELP is a file holding what `panelhost --help` prints (every command's
 # usage); PANELHOST, the command that prints it ('|' between its words), is
-# run when no HELP is given. Each command's section of the README shows its
+# run when no HELP is given. Each command's section of the reference shows its
 # usage in a block right after the line
 #   <!-- panelhost NAME --help -->
 # and that block must be exactly what `panelhost NAME --help` prints. Names
@@ -22,10 +22,10 @@ else()
         message(FATAL_ERROR "panelhost --help ended with ${status}")
     endif()
 endif()
-file(READ "${README}" readme)
+file(READ "${DOC}" doc)
 # Windows' text mode ends its lines in CR LF.
 string(REPLACE "\r\n" "\n" help "${help}")
-string(REPLACE "\r\n" "\n" readme "${readme}")
+string(REPLACE "\r\n" "\n" doc "${doc}")
 
 # The usage of one command: from its "usage: panelhost NAME" to the next
 # command's, without the blank line --help puts between them.
@@ -56,8 +56,8 @@ endif()
 foreach(name IN LISTS commands)
     set(marker_line "<!-- panelhost ${name} --help -->")
     set(marker "${marker_line}\n")
-    string(FIND "${readme}" "${marker}" at)
-    string(FIND "${readme}" "${marker}" last REVERSE)
+    string(FIND "${doc}" "${marker}" at)
+    string(FIND "${doc}" "${marker}" last REVERSE)
     if(at EQUAL -1)
         string(APPEND faults "\n  panelhost ${name}: no block after a line \"${marker_line}\"")
         continue()
@@ -67,7 +67,7 @@ foreach(name IN LISTS commands)
     endif()
     string(LENGTH "${marker}" length)
     math(EXPR at "${at} + ${length}")
-    string(SUBSTRING "${readme}" ${at} -1 rest)
+    string(SUBSTRING "${doc}" ${at} -1 rest)
     usage_of(${name} usage)
     set(block "")
     if(rest MATCHES "^```\n")
@@ -83,7 +83,7 @@ foreach(name IN LISTS commands)
     endif()
 endforeach()
 
-string(REGEX MATCHALL "<!-- panelhost [^ ]* --help -->" markers "${readme}")
+string(REGEX MATCHALL "<!-- panelhost [^ ]* --help -->" markers "${doc}")
 foreach(marker IN LISTS markers)
     string(REGEX REPLACE "<!-- panelhost ([^ ]*) --help -->" "\\1" name "${marker}")
     if(NOT name IN_LIST commands)
@@ -93,8 +93,8 @@ endforeach()
 
 if(faults)
     # As written, not wrapped as an error's text is, so the blocks can be pasted.
-    message(NOTICE "${README}: the option lists are not panelhost's:${faults}")
-    message(FATAL_ERROR "the README's option lists differ from panelhost's usage")
+    message(NOTICE "${DOC}: the option lists are not panelhost's:${faults}")
+    message(FATAL_ERROR "the reference's option lists differ from panelhost's usage")
 endif()
 list(LENGTH commands count)
-message(STATUS "${README} shows the usage of all ${count} commands as panelhost prints it")
+message(STATUS "${DOC} shows the usage of all ${count} commands as panelhost prints it")

@@ -1,0 +1,71 @@
+# docs/commands.md, the command reference, is what `panelhost --help-markdown`
+# prints from the command table. Writes it, or checks the committed one:
+#   cmake -DMODE=write   -DREFERENCE=docs/commands.md "-DPANELHOST=wine-runner|PREFIX|panelhost.exe" -P command_reference.cmake
+#   cmake -DMODE=compare -DREFERENCE=docs/commands.md "-DPANELHOST=..." -P command_reference.cmake
+# PANELHOST is the command that prints it ('|' between its words); with
+# -DGENERATED=FILE instead, FILE holds what it printed. compare names the
+# first line that differs and how to write the file again, then fails.
+cmake_minimum_required(VERSION 3.20)
+
+if(DEFINED GENERATED)
+    file(READ "${GENERATED}" generated)
+else()
+    string(REPLACE "|" ";" command "${PANELHOST}")
+    execute_process(COMMAND ${command} --help-markdown OUTPUT_VARIABLE generated RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "panelhost --help-markdown ended with ${status}")
+    endif()
+endif()
+# Windows' text mode ends its lines in CR LF; the committed file has LF.
+string(REPLACE "\r\n" "\n" generated "${generated}")
+if(generated STREQUAL "")
+    message(FATAL_ERROR "panelhost --help-markdown printed nothing")
+endif()
+
+if(MODE STREQUAL "write")
+    file(WRITE "${REFERENCE}" "${generated}")
+    message(STATUS "wrote ${REFERENCE} from the command table")
+    return()
+endif()
+if(NOT MODE STREQUAL "compare")
+    message(FATAL_ERROR "MODE must be write or compare, not \"${MODE}\"")
+endif()
+
+if(EXISTS "${REFERENCE}")
+    file(READ "${REFERENCE}" committed)
+    string(REPLACE "\r\n" "\n" committed "${committed}")
+else()
+    set(committed "")
+endif()
+if(committed STREQUAL generated)
+    message(STATUS "${REFERENCE} is what the command table makes")
+    return()
+endif()
+
+# The first line that differs, counted from 1, with both versions of it.
+string(REPLACE ";" "\\;" committed_text "${committed}")
+string(REPLACE ";" "\\;" generated_text "${generated}")
+string(REPLACE "\n" ";" committed_lines "${committed_text}\n")
+string(REPLACE "\n" ";" generated_lines "${generated_text}\n")
+list(LENGTH committed_lines committed_count)
+list(LENGTH generated_lines generated_count)
+set(line 0)
+while(line LESS committed_count AND line LESS generated_count)
+    list(GET committed_lines ${line} old)
+    list(GET generated_lines ${line} new)
+    if(NOT old STREQUAL new)
+        break()
+    endif()
+    math(EXPR line "${line} + 1")
+endwhile()
+set(old "(no such line)")
+set(new "(no such line)")
+if(line LESS committed_count)
+    list(GET committed_lines ${line} old)
+endif()
+if(line LESS generated_count)
+    list(GET generated_lines ${line} new)
+endif()
+math(EXPR shown "${line} + 1")
+message(NOTICE "${REFERENCE}:${shown}: the file has\n  ${old}\nwhere the command table makes\n  ${new}")
+message(FATAL_ERROR "${REFERENCE} is not what the command table makes: run `make docs` to write it again")
