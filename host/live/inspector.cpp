@@ -46,11 +46,11 @@ std::string inspectorText(const std::vector<GaugeState>& states, const Inspector
     std::string text = "Text elements\r\n";
     size_t elements = 0;
     for (const GaugeState& state : states)
-        for (const TextState& element : state.texts) {
-            text += "  " + inspectedElement(element) + "\r\n";
-            ++elements;
-        }
+        for (const TextState& element : state.texts)
+            if (++elements <= inspectorElementsShown) text += "  " + inspectedElement(element) + "\r\n";
     if (elements == 0) text += "  none\r\n";
+    if (elements > inspectorElementsShown)
+        text += "  ... and " + std::to_string(elements - inspectorElementsShown) + " more\r\n";
     text += "Events sent, the latest last\r\n";
     if (log.events().empty()) text += "  none yet\r\n";
     for (const std::string& event : log.events()) text += "  " + event + "\r\n";

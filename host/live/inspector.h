@@ -17,6 +17,8 @@
 // any panel and its text changes only when what it shows does.
 constexpr size_t inspectorEventsKept = 6;
 constexpr size_t inspectorCallsShown = 8;
+// A panel may hold 1,024 elements: the first ones are listed, the rest counted.
+constexpr size_t inspectorElementsShown = 24;
 
 class InspectorLog {
 public:

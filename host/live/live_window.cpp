@@ -21,6 +21,9 @@ constexpr int editWidth = 130;
 constexpr int leastWidth = 460;
 static_assert(leastWidth >= labelWidth + editWidth + 3 * margin, "a variable's row fits the window");
 constexpr int inspectorWidth = 400;
+// The window fits a screen of 768 lines; what the inspector holds past this is
+// the latest calls of a large panel, which its first lines make room for.
+constexpr int mostInspectorHeight = 560;
 
 std::string windowText(HWND window) {
     char text[128] = {};
@@ -132,7 +135,7 @@ void LiveWindow::setInspector(const std::string& text) {
     DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &room, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     if (old) SelectObject(dc, old);
     ReleaseDC(inspector_, dc);
-    const int height = room.bottom - room.top + 8;
+    const int height = std::min(mostInspectorHeight, static_cast<int>(room.bottom - room.top) + 8);
     if (height > inspectorHeight_) {
         inspectorHeight_ = height;
         layOut();

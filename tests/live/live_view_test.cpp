@@ -179,6 +179,16 @@ TEST(Inspector, SaysEachElementsStateAndTheLatestEventsAndCalls) {
     EXPECT_EQ(inspectorText(states, log), wanted);
 }
 
+TEST(Inspector, ListsTheFirstElementsOfALargePanelAndCountsTheRest) {
+    GaugeState many{"Many", {}};
+    for (size_t i = 1; i <= inspectorElementsShown + 5; ++i)
+        many.texts.push_back(element("Many " + std::to_string(i), "x", 0x0000FF00, false));
+    const std::string text = inspectorText({many}, InspectorLog());
+    const std::string last = "  Many " + std::to_string(inspectorElementsShown) + ": \"x\", green, shown\r\n";
+    EXPECT_NE(text.find(last + "  ... and 5 more\r\nEvents sent"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Many " + std::to_string(inspectorElementsShown + 1) + ":"), std::string::npos);
+}
+
 TEST(Inspector, SaysWhenThereIsNothingYet) {
     EXPECT_EQ(inspectorText({}, InspectorLog()), "Text elements\r\n  none\r\nEvents sent, the latest last\r\n  none yet\r\n");
 }
