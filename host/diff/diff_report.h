@@ -56,4 +56,18 @@ struct DiffRecord {
 // length holds no more; every run is printed as it closes.
 constexpr size_t mostDiffRunsKept = 1000;
 
+// How large the page grows, for a sweep of any length: each element's plot
+// takes at most plotBytesAgreeing where the builds agree (its tracks thinned
+// to a few points in each half pixel of the plot's width) and at most
+// plotBytesPerDifference more for each input where the two builds differ
+// (every one kept and marked). Beside the plots the page holds at most
+// mostDiffRunsKept runs and three pairs of pictures. So a full sweep (40,001
+// values) of one element, differing at 1,000 inputs, plots within 560 KB,
+// whatever it shows; Quillet's readout, with ten inputs apart, within 10 KB.
+constexpr size_t plotBytesAgreeing = 400 * 1024;
+constexpr size_t plotBytesPerDifference = 160;
+constexpr size_t plotBytesBound(size_t differingInputs) {
+    return plotBytesAgreeing + differingInputs * plotBytesPerDifference;
+}
+
 std::string diffReportHtml(const DiffRecord& record);

@@ -16,11 +16,13 @@
 #include "common/text_lines.h"
 #include "common/wide_text.h"
 #include "input_lines.h"
+#include "inspector.h"
 #include "live_window.h"
 #include "preview/module_copies.h"
 #include "module_watcher.h"
 #include "preview/command_error.h"
 #include "preview/panel.h"
+#include "preview/output_folder.h"
 #include "preview/panel_command.h"
 #include "preview/png_file.h"
 #include "preview/scenario_file.h"
@@ -82,6 +84,7 @@ public:
         // A file that cannot be written is said before the window opens, not after the session.
         if (recording_) claimRecordFile();
         if (recording_) writeRecording(true);
+        if (options_.outGiven) claimOutFolder();
         for (const auto& [id, value] : options_.variables) panel_.setVariable(id, value);
         if (!window_.open("panelhost live: " + fileNameOf(options_.target), options_.scale))
             failCommand(exitNoWindow, "Windows would not open a window");
@@ -227,6 +230,7 @@ private:
                                        value == panel_.variables().end() ? 0.0 : value->second});
         }
         window_.showVariables(rows);
+        window_.setInspector(inspectorText(panel_.states(), inspected_));
     }
 
     double runTime() const { return secondsNow() - started_; }
@@ -246,7 +250,9 @@ private:
             const SentEvent& event = sent[eventsReported_];
             say("event " + hexWord(event.event) + " (" + hexWord(event.parameter) + ") from " + event.gauge);
             events += (events.empty() ? "" : ", ") + hexWord(event.event);
+            inspected_.eventSent(event);
         }
+        inspected_.callsMade(panel_.trace());
         panel_.discardTrace();
         return events;
     }
@@ -267,7 +273,7 @@ private:
     }
 
     // How the steps meet the window: passes and waits hold the input lines
-    // after them, pictures go to files in the current folder, words to the
+    // after them, pictures go to files in the out folder, words to the
     // status line and standard output.
     int traceLine(const ScenarioStep&) override { return 0; }
 
@@ -390,7 +396,18 @@ private:
         return true;
     }
 
-    // The frame as it stands, shown and written as NAME.png at the window's scale.
+    // The snapshots' folder, held (and locked) from now to the end of the
+    // run; the earlier session's snapshots there are removed, nothing else.
+    void claimOutFolder() {
+        std::vector<CommandInput> forbidden = inputs();
+        if (recording_) forbidden.push_back({"the recording " + options_.record, options_.record});
+        out_ = std::make_unique<OutputFolder>("--out " + options_.out, options_.out, std::vector<std::string>(),
+                                              forbidden);
+    }
+
+    // The frame as it stands, shown and written as NAME.png at the window's
+    // scale into the out folder; a file that cannot be written is said, and
+    // the session goes on.
     void snapshot(const ScenarioStep& step) override {
         const std::string& name = step.name;
         const Picture frame = panel_.drawFrame();
@@ -398,16 +415,13 @@ private:
         window_.showFrame(frame);
         UpdateWindow(window_.handle());
         const std::string file = name + ".png";
-        std::vector<CommandInput> forbidden = inputs();
-        if (recording_) forbidden.push_back({"the recording " + options_.record, options_.record});
-        const std::string problem = outputFileProblem("the snapshot " + file, file, forbidden);
-        std::string error;
-        if (!problem.empty())
-            complain(problem);
-        else if (!writeOutputFileBytes(file, encodePng(frame, options_.scale), &error))
-            complain("cannot write " + file + ": " + error);
-        else
-            say("snapshot written: " + file);
+        try {
+            if (!out_) claimOutFolder();
+            out_->writeAdded(file, encodePng(frame, options_.scale));
+            say("snapshot written: " + out_->pathOf(file));
+        } catch (const CommandError& error) {
+            complain(error.message);
+        }
         if (recording_) {
             recording_->snapshot(step);
             writeRecording(false);
@@ -423,6 +437,8 @@ private:
     LiveWindow window_;
     InputLines input_;
     std::unique_ptr<SessionRecording> recording_;  // with --record
+    std::unique_ptr<OutputFolder> out_;             // from the first snapshot, or with --out from the start
+    InspectorLog inspected_;
     std::map<uint32_t, std::string> names_;
     std::map<size_t, std::string> offPanel_;  // by gauge: why it is off the panel
     double started_ = 0;

@@ -13,7 +13,7 @@
 //   sound played by Brenlow                       a sound a gauge started
 //   reloaded Quillet.gau                          a module file reloaded
 //   reload failed: ...                            a new file that cannot serve
-//   snapshot written: NAME.png                    a snapshot step
+//   snapshot written: OUT/NAME.png                a snapshot step, into --out's folder
 //   expectation failed: standard input:N: expected ..., got ...
 //   recorded: FILE                                --record's scenario, at the end
 //
@@ -29,6 +29,11 @@
 
 #include "preview/scenario_file.h"
 
+// Where snapshots go unless --out says: inside the build folder of the
+// folder live runs in (a gauge's own, for the kit's `make live`), which
+// `make clean` removes and .gitignore leaves out; made at the first snapshot.
+constexpr char defaultLiveOut[] = "build/live";
+
 struct LiveOptions {
     std::string target;  // a module (.gau) or a panel file (.cfg)
     std::vector<std::pair<uint32_t, double>> variables;
@@ -37,6 +42,8 @@ struct LiveOptions {
     std::string modulesFolder;  // where a panel file's modules are
     std::string record;         // --record FILE: the session written as a scenario, "" for none
     bool replaceRecord = false;  // --replace-record: even a file that is not a recording
+    std::string out = defaultLiveOut;  // the snapshots' folder, under run's rules (preview/output_folder.h)
+    bool outGiven = false;             // --out: the folder is claimed before the window opens
 };
 
 // The exit code; what went wrong is printed as "panelhost live: ...".

@@ -8,6 +8,7 @@
 #include "common/text_fields.h"
 #include "common/text_format.h"
 #include "common/wide_text.h"
+#include "status_text.h"
 
 namespace {
 
@@ -16,7 +17,13 @@ constexpr int margin = 6;
 constexpr int lineHeight = 22;
 constexpr int labelWidth = 220;
 constexpr int editWidth = 130;
-constexpr int leastWidth = labelWidth + editWidth + 3 * margin;
+// Wide enough for the first status line, the hint, in one line.
+constexpr int leastWidth = 460;
+static_assert(leastWidth >= labelWidth + editWidth + 3 * margin, "a variable's row fits the window");
+constexpr int inspectorWidth = 400;
+// The window fits a screen of 768 lines; what the inspector holds past this is
+// the latest calls of a large panel, which its first lines make room for.
+constexpr int mostInspectorHeight = 560;
 
 std::string windowText(HWND window) {
     char text[128] = {};
@@ -55,7 +62,9 @@ bool LiveWindow::open(const std::string& title, int scale) {
                               window_, nullptr, GetModuleHandleW(nullptr), nullptr);
     notice_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 10, 10,
                               window_, nullptr, GetModuleHandleW(nullptr), nullptr);
-    for (HWND line : {status_, notice_})
+    inspector_ = CreateWindowExW(WS_EX_STATICEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
+                                 10, 10, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (HWND line : {status_, notice_, inspector_})
         if (font_) SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     layOut();
     ShowWindow(window_, SW_SHOW);
@@ -79,12 +88,59 @@ void LiveWindow::showFrame(const Picture& frame) {
         panelWidth_ = width;
         panelHeight_ = height;
         layOut();
+        setStatus(statusText_);  // broken again at the new width
     }
     RECT panel = {0, 0, panelWidth_, panelHeight_};
     InvalidateRect(window_, &panel, FALSE);
 }
 
-void LiveWindow::setStatus(const std::string& text) { SetWindowTextW(status_, wideFromUtf8(text).c_str()); }
+int LiveWindow::leftWidth() const { return std::max(panelWidth_, leastWidth); }
+
+int LiveWindow::statusWidth() const { return leftWidth() - 2 * margin; }
+
+int LiveWindow::measureStatus(const std::string& text) const {
+    HDC dc = GetDC(status_);
+    HGDIOBJ old = font_ ? SelectObject(dc, font_) : nullptr;
+    const std::wstring wide = wideFromUtf8(text);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(status_, dc);
+    return size.cx;
+}
+
+// Broken into lines here, not by the control, so that the lines are known
+// and the window can be laid out to hold them all.
+void LiveWindow::setStatus(const std::string& text) {
+    statusText_ = text;
+    const std::vector<std::string> lines =
+        linesWithin(text, statusWidth(), [this](const std::string& piece) { return measureStatus(piece); });
+    std::string shown;
+    for (const std::string& line : lines) shown += (shown.empty() ? "" : "\r\n") + line;
+    SetWindowTextW(status_, wideFromUtf8(shown).c_str());
+    const bool moved = lines.size() != statusLines_.size();
+    statusLines_ = lines;
+    if (moved) layOut();
+}
+
+// Grows to hold the text and never shrinks, so the window does not jump as the calls come and go.
+void LiveWindow::setInspector(const std::string& text) {
+    if (text == inspectorText_) return;
+    inspectorText_ = text;
+    const std::wstring wide = wideFromUtf8(text);
+    SetWindowTextW(inspector_, wide.c_str());
+    HDC dc = GetDC(inspector_);
+    HGDIOBJ old = font_ ? SelectObject(dc, font_) : nullptr;
+    RECT room = {0, 0, inspectorWidth - 8, 0};
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &room, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(inspector_, dc);
+    const int height = std::min(mostInspectorHeight, static_cast<int>(room.bottom - room.top) + 8);
+    if (height > inspectorHeight_) {
+        inspectorHeight_ = height;
+        layOut();
+    }
+}
 
 void LiveWindow::setNotice(const std::string& text) { SetWindowTextW(notice_, wideFromUtf8(text).c_str()); }
 
@@ -123,10 +179,11 @@ void LiveWindow::showVariables(const std::vector<VariableRow>& rows) {
 }
 
 void LiveWindow::layOut() {
-    const int width = std::max(panelWidth_, leastWidth);
+    const int width = leftWidth();
     int y = panelHeight_ + margin;
-    MoveWindow(status_, margin, y, width - 2 * margin, lineHeight - 4, TRUE);
-    y += lineHeight;
+    const int statusHeight = lineHeight * static_cast<int>(statusLines_.size());
+    MoveWindow(status_, margin, y, width - 2 * margin, statusHeight - 4, TRUE);
+    y += statusHeight;
     MoveWindow(notice_, margin, y, width - 2 * margin, lineHeight - 4, TRUE);
     y += lineHeight;
     for (Row& row : rows_) {
@@ -134,7 +191,8 @@ void LiveWindow::layOut() {
         MoveWindow(row.edit, 2 * margin + labelWidth, y, editWidth, lineHeight - 2, TRUE);
         y += lineHeight;
     }
-    RECT frame = {0, 0, width, y + margin};
+    MoveWindow(inspector_, width, margin, inspectorWidth, std::max(inspectorHeight_, y - margin), TRUE);
+    RECT frame = {0, 0, width + inspectorWidth + margin, std::max(y, inspectorHeight_ + margin) + margin};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window_, GWL_STYLE)), FALSE, 0);
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -247,6 +305,24 @@ LRESULT CALLBACK LiveWindow::editProcedure(HWND edit, UINT message, WPARAM wPara
         self->applyEdit(*row, wParam == VK_UP ? 1.0 : wParam == VK_DOWN ? -1.0 : 0.0);
         return 0;
     }
-    if (row && message == WM_CHAR && wParam == '\r') return 0;  // no beep for the Enter handled above
-    return CallWindowProcA(self ? self->editDefault_ : DefWindowProcA, edit, message, wParam, lParam);
+    if (row && message == WM_KEYDOWN && wParam == 'A' && GetKeyState(VK_CONTROL) < 0) {
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    if (row && message == WM_CHAR && (wParam == '\r' || wParam == 1)) return 0;  // no beep for Enter or Ctrl+A
+    const WNDPROC standard = self ? self->editDefault_ : DefWindowProcA;
+    // A box that gains the focus holds its value selected, so what is typed
+    // replaces it; a click that brought the focus would put the caret where it
+    // fell, so the value is selected after the click too.
+    if (row && message == WM_LBUTTONDOWN && GetFocus() != edit) {
+        const LRESULT result = CallWindowProcA(standard, edit, message, wParam, lParam);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        return result;
+    }
+    if (row && message == WM_SETFOCUS) {
+        const LRESULT result = CallWindowProcA(standard, edit, message, wParam, lParam);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        return result;
+    }
+    return CallWindowProcA(standard, edit, message, wParam, lParam);
 }

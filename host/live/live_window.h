@@ -1,9 +1,12 @@
 // The window of panelhost live: the panel's frame at the top, drawn pixel for
 // pixel as preview writes it (each pixel a scale x scale square), a status
-// line under it, a line in red for gauges that are off the panel and why,
-// then one row per variable: its id, its name when it has one, and an edit
-// box holding its value. Typing a value and pressing Enter (or
-// leaving the box) sets it; Up and Down step it by one.
+// line under it (as many lines as its words take at the window's width), a
+// line in red for gauges that are off the panel and why, then one row per
+// variable: its id, its name when it has one, and an edit box holding its
+// value. Beside all that, the inspector: each element's state, the latest
+// events and service calls. A box that gains the focus has its value selected,
+// so typing replaces it (Ctrl+A selects it again); Enter (or leaving the box)
+// sets it; Up and Down step it by one.
 #pragma once
 
 #include <windows.h>
@@ -44,6 +47,13 @@ public:
 
     void showFrame(const Picture& frame);
     void setStatus(const std::string& text);
+    // The status line as shown: its lines, each within statusWidth() as
+    // measureStatus() measures it in the line's font.
+    const std::vector<std::string>& statusLines() const { return statusLines_; }
+    int statusWidth() const;
+    int measureStatus(const std::string& text) const;
+    // The inspector's text (inspector.h); the window grows to hold it.
+    void setInspector(const std::string& text);
     // What keeps gauges off the panel (a module that did not load, a gauge
     // that crashed or hung); "" when every gauge is on it.
     void setNotice(const std::string& text);
@@ -70,11 +80,17 @@ private:
     void paint();
     void layOut();
     void applyEdit(Row& row, double step);
+    int leftWidth() const;
     Row* rowOfEdit(HWND edit);
 
     HWND window_ = nullptr;
     HWND status_ = nullptr;
     HWND notice_ = nullptr;
+    HWND inspector_ = nullptr;
+    std::string inspectorText_;
+    int inspectorHeight_ = 0;
+    std::string statusText_;
+    std::vector<std::string> statusLines_{std::string()};
     HFONT font_ = nullptr;
     int scale_ = 1;
     int panelWidth_ = 0;   // in window pixels

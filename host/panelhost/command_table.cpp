@@ -87,11 +87,15 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
                              "update passes a second, {range} (default {default})"),
            wholeNumberOption("--scale", "N", 1, 16, live.scale, "each pixel drawn N x N, {range} (default {default})"),
            valueOption("--modules", "DIR", "where a panel file's modules are (default: its folder)"),
+           valueOption("--out", "DIR",
+                       "where snapshots go (default: " + std::string(defaultLiveOut) +
+                           " in the current folder, made at the first);\n"
+                           "an earlier session's snapshots there are replaced")
+               .onNewSynopsisLine(),
            valueOption("--record", "SCENARIO.txt",
                        "write the session as a scenario: every step, the passes between them,\n"
                        "the events sent, and at each snapshot and the end what the panel showed;\n"
-                       "panelhost run replays it")
-               .onNewSynopsisLine(),
+                       "panelhost run replays it"),
            flagOption("--replace-record", "let --record replace a file that is not a recording of panelhost's")}},
          liveCommand},
         {{"diff", "OLD NEW {options}",

@@ -30,5 +30,10 @@ int liveCommand(const CommandSpec& command, int argc, char** argv) {
         options.record = *record;
     }
     options.replaceRecord = parsed.has("--replace-record");
+    if (const std::string* out = parsed.value("--out")) {
+        if (out->empty()) return usageError(command, "--out names the folder for snapshots");
+        options.out = *out;
+        options.outGiven = true;
+    }
     return runLive(options);
 }

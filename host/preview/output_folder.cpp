@@ -38,13 +38,7 @@ void makeOutputFolder(const std::string& folder) {
 
 OutputFolder::OutputFolder(const std::string& option, const std::string& folder, const std::vector<std::string>& names,
                            const std::vector<CommandInput>& inputs)
-    : option_(option), folder_(folder), names_(names) {
-    const auto inputAt = [&](const std::string& path) -> const CommandInput* {
-        const FileIdentity identity = fileIdentity(path);
-        for (const CommandInput& input : inputs)
-            if (sameFile(identity, fileIdentity(input.path))) return &input;
-        return nullptr;
-    };
+    : option_(option), folder_(folder), names_(names), inputs_(inputs) {
     switch (pathKind(folder)) {
         case PathKind::link:
             refuse(option_ + " is a link: panelhost writes into no folder through a link, so it and what it points "
@@ -67,28 +61,7 @@ OutputFolder::OutputFolder(const std::string& option, const std::string& folder,
     const std::vector<std::string> earlier = earlierOutputs();
 
     // Every refusal comes before the first file is removed or written.
-    for (const std::string& name : names_) {
-        const std::string path = pathOf(name);
-        switch (pathKind(path)) {
-            case PathKind::link:
-                refuse(path + " is a link: panelhost writes through no link, so it and what it points to were left "
-                              "as they are; remove it, or name another folder");
-            case PathKind::folder:
-                refuse(path + " is a folder, where this run writes a file; it was left as it is");
-            case PathKind::file:
-                if (const CommandInput* input = inputAt(path))
-                    refuse(path + " is " + input->what + ", one of the command's inputs: name another folder");
-                if (std::find(earlier.begin(), earlier.end(), name) == earlier.end())
-                    refuse(path + " is not a file panelhost wrote (" + pathOf(outputListName) +
-                           " does not list it), so it was left as it is: move it, or name another folder");
-                break;
-            case PathKind::nothing:
-                if (isLinkToNothing(path))
-                    refuse(path + " is a link to nothing: panelhost writes through no link, so it was left as it "
-                                  "is; remove it, or name another folder");
-                break;
-        }
-    }
+    for (const std::string& name : names_) holdToRules(name, earlier);
 
     // What the latest run wrote, while it is still a plain file and no input.
     for (const std::string& name : earlier) {
@@ -96,6 +69,40 @@ OutputFolder::OutputFolder(const std::string& option, const std::string& folder,
         if (pathKind(path) == PathKind::file && !inputAt(path)) DeleteFileW(wideFromUtf8(path).c_str());
     }
     // Listed before any of them is written, so a run cut short leaves them listed too.
+    writeList();
+}
+
+const CommandInput* OutputFolder::inputAt(const std::string& path) const {
+    const FileIdentity identity = fileIdentity(path);
+    for (const CommandInput& input : inputs_)
+        if (sameFile(identity, fileIdentity(input.path))) return &input;
+    return nullptr;
+}
+
+void OutputFolder::holdToRules(const std::string& name, const std::vector<std::string>& earlier) const {
+    const std::string path = pathOf(name);
+    switch (pathKind(path)) {
+        case PathKind::link:
+            refuse(path + " is a link: panelhost writes through no link, so it and what it points to were left "
+                          "as they are; remove it, or name another folder");
+        case PathKind::folder:
+            refuse(path + " is a folder, where this run writes a file; it was left as it is");
+        case PathKind::file:
+            if (const CommandInput* input = inputAt(path))
+                refuse(path + " is " + input->what + ", one of the command's inputs: name another folder");
+            if (std::find(earlier.begin(), earlier.end(), name) == earlier.end())
+                refuse(path + " is not a file panelhost wrote (" + pathOf(outputListName) +
+                       " does not list it), so it was left as it is: move it, or name another folder");
+            break;
+        case PathKind::nothing:
+            if (isLinkToNothing(path))
+                refuse(path + " is a link to nothing: panelhost writes through no link, so it was left as it "
+                              "is; remove it, or name another folder");
+            break;
+    }
+}
+
+void OutputFolder::writeList() const {
     std::string list = std::string(outputListHeading) + "\n" + outputListSecondLine + "\n";
     for (const std::string& name : names_) list += name + "\n";
     const std::string listPath = pathOf(outputListName);
@@ -103,6 +110,21 @@ OutputFolder::OutputFolder(const std::string& option, const std::string& folder,
     std::string error;
     if (!writeNewFileBytes(listPath, std::vector<uint8_t>(list.begin(), list.end()), &error))
         failCommand(exitCannotWrite, "cannot write " + listPath + ": " + error);
+}
+
+void OutputFolder::writeAdded(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = pathOf(name);
+    if (!plainName(name)) failCommand(exitCannotWrite, "cannot write " + path + ": it is no plain file name");
+    // The earlier run's files are gone by now: a file here is this run's own
+    // (listed, written before) or was put here by someone else since.
+    holdToRules(name, names_);
+    if (std::find(names_.begin(), names_.end(), name) == names_.end()) {
+        names_.push_back(name);
+        writeList();
+    } else if (pathKind(path) == PathKind::file) {
+        DeleteFileW(wideFromUtf8(path).c_str());
+    }
+    write(name, bytes);
 }
 
 OutputFolder::~OutputFolder() {

@@ -40,14 +40,25 @@ public:
     // One of the names given, made new and open for writing as it goes (the
     // caller closes it); CommandError (exitCannotWrite) when it cannot be.
     std::FILE* openStream(const std::string& name) const;
+    // For a run whose names come as it goes (live's snapshots): lists one
+    // more name under the rules the constructor holds its names to, and writes
+    // it; a name this run wrote before is replaced. CommandError as the
+    // constructor's refusals and write()'s failures, with nothing written.
+    void writeAdded(const std::string& name, const std::vector<uint8_t>& bytes);
 
 private:
     [[noreturn]] void refuse(const std::string& why) const;
+    const CommandInput* inputAt(const std::string& path) const;
+    // Refuses a name whose path holds a link, a folder, an input, or a file
+    // that `earlier` does not list.
+    void holdToRules(const std::string& name, const std::vector<std::string>& earlier) const;
+    void writeList() const;
     void takeLock();
     std::vector<std::string> earlierOutputs() const;
 
     std::string option_;
     std::string folder_;
     std::vector<std::string> names_;
+    std::vector<CommandInput> inputs_;
     HANDLE lock_ = INVALID_HANDLE_VALUE;
 };

@@ -12,7 +12,8 @@
 #       is found built, and what it would run were it missing is read with make -n);
 #   new_gauge_test.sh check WORK_DIR
 #       make check (no check may even warn), make preview with two values,
-#       make run, make approve, make diff against a copy of the build, a readout that divides
+#       make run, make approve, make live RECORD= from standard input, make diff
+#       against a copy of the build, a readout that divides
 #       64-bit numbers (and make diff against the build before it), a face from
 #       a PNG picture, then make clean, after which the folder holds its sources.
 #
@@ -155,6 +156,14 @@ check)
         fail "make approve wrote $(tail -n 1 "$gauge/scenario.txt")"
     in_gauge run >/dev/null 2>&1 || fail "make run failed on the approved scenario"
     cp "$work/scenario.kept" "$gauge/scenario.txt"
+
+    # Headless here (no display), so standard input drives the window and ends it.
+    say "make live RECORD=build/session.txt"
+    printf 'passes 2\nsnapshot shot\nquit\n' | in_gauge live RECORD=build/session.txt >"$work/live.log" 2>&1 ||
+        { cat "$work/live.log"; fail "make live failed"; }
+    [ -s "$gauge/build/live/shot.png" ] || { cat "$work/live.log"; fail "make live did not write its snapshot into build/live/"; }
+    [ ! -e "$gauge/shot.png" ] || fail "make live wrote a snapshot among the gauge's sources"
+    grep -q '^snapshot shot' "$gauge/build/session.txt" || fail "make live RECORD= did not record the session"
 
     say "make diff OLD=\"…/Orvane before.gau\": the build against a copy of itself"
     cp "$gauge/dist/Orvane.gau" "$work/Orvane before.gau"

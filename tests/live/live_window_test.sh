@@ -2,16 +2,18 @@
 # panelhost live on a display of its own: the window's pixels against
 # preview's frames, a real pointer click, values, expectations and reloads
 # from standard input, sound, the end by `quit` and by closing the window,
-# and a session recorded with --record that panelhost run then replays.
+# a session recorded with --record that panelhost run then replays, what the
+# inspector and the value boxes hold (read from outside with WINDOW_TEXTS), and
+# where snapshots land.
 #
 #   live_window_test.sh RUN_UNDER_WINE BUILD_PREFIX X11_PREFIX PANELHOST QUILLET REBUILT_QUILLET NOT_A_GAUGE SCRATCH
-#                       BRENLOW CRASHING_CALLBACK HANGING_CALLBACK WELL_BEHAVED QUILLET_FLOOR
+#                       BRENLOW CRASHING_CALLBACK HANGING_CALLBACK WELL_BEHAVED QUILLET_FLOOR WINDOW_TEXTS
 #
 # It starts Xvfb and, in the X11 prefix, Wine; both are stopped at the end,
 # pass or fail, and so is every program of that prefix.
 set -eu
 run_under_wine=$1 build_prefix=$2 x11_prefix=$3 panelhost=$4 quillet=$5 rebuilt=$6 not_a_gauge=$7 scratch=$8
-brenlow=$9 crashing=${10} hanging=${11} well_behaved=${12} quillet_floor=${13}
+brenlow=$9 crashing=${10} hanging=${11} well_behaved=${12} quillet_floor=${13} window_texts=${14}
 sound_capture=$(dirname "$0")/../../host/preview/with-sound-capture.sh
 
 xvfb_pid="" live_pid=""
@@ -108,6 +110,17 @@ notice() {
     import -window root -crop "380x18+$((px + 6))+$((py + 59))" +repage "$scratch/$1.png" || fail "cannot read the screen"
 }
 
+# texts: what the window's controls hold now, "CLASS: LINE" a line, into texts.
+texts() {
+    sleep 0.3  # a pass or two after the step awaited
+    # Into a file, not a pipe: the prefix's own programs keep a pipe open as long as they run.
+    "$run_under_wine" --x11 "$x11_prefix" "$window_texts" "$title" >"$scratch/texts.raw" ||
+        fail "cannot read the window's controls"
+    tr -d '\r' <"$scratch/texts.raw" >"$scratch/texts"
+}
+# holds LINE WHY: the controls, as texts last read them, hold this line.
+holds() { grep -qxF -- "$1" "$scratch/texts" || { cat "$scratch/texts" >&2; fail "$2"; }; }
+
 # same A B: whether two pictures of the run's are alike in every pixel.
 same() { [ "$(compare -metric AE "$scratch/$1.png" "$scratch/$2.png" null: 2>&1 || true)" = 0 ]; }
 
@@ -125,7 +138,10 @@ ends_with() {  # STATUS: the run ends, with this exit status, within a minute
 cp "$quillet" "$scratch/modules/Quillet.gau"
 start_live live "$scratch/modules/Quillet.gau" --set 318=-8192
 step "passes 2" "snapshot down"
-wait_for 1 "^snapshot written: down.png$"
+# Into build/live of the folder it runs in, never beside the sources it was started among.
+wait_for 1 "^snapshot written: build/live/down.png$"
+[ -s "$scratch/build/live/down.png" ] || fail "the snapshot is not in build/live"
+[ ! -e "$scratch/down.png" ] || fail "the snapshot landed in the current folder"
 shows window-down down
 [ "$geometry" = "101x31+${geometry#*+}" ] || fail "the panel is not 101 x 31: $geometry"
 
@@ -137,8 +153,13 @@ step "expect event 0x000100E6 0"
 
 # Values from standard input change the picture.
 step "set 318 8192" "passes 2" "snapshot up"
-wait_for 1 "^snapshot written: up.png$"
+wait_for 1 "^snapshot written: build/live/up.png$"
 shows window-up up
+# The inspector: the element's state after the set, the click's event and the calls that read the value.
+texts
+holds 'Static:   Tavrin 1: " 40", green, shown' "the inspector does not show the readout's text after the set"
+holds 'Static:   0x000100E6 (0x00000000) from Tavrin' "the inspector does not show the event the click sent"
+holds 'Static:   Tavrin: refreshVariable(variable 318) -> 8192' "the inspector does not show the pass's calls"
 same window-up window-down && fail "setting 318 did not change the picture"
 # (8192 - 16) / 200 is 40: one expectation that holds, one that does not.
 step 'expect Tavrin 1 text " 40"' 'expect Tavrin 1 text " 41"'
@@ -148,7 +169,7 @@ wait_for 1 '^expectation failed: standard input:8: expected Tavrin 1 text " 41",
 cp "$rebuilt" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
 wait_for 1 "^reloaded Quillet.gau$"
 step "passes 2" "snapshot rebuilt"
-wait_for 1 "^snapshot written: rebuilt.png$"
+wait_for 1 "^snapshot written: build/live/rebuilt.png$"
 shows window-rebuilt rebuilt-up
 same window-rebuilt window-up && fail "the reload did not change the picture"
 
@@ -157,13 +178,13 @@ notice notice-clear
 cp "$not_a_gauge" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
 wait_for 1 "^reload failed: $scratch/modules/Quillet.gau: it does not export Linkage$"
 step "passes 2" "snapshot broken"
-wait_for 1 "^snapshot written: broken.png$"
+wait_for 1 "^snapshot written: build/live/broken.png$"
 notice notice-broken
 same notice-broken notice-clear && fail "the window does not show that Quillet.gau is off the panel"
 cp "$quillet" "$scratch/Quillet.new" && mv "$scratch/Quillet.new" "$scratch/modules/Quillet.gau"
 wait_for 2 "^reloaded Quillet.gau$"
 step "passes 2" "snapshot back"
-wait_for 1 "^snapshot written: back.png$"
+wait_for 1 "^snapshot written: build/live/back.png$"
 shows window-back up
 notice notice-back
 same notice-back notice-clear || fail "the window still shows Quillet.gau off the panel"
@@ -173,33 +194,54 @@ ends_with 6
 
 # Scale 2; a value typed into the window, a real click and a value on
 # standard input, recorded; the window closed as a user closes it.
-start_live live-2 "$quillet" --set 318=-8192 --scale 2 --record "$scratch/recorded.txt"
+# Snapshots into --out's folder, where a file panelhost did not write is left as it is.
+mkdir -p "$scratch/shots"
+echo "not panelhost's" >"$scratch/shots/kept.png"
+start_live live-2 "$quillet" --set 318=-8192 --scale 2 --record "$scratch/recorded.txt" --out "$scratch/shots"
 [ "${geometry%%+*}" = 202x62 ] || fail "at scale 2 the panel is not 202 x 62: $geometry"
 step "passes 2" "snapshot down-2"
-wait_for 1 "^snapshot written: down-2.png$"
+wait_for 1 "^snapshot written: $scratch/shots/down-2.png$"
+[ -s "$scratch/shots/down-2.png" ] || fail "the snapshot is not in --out's folder"
 shows window-down-2 down-2
+step "snapshot kept"
+i=0
+until grep -q "shots/kept.png is not a file panelhost wrote" "$scratch/live-2.err"; do
+    i=$((i + 1)); [ $i -le 100 ] || fail "a snapshot over a file panelhost did not write was not refused"; sleep 0.1
+done
+[ "$(cat "$scratch/shots/kept.png")" = "not panelhost's" ] || fail "a file panelhost did not write was replaced"
 # The one row, 318's, has its edit box 232 to 362 across and, under the
 # panel, the status line and the line of gauges off the panel, 112 to 132
 # down from the panel's corner.
 x=${geometry#*+}; y=${x#*+}; x=${x%+*}
+# A click selects the box's value, so what is typed replaces it.
 xdotool mousemove $((x + 300)) $((y + 122)) click 1
-xdotool key End shift+Home type 8192
+xdotool type 8192
 xdotool key Return
 sleep 0.5
 step "passes 2" "snapshot typed"
-wait_for 1 "^snapshot written: typed.png$"
+wait_for 1 "^snapshot written: $scratch/shots/typed.png$"
 shows window-typed up-2
+texts
+holds "Edit: 8192" "the value box does not hold the value typed into it alone"
 xdotool mousemove $((x + 100)) $((y + 30)) click 1
 wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"
 step "set 318 -300" "passes 2" "snapshot after-click"
-wait_for 1 "^snapshot written: after-click.png$"
+wait_for 1 "^snapshot written: $scratch/shots/after-click.png$"
+# In the box, the caret moved to the end; Ctrl+A selects the value again.
+xdotool mousemove $((x + 300)) $((y + 122)) click 1
+xdotool key End ctrl+a type 245
+xdotool key Return
+step "passes 2" "snapshot after-select-all"
+wait_for 1 "^snapshot written: $scratch/shots/after-select-all.png$"
+texts
+holds "Edit: 245" "Ctrl+A and typing did not replace the box's value"
 # Lines it cannot read are said and passed over.
 step "passes two" "jump 3" "snapshot after-mistakes"
-wait_for 1 "^snapshot written: after-mistakes.png$"
-grep -q "^panelhost live: standard input:8: expected \`passes N\` with N a whole number" "$scratch/live-2.err" ||
-    fail "the mistaken line 8 was not reported"
-grep -q "^panelhost live: standard input:9: expected a step (set, .*, expect), \`name ID TEXT\` or \`quit\`, got \`jump 3\`" \
-    "$scratch/live-2.err" || fail "the unknown step on line 9 was not reported"
+wait_for 1 "^snapshot written: $scratch/shots/after-mistakes.png$"
+grep -q "^panelhost live: standard input:11: expected \`passes N\` with N a whole number" "$scratch/live-2.err" ||
+    fail "the mistaken line 11 was not reported"
+grep -q "^panelhost live: standard input:12: expected a step (set, .*, expect), \`name ID TEXT\` or \`quit\`, got \`jump 3\`" \
+    "$scratch/live-2.err" || fail "the unknown step on line 12 was not reported"
 exec 7>&-  # the end of input leaves the window open
 sleep 1
 kill -0 "$live_pid" 2>/dev/null || fail "panelhost live ended at the end of its input"
@@ -223,7 +265,7 @@ case $quillet in *" "*) gauge_line="gauge \"$quillet\"" ;; *) gauge_line="gauge 
 in_order "$gauge_line" "set 318 -8192" "snapshot down-2" 'expect Tavrin 1 text "-41"' "set 318 8192" \
     "snapshot typed" 'expect Tavrin 1 text " 40"' "expect Tavrin 1 colour green" "expect Tavrin 1 shown" \
     "expect sound quiet" "click 50 15" "expect event 0x000100E6 0" "set 318 -300" "snapshot after-click" \
-    'expect Tavrin 1 text " -1"'
+    'expect Tavrin 1 text " -1"' "set 318 245" "snapshot after-select-all" 'expect Tavrin 1 text "  1"'
 # panelhost run replays it against the same build, every expectation met ...
 replay() {  # SCENARIO STATUS
     status=0
@@ -255,14 +297,14 @@ step "passes 2" "set 500 nan" "passes 3"
 wait_for 1 "^gauge failed: CrashingCallback!Fixture crashed in the text callback of Fixture 1, during onUpdate (pass [0-9]*): access violation"
 wait_for 1 "^gauge failed: HangingCallback!Fixture hung in the text callback of Fixture 1, during onUpdate (pass [0-9]*): "
 step "set 318 8192" "passes 2" 'expect Tavrin 1 text " 40"' "click 50 15" "snapshot after-faults"
-wait_for 1 "^snapshot written: after-faults.png$"
+wait_for 1 "^snapshot written: build/live/after-faults.png$"
 wait_for 1 "^event 0x000100E6 (0x00000000) from Tavrin$"
 [ "$(printed | grep -c "^expectation failed")" = 0 ] || fail "the readout stopped with the faulty gauges"
 # The crashed module, never unloaded, rebuilt without its fault: loaded beside it.
 cp "$well_behaved" "$scratch/panel/Crashing.new" && mv "$scratch/panel/Crashing.new" "$scratch/panel/CrashingCallback.gau"
 wait_for 1 "^reloaded CrashingCallback.gau$"
 step "passes 2" 'expect CrashingCallback!Fixture 1 text "ok"' "snapshot rebuilt-fixture"
-wait_for 1 "^snapshot written: rebuilt-fixture.png$"
+wait_for 1 "^snapshot written: build/live/rebuilt-fixture.png$"
 [ "$(printed | grep -c "^expectation failed")" = 0 ] || fail "the rebuilt fixture does not show its text"
 step quit
 ends_with 0
@@ -271,8 +313,20 @@ ends_with 0
 # in 28 passes with the handle up and the warning input on.
 start_live live-sound "$brenlow" --set 331=0 --set 60=1
 step "passes 60" "snapshot warned"
-wait_for 1 "^snapshot written: warned.png$"
+wait_for 1 "^snapshot written: build/live/warned.png$"
 [ "$(printed | grep -c "^sound played by Brenlow$")" = 2 ] || fail "not two warnings in 60 passes"
+# The gear's lights in the inspector: the nose dark with the handle up, red
+# between its thresholds with the handle down, green past the upper one.
+texts
+holds 'Static:   Brenlow 1: "", green, hidden' "the inspector does not show the nose light hidden"
+step "set 331 16383" "set 332 8000" "passes 2" "snapshot nose-red"
+wait_for 1 "^snapshot written: build/live/nose-red.png$"
+texts
+holds 'Static:   Brenlow 1: "NOSE", red, shown' "the inspector does not show the nose light red after the set"
+step "set 332 16383" "passes 2" "snapshot nose-green"
+wait_for 1 "^snapshot written: build/live/nose-green.png$"
+texts
+holds 'Static:   Brenlow 1: "NOSE", green, shown' "the inspector does not show the nose light green after the set"
 step quit
 ends_with 0
-echo "live window: pixels at scale 1 and 2, click, values, expectations, reloads, sound and both ends as expected"
+echo "live window: pixels at scale 1 and 2, click, values typed and replaced, the inspector, where snapshots land, expectations, reloads, sound and both ends as expected"

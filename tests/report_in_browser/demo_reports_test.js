@@ -455,7 +455,11 @@ async function main() {
     process.exit(problems.length ? 1 : 0);
 }
 
-main().catch((error) => {
-    console.error(error);
-    process.exit(1);
-});
+// The browser's driver serves the diff report's check too (tests/diff).
+module.exports = { Browser, delay, withTimeout };
+
+if (require.main === module)
+    main().catch((error) => {
+        console.error(error);
+        process.exit(1);
+    });
