@@ -80,6 +80,10 @@ const std::vector<CheckDefinition>& checkBattery() {
          "every timer, thread, hook, kernel handle and heap a routine makes is gone after onKill and the unload, and "
          "nothing calls into the module after it",
          true, checkRuntimeSystemObjects, Rule::lifetimes},
+        {"runtime.sandbox",
+         "no file outside the command's inputs and outputs opened, and no connection, through the module's imports, "
+         "while the sandbox confines the run",
+         true, checkRuntimeSandbox},
     };
     return battery;
 }

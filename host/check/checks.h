@@ -53,3 +53,4 @@ void checkSoundReleased(const CheckOptions&, CheckReport&);
 void checkRuntimeAllocations(const CheckOptions&, CheckReport&);
 void checkRuntimeWindowObjects(const CheckOptions&, CheckReport&);
 void checkRuntimeSystemObjects(const CheckOptions&, CheckReport&);
+void checkRuntimeSandbox(const CheckOptions&, CheckReport&);
