@@ -71,7 +71,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            wholeNumberOption("--deadline", "SECONDS", 1, 604800, run.deadlineSeconds,
                              "time the whole run may take; then it stops and reports what it did (default {default})"),
            noSandboxOption()},
-          FileUse::readsFileAndFolder, true},
+          FileUse::readsScenario, true},
          runCommand},
         {{"live", "MODULE.gau|PANEL.cfg {options}",
           "Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
@@ -97,7 +97,7 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
                .names(FileUse::writesFile),
            flagOption("--replace-record", "let --record replace a file that is not a recording of panelhost's"),
            noSandboxOption()},
-          FileUse::readsFileAndFolder, true},
+          FileUse::readsModuleOrPanel, true},
          liveCommand},
         {{"diff", "OLD NEW {options}",
           "OLD and NEW are two builds of the same gauges: two modules (.gau) or two panel files (.cfg).\n"

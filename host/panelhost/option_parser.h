@@ -17,8 +17,8 @@ enum class FileUse {
     none,
     readsFile,
     readsFolder,
-    readsFileAndFolder,  // a panel or scenario file: its modules are beside it unless --modules says
-    readsModuleOrPanel,  // a module file alone; a panel file as above
+    readsModuleOrPanel,  // a module; or a panel file, and the modules it names
+    readsScenario,       // a scenario file, and the modules or panel file it names
     readsFileOrFolder,   // check's MODULE.gau|FOLDER
     writesFile,
     writesFolder,

@@ -45,6 +45,9 @@ CheckRun runCheckOn(const std::string& path, const std::string& options) {
     HANDLE read = nullptr, write = nullptr;
     if (!CreatePipe(&read, &write, &inherit, 0)) return run;
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    // Started from inside Wine, panelhost runs outside the sandbox (which
+    // confines what starts from Linux); said here, so what it prints is the command's own.
+    SetEnvironmentVariableA("PANELHOST_SANDBOX", "unconfined");
     LaunchedProgram process;
     if (!process.start(words, {nullptr, write, write})) {
         run.exitCode = 0xDEADBEEF;
@@ -308,6 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.fixture) + "_" + std::to_string(info.index);
     });
 
+// Checks seen failing elsewhere: runtime.sandbox fails only in a run the
+// sandbox confines, which a run started from inside Wine, as here, never is
+// (tests/check/sandbox_test.py starts panelhost from Linux).
+const char* const seenFailingElsewhere[] = {"runtime.sandbox"};
+
 // Every check of the battery has a fixture above that makes it fail or warn.
 TEST(Checker, EveryCheckIsSeenFailing) {
     const CheckRun list = runCheckOn("", "--list");
@@ -317,6 +325,7 @@ TEST(Checker, EveryCheckIsSeenFailing) {
         ++checks;
         const std::string check = (*at)[1].str();
         bool covered = false;
+        for (const char* elsewhere : seenFailingElsewhere) covered = covered || check == elsewhere;
         for (const FaultCase& fault : faultCases)
             covered = covered || std::regex_match(check, std::regex(fault.check));
         EXPECT_TRUE(covered) << check << " has no fixture that breaks its rule";
@@ -408,10 +417,10 @@ TEST(Checker, ReportsAHangOnceAndFinishesSoon) {
                                       std::regex("FAIL .*not run: it needs onInitialise of gauge Fixture, which hung in "
                                                  "records\\.module-variables \\[cause 1\\]")))
             << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 18 "
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 19 "
                                                          "checks: records\\.module-variables, time\\.budget, lifecycle\\.normal-order, ")))
         << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 18 failed, from 1 cause\\r?\\n")))
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 19 failed, from 1 cause\\r?\\n")))
         << run.output;
 }
 

@@ -172,8 +172,16 @@ class RuleSet(unittest.TestCase):
         self.scratch = tempfile.mkdtemp(prefix="sandbox-rules-")
         for folder in ("mods", "out"):
             os.mkdir(os.path.join(self.scratch, folder))
-        for name in ("a.gau", "panel.cfg", "trip.txt", "old.xml", "mods/b.gau"):
+        for name in ("a.gau", "old.xml", "mods/b.gau", "mods/c.gau"):
             open(os.path.join(self.scratch, name), "w").close()
+        self.write("panel.cfg", "[Window00]\ngauge00=b!Tavrin, 0, 0\n")
+        self.write("mods/panel.cfg", "[Window00]\ngauge00=c!Tavrin, 0, 0\n")
+        self.write("trip.txt", "gauge a.gau\npasses 1\n")
+        self.write("panel-trip.txt", "panel mods/panel.cfg\npasses 1\n")
+
+    def write(self, name, text):
+        with open(os.path.join(self.scratch, name), "w") as file:
+            file.write(text)
 
     def tearDown(self):
         shutil.rmtree(self.scratch, ignore_errors=True)
@@ -194,11 +202,16 @@ class RuleSet(unittest.TestCase):
              ["read S/a.gau", "read S/mods", "write the file S/new.xml", "made first: S/new.xml"], ["read S"]),
             (["check", "--junit", "old.xml", "a.gau"], ["write the file S/old.xml"], ["made first: S/old.xml"]),
             (["preview", "a.gau", "--out", "f.png"], ["read S/a.gau", "write the file S/f.png"], ["read S"]),
-            (["preview", "panel.cfg", "--out", "f.png"], ["read S/panel.cfg", "read S"], []),
-            (["preview", "panel.cfg", "--modules", "mods", "--out", "f.png"], ["read S/panel.cfg", "read S/mods"],
-             ["read S"]),
-            (["run", "trip.txt"], ["read S/trip.txt", "read S", "read and write S/trip-run", "made first: S/trip-run/"],
-             []),
+            # A panel file: it and the modules it names, beside it or in --modules.
+            (["preview", "mods/panel.cfg", "--out", "f.png"], ["read S/mods/panel.cfg", "read S/mods/c.gau"],
+             ["read S/mods", "read S/mods/b.gau"]),
+            (["preview", "panel.cfg", "--modules", "mods", "--out", "f.png"],
+             ["read S/panel.cfg", "read S/mods", "read S/mods/b.gau"], ["read S"]),
+            # A scenario: it, the module or panel file it names, and the panel's modules.
+            (["run", "trip.txt"], ["read S/trip.txt", "read S/a.gau", "read and write S/trip-run",
+                                   "made first: S/trip-run/"], ["read S"]),
+            (["run", "panel-trip.txt", "--modules", "mods"],
+             ["read S/panel-trip.txt", "read S/mods/panel.cfg", "read S/mods/c.gau"], ["read S"]),
             (["run", "trip.txt", "--out", "out"], ["read and write S/out"], ["made first: S/out/"]),
             (["run", "trip.txt", "--out", "no/such"], ["read and write S/no/such", "made first: S/no/", "made first: S/no/such/"],
              []),
@@ -206,8 +219,9 @@ class RuleSet(unittest.TestCase):
             (["diff", "a.gau", "mods/b.gau", "--out", "out"], ["read S/a.gau", "read S/mods/b.gau", "read and write S/out"],
              ["read S", "read S/mods"]),
             (["bench", "a.gau", "--floor", "mods/b.gau"], ["read S/a.gau", "read S/mods/b.gau"], []),
-            (["live", "a.gau", "--record", "rec.txt"], ["read S/a.gau", "read S", "write the file S/rec.txt"],
-             ["use the device /dev/snd"]),
+            # live loads a module again when its file is replaced: the folder it is in.
+            (["live", "mods/b.gau", "--record", "rec.txt"],
+             ["read S/mods/b.gau", "read S/mods", "write the file S/rec.txt"], ["use the device /dev/snd"]),
             (["check", "Z:\\elsewhere\\x.gau", "C:\\y.gau"], ["read /elsewhere/x.gau", "read S/prefix/drive_c/y.gau"], []),
             # A line the command refuses names nothing to read.
             (["check", "--seed"], [], ["read S/a.gau"]),

@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "../commands.h"
+#include "common/file_paths.h"
+#include "native_files.h"
+#include "preview/panel_layout.h"
+#include "preview/scenario_file.h"
 
 namespace {
 
@@ -40,14 +44,33 @@ public:
         if (!path.empty()) files_.rules.push_back({path, access});
     }
 
-    void readInput(const std::string& given, FileUse use, bool modulesGiven) {
+    // `modules` is --modules as given, or null.
+    void readInput(const std::string& given, FileUse use, const std::string* modules) {
         const std::string path = linuxPath(given, places_);
         if (path.empty()) return;
         // A link is followed by Windows as by Linux: the rule is on what it reaches.
         add(path, Access::read);
-        const bool besideIt = use == FileUse::readsFileAndFolder ||
-                              (use == FileUse::readsModuleOrPanel && !endsWithGau(path));
-        if (besideIt && !modulesGiven) add(folderOfPath(path), Access::read);
+        const bool scenario = use == FileUse::readsScenario;
+        if (!scenario && (use != FileUse::readsModuleOrPanel || endsWithGau(path))) {
+            if (use == FileUse::readsModuleOrPanel && watchesModules()) add(folderOfPath(path), Access::read);
+            return;
+        }
+        // What it names, read through panelhost's own readers; a file they
+        // refuse panelhost will refuse too, before any gauge runs.
+        const std::string modulesFolder = modules ? *modules : folderOf(given);
+        readFilesFrom(&places_);
+        try {
+            const PanelLayout layout = scenario ? readScenarioFile(given, modulesFolder).layout
+                                                : readPanelFile(given, modulesFolder);
+            for (const PanelGaugeEntry& gauge : layout.gauges) {
+                const std::string module = linuxPath(gauge.modulePath, places_);
+                add(module, Access::read);
+                if (watchesModules()) add(folderOfPath(module), Access::read);
+            }
+        } catch (...) {
+        }
+        for (const std::string& file : filesRead()) add(file, Access::read);
+        readFilesFrom(nullptr);
     }
 
     void writeOutput(const std::string& given, FileUse use) {
@@ -75,6 +98,9 @@ public:
     }
 
 private:
+    // live loads a module again when its file is replaced, by a file the rule on the old one does not reach.
+    bool watchesModules() const { return files_.command == "live"; }
+
     RunFiles& files_;
     const RunPlaces& places_;
 };
@@ -145,8 +171,8 @@ RunFiles runFiles(const std::vector<std::string>& arguments, const RunPlaces& pl
         return files;
     files.runsGauges = command->spec.runsGauges && !parsed.help;
     files.noSandbox = parsed.has("--no-sandbox");
-    const bool modulesGiven = parsed.has("--modules");
-    for (const std::string& operand : parsed.operands) rules.readInput(operand, command->spec.operandUse, modulesGiven);
+    const std::string* modules = parsed.value("--modules");
+    for (const std::string& operand : parsed.operands) rules.readInput(operand, command->spec.operandUse, modules);
     for (const OptionSpec& option : command->spec.options) {
         if (option.use == FileUse::none) continue;
         std::vector<std::string> values = parsed.values(option.name);
@@ -156,7 +182,7 @@ RunFiles runFiles(const std::vector<std::string>& arguments, const RunPlaces& pl
             if (option.use == FileUse::writesFile || option.use == FileUse::writesFolder)
                 rules.writeOutput(value, option.use);
             else
-                rules.readInput(value, option.use, modulesGiven);
+                rules.readInput(value, option.use, modules);
         }
     }
     return files;
