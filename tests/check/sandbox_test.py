@@ -243,8 +243,12 @@ class RuleSet(unittest.TestCase):
         self.assertIn("read /tmp/.X11-unix", rules)
         self.assertIn("use the device /dev/snd", rules)
         self.assertIn("read S/cookie", rules)
-        rules = self.rules(["preview", "a.gau", "--out", "f.png"], {"DISPLAY": ":5"})
-        self.assertNotIn("use the device /dev/snd", rules)
+        self.assertIn("reach the display's abstract socket", rules)
+        for arguments, environment in ((["preview", "a.gau", "--out", "f.png"], {"DISPLAY": ":5"}),
+                                       (["live", "a.gau"], {})):
+            rules = self.rules(arguments, environment)
+            self.assertNotIn("use the device /dev/snd", rules)
+            self.assertNotIn("reach the display's abstract socket", rules)
 
 
 if __name__ == "__main__":

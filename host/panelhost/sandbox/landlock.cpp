@@ -84,11 +84,11 @@ int landlockVersion(std::string* why) {
     return 0;
 }
 
-bool confineProcess(const std::vector<LandlockRule>& rules, int version, std::string* why) {
+bool confineProcess(const std::vector<LandlockRule>& rules, int version, bool abstractSockets, std::string* why) {
     RulesetAttr attr = {};
     attr.handledAccessFs = handledFs(version);
     if (version >= 4) attr.handledAccessNet = netBindTcp | netConnectTcp;  // and no port is allowed
-    if (version >= 6) attr.scoped = scopeAbstractUnixSocket | scopeSignal;
+    if (version >= 6) attr.scoped = (abstractSockets ? 0 : scopeAbstractUnixSocket) | scopeSignal;
     // The size the kernel of this version knows: older ones refuse a larger one.
     const size_t attrSize = version >= 6 ? sizeof attr : version >= 4 ? 16 : 8;
     const int ruleset = static_cast<int>(syscall(createRuleset, &attr, attrSize, 0));

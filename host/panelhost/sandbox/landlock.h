@@ -28,4 +28,6 @@ int landlockVersion(std::string* why);
 
 // Confines this process and everything it starts from now on; false with why.
 // Paths that are not there are skipped (a system folder this machine lacks).
-bool confineProcess(const std::vector<LandlockRule>& rules, int version, std::string* why);
+// Abstract sockets outside are reached only when `abstractSockets` says so
+// (the X server's: Xlib tries no other once that one is refused).
+bool confineProcess(const std::vector<LandlockRule>& rules, int version, bool abstractSockets, std::string* why);

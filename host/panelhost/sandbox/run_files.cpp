@@ -105,7 +105,8 @@ private:
     const RunPlaces& places_;
 };
 
-void addSystemRules(Rules& rules, const RunPlaces& places, const std::string& command) {
+void addSystemRules(Rules& rules, RunFiles& files, const RunPlaces& places) {
+    const std::string& command = files.command;
     // The system's own folders and Wine's installation: read, and run what is there.
     for (const char* folder : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/opt"})
         rules.add(folder, Access::run);
@@ -127,6 +128,7 @@ void addSystemRules(Rules& rules, const RunPlaces& places, const std::string& co
         rules.add("/tmp/.X11-unix", Access::read);
         rules.add(places.xauthority, Access::read);
         rules.add("/dev/snd", Access::device);
+        files.displaySockets = true;
     }
     // live writes its snapshots where it is started.
     if (command == "live") rules.add(places.workingFolder, Access::write);
@@ -159,7 +161,7 @@ RunFiles runFiles(const std::vector<std::string>& arguments, const RunPlaces& pl
         for (const PanelhostCommand& known : panelhostCommands())
             if (arguments[0] == known.spec.name) command = &known;
     if (command) files.command = command->spec.name;
-    addSystemRules(rules, places, files.command);
+    addSystemRules(rules, files, places);
     if (!command) return files;
 
     std::vector<char*> words;

@@ -22,6 +22,7 @@ struct RunFiles {
     std::string command;  // "check", or "" when the line names no command of the table
     bool runsGauges = false;  // a command that runs gauges, on a line it will take
     bool noSandbox = false;
+    bool displaySockets = false;  // live on a display: the X server's abstract socket
     std::vector<LandlockRule> rules;
     // Outputs that are not there yet: made before the run (a rule needs a
     // path that exists), removed after it when still empty.

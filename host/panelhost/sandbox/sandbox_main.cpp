@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     const RunFiles files = runFiles(arguments, places);
     if (printRules) {
         std::fputs(describeRules(files.rules).c_str(), stdout);
+        if (files.displaySockets) std::printf("reach the display's abstract socket\n");
         for (const std::string& file : files.newFiles) std::printf("made first: %s\n", file.c_str());
         for (const std::string& folder : files.newFolders) std::printf("made first: %s/\n", folder.c_str());
         return 0;
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     child = fork();
     if (child == 0) {
         setenv("TMPDIR", places.privateTemp.c_str(), 1);
-        if (!confineProcess(files.rules, version, &why)) {
+        if (!confineProcess(files.rules, version, files.displaySockets, &why)) {
             std::fprintf(stderr, "%s%s\n", unconfined, why.c_str());
             runAsItIs(program, "unconfined");
         }
