@@ -22,6 +22,7 @@ import unittest
 
 FIXTURE = WELL_BEHAVED = SANDBOX = None
 PANELHOST = []
+PANELHOST_LAUNCHER = []  # PANELHOST without panelhost.exe
 UNCONFINED = "panelhost: the gauge runs unconfined, with all of this user's rights: "
 
 
@@ -57,13 +58,13 @@ class Listener:
 
 
 class Run:
-    def __init__(self, arguments, cwd, extra_environment=None):
+    def __init__(self, arguments, cwd, extra_environment=None, launcher=None):
         environment = dict(os.environ, LC_ALL="C.UTF-8")
         environment.pop("PANELHOST_SANDBOX", None)
         environment.update(extra_environment or {})
         # Files, not pipes: Wine's session processes may hold pipes open.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            self.code = subprocess.run(PANELHOST + arguments, cwd=cwd, env=environment, stdin=subprocess.DEVNULL,
+            self.code = subprocess.run((PANELHOST if launcher is None else launcher) + arguments, cwd=cwd, env=environment, stdin=subprocess.DEVNULL,
                                        stdout=out, stderr=err, timeout=300).returncode
             out.seek(0)
             err.seek(0)
@@ -152,6 +153,21 @@ class KeepingWithinTheRun(unittest.TestCase):
             self.assertEqual(run.code, 0, run)
             self.assertRegex(run.out, r"pass +runtime\.sandbox +the load, each gauge's routines", run)
             self.assertEqual(run.err, "", run)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+    def test_panelhost_started_another_way_says_it_is_unconfined(self):
+        # Under another name the launcher does not start it through the sandbox,
+        # as on Windows, or from a program inside Wine.
+        scratch = tempfile.mkdtemp(prefix="sandbox-run-")
+        try:
+            elsewhere = os.path.join(scratch, "started-otherwise.exe")
+            shutil.copy(PANELHOST[-1], elsewhere)
+            run = Run(PANELHOST_LAUNCHER + [elsewhere, "check", "--only", "runtime.sandbox", WELL_BEHAVED], scratch,
+                      {}, launcher=[])
+            self.assertEqual(run.code, 0, run)
+            self.assertEqual(run.err.count(UNCONFINED + "nothing confined this process"), 1, run)
+            self.assertRegex(run.out, r"pass +runtime\.sandbox +the run is not confined", run)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
@@ -255,4 +271,5 @@ if __name__ == "__main__":
     dash = sys.argv.index("--")
     FIXTURE, WELL_BEHAVED, SANDBOX = sys.argv[1:dash]
     PANELHOST = sys.argv[dash + 1:]
+    PANELHOST_LAUNCHER = PANELHOST[:-1]
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -111,7 +111,8 @@ void addSystemRules(Rules& rules, RunFiles& files, const RunPlaces& places) {
     for (const char* folder : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/opt"})
         rules.add(folder, Access::run);
     for (const char* folder : {"/etc", "/proc", "/sys"}) rules.add(folder, Access::read);
-    for (const char* device : {"/dev/null", "/dev/zero", "/dev/random", "/dev/urandom"})
+    // /dev/full: ALSA's null device, which the sound capture writes through.
+    for (const char* device : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"})
         rules.add(device, Access::device);
     rules.add("/dev/shm", Access::write);
     rules.add("/dev", Access::list);

@@ -155,16 +155,27 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s%s\n", unconfined, why.c_str());
             runAsItIs(program, "unconfined");
         }
+        // The session's own processes (services.exe, explorer.exe and others)
+        // start first, with none of the caller's files open: whoever waits for
+        // the program's output to close (CTest, a pipe) waits for the program alone.
+        runQuietly({program[0], "cmd", "/c", "exit", nullptr});
         runAsItIs(program, "confined");
     }
     int status = 0;
     while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    // The session's server and what it started end with the program.
-    const std::string temporary = "TMPDIR=" + places.privateTemp;
-    putenv(const_cast<char*>(temporary.c_str()));
-    runQuietly({"wineserver", "-k", nullptr});
-    nftw(places.privateTemp.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    // The session's server and what it started end with the program, and
+    // its folder goes with them, while the command's caller goes on.
+    if (fork() == 0) {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+        const std::string temporary = "TMPDIR=" + places.privateTemp;
+        putenv(const_cast<char*>(temporary.c_str()));
+        runQuietly({"wineserver", "-k", nullptr});
+        nftw(places.privateTemp.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        _exit(0);
+    }
     for (const std::string& file : madeFiles)
         if (isEmptyFile(file)) unlink(file.c_str());
     // Innermost first, each only when still empty.
