@@ -28,6 +28,18 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree,mshtml=;winedbg.exe=d"
 [ "$graphics" = x11 ] || export DISPLAY=
 
+# panelhost runs its gauges confined: its whole session, Wine's server with
+# it, starts through the build's panelhost-sandbox (host/panelhost/sandbox),
+# which gives it a server of its own. Where that is not built, panelhost.exe
+# itself says that the gauge runs unconfined.
+sandbox=
+case ${1:-} in
+    *panelhost.exe)
+        build=$(dirname "$1")/..
+        [ -x "$build/sandbox/panelhost-sandbox" ] && sandbox=$build/sandbox/panelhost-sandbox
+        ;;
+esac
+
 mkdir -p "$(dirname "$prefix")"
 (
     flock 9
@@ -59,9 +71,11 @@ mkdir -p "$(dirname "$prefix")"
     # close (CTest, a pipe) would wait as long as other programs keep the
     # session alive. So a session is started here, with none of the caller's
     # files open; `wineserver` starts one only when none runs.
-    if wineserver </dev/null >/dev/null 2>&1 9>&-; then
+    # A confined session is its own, and ends with its program.
+    if [ -z "$sandbox" ] && wineserver </dev/null >/dev/null 2>&1 9>&-; then
         wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     fi
 ) 9>"$prefix.lock"
 
+[ -z "$sandbox" ] || exec "$sandbox" "$build" -- wine "$@"
 exec wine "$@"

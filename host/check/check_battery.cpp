@@ -123,6 +123,12 @@ const std::vector<CheckDefinition>& checkBattery() {
          "for each timeBeginPeriod, the old window procedure, the error mode and directory as found, RegDeleteKey for a "
          "key of its own), leave each lock in the routine that took it, and blank a text before killElements",
          Rule::processState},
+        {"runtime.sandbox",
+         "no file outside the command's inputs and outputs opened, and no connection, through the module's imports, "
+         "while the sandbox confines the run",
+         true, checkRuntimeSandbox,
+         "open only the module's own files and what the host hands over, from any routine, and no network connection: "
+         "a gauge has its values from the host's variables"},
     };
     return battery;
 }

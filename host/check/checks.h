@@ -58,3 +58,4 @@ void checkRuntimeAllocations(const CheckOptions&, CheckReport&);
 void checkRuntimeWindowObjects(const CheckOptions&, CheckReport&);
 void checkRuntimeSystemObjects(const CheckOptions&, CheckReport&);
 void checkRuntimeProcessState(const CheckOptions&, CheckReport&);
+void checkRuntimeSandbox(const CheckOptions&, CheckReport&);

@@ -12,6 +12,7 @@
 #include "load_failure.h"
 #include "module_call.h"
 #include "process_state.h"
+#include "sandbox_watch.h"
 #include "stand_in/loaded_module.h"
 #include "stand_in/panel_window.h"
 #include "stand_in/record_names.h"
@@ -272,6 +273,25 @@ private:
     std::vector<ImportCounters::Substitute> substitutes_;
 };
 
+// The module's file and socket imports watched for what the sandbox refuses
+// (sandbox_watch.h). The panel commands say each on standard error as it
+// comes; the checker's runtime.sandbox takes them as findings.
+class SandboxWatch : public SessionPart {
+public:
+    explicit SandboxWatch(bool says) : says_(says) {}
+    void substitute(std::vector<ImportCounters::Substitute>& substitutes) override {
+        for (const ImportCounters::Substitute& watched : sandboxWatchSubstitutes()) substitutes.push_back(watched);
+    }
+    void hostRecorded(GaugeSession&) override {
+        if (!says_) return;
+        for (const SandboxRefusal& refusal : takeSandboxRefusals())
+            std::fprintf(stderr, "panelhost: %s; the sandbox refused it\n", refusal.words().c_str());
+    }
+
+private:
+    bool says_;
+};
+
 // The trace: what the host recorded taken as it comes (the calls, the events
 // sent, the last texts, the broken contracts with their step), the host's
 // records then emptied, so a session that runs for hours keeps only what it
@@ -323,6 +343,7 @@ void GaugeSession::addParts(const SessionOptions& options) {
         if (options.watchCallbacks) parts_.push_back(std::make_unique<WatchedCallbacks>());
     }
     if (options.keepTrace) parts_.push_back(std::make_unique<Trace>());
+    parts_.push_back(std::make_unique<SandboxWatch>(!options.instruments));
 }
 
 bool GaugeSession::faulted() const {

@@ -173,6 +173,12 @@ private:
         return inputs;
     }
 
+    static bool isEmptyFile(const std::string& path) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        return GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) &&
+               data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+    }
+
     // --record's file may be new, or a recording of panelhost's, or anything
     // with --replace-record; never an input, nor reached through a link.
     void claimRecordFile() {
@@ -183,7 +189,8 @@ private:
         std::string error;
         switch (pathKind(path)) {
             case PathKind::file:
-                if (!options_.replaceRecord && !isSessionRecording(path))
+                // An empty file holds nothing to lose (the sandbox makes a new output before the run).
+                if (!options_.replaceRecord && !isEmptyFile(path) && !isSessionRecording(path))
                     failCommand(exitUsage, what + " is a file panelhost did not record (it does not begin as a "
                                                   "recording does), so it was left as it is: name another file, or "
                                                   "add --replace-record to replace it");

@@ -1,15 +1,10 @@
 #include <cstdio>
 
-#include "bench/bench_command.h"
-#include "check/check_options.h"
+#include "command_defaults.h"
 #include "commands.h"
 #include "common/exit_code.h"
 #include "common/text_lines.h"
-#include "diff/diff_command.h"
-#include "live/live_command.h"
 #include "preview/picture.h"
-#include "preview/preview_command.h"
-#include "preview/scenario_command.h"
 #include "preview/scenario_language.h"
 
 namespace {
@@ -25,12 +20,16 @@ std::string controlWord(uint16_t word) {
 }  // namespace
 
 const std::vector<PanelhostCommand>& panelhostCommands() {
-    const PreviewOptions preview;
-    const RunOptions run;
-    const LiveOptions live;
-    const DiffOptions diff;
-    const CheckOptions check;
-    const BenchOptions bench;
+    // The options structs' defaults, taken where they are declared; the table
+    // itself is plain C++, so the sandbox reads command lines through it natively.
+    const CommandDefaults defaults = commandDefaults();
+    const auto& preview = defaults.preview;
+    const auto& run = defaults.run;
+    const auto& live = defaults.live;
+    const auto& diff = defaults.diff;
+    const auto& check = defaults.check;
+    const auto& bench = defaults.bench;
+    const size_t mostDiffInputs = defaults.mostDiffInputs;
     const char* const routineTimeout = "time one routine of a gauge may take before it counts as hung (default {default})";
     static const std::vector<PanelhostCommand> commands = {
         {{"preview", "MODULE.gau|PANEL.cfg {options}",
@@ -47,9 +46,12 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            wholeNumberOption("--scale", "N", 1, 16, preview.scale,
                              "each pixel drawn N x N ({range}; the picture at most " + number(maximumPictureSide) + " x " +
                                  number(maximumPictureSide) + ")"),
-           valueOption("--modules", "DIR", "where a panel file's modules are (default: the panel file's folder)"),
+           valueOption("--modules", "DIR", "where a panel file's modules are (default: the panel file's folder)")
+               .names(FileUse::readsFolder),
            wholeNumberOption("--timeout", "SECONDS", 1, 3600, preview.routineTimeoutSeconds, routineTimeout),
-           valueOption("--out", "FRAME.png", "the picture").mustBeGiven()}},
+           valueOption("--out", "FRAME.png", "the picture").mustBeGiven().names(FileUse::writesFile),
+           noSandboxOption()},
+          FileUse::readsModuleOrPanel, true},
          previewCommand},
         {{"run", "SCENARIO.txt {options}",
           "Runs a scenario's steps and writes its snapshots, trace.txt, sound.wav and report.html.\n"
@@ -59,18 +61,23 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
           "written).\n",
           20,
           {valueOption("--out", "DIR",
-                       "the output folder (default: SCENARIO-run); an earlier run's outputs there are replaced"),
-           valueOption("--modules", "DIR", "where the scenario's modules are (default: the scenario's folder)"),
+                       "the output folder (default: SCENARIO-run); an earlier run's outputs there are replaced")
+               .names(FileUse::writesFolder)
+               .defaultsBesideOperand("-run"),
+           valueOption("--modules", "DIR", "where the scenario's modules are (default: the scenario's folder)")
+               .names(FileUse::readsFolder),
            flagOption("--unpaced", "never wait for the sound's clock"),
            wholeNumberOption("--timeout", "SECONDS", 1, 3600, run.routineTimeoutSeconds, routineTimeout),
            wholeNumberOption("--deadline", "SECONDS", 1, 604800, run.deadlineSeconds,
                              "time the whole run may take; then it stops and reports what it did (default {default})"),
-           // The scenario file, an input of every run, is written too.
+           // With --approve the scenario is written too (its approved copy, then renamed over it).
            flagOption("--approve",
                       "rewrite each expectation that failed to what the panel showed, every other\n"
                       "line kept as it is, and print each line changed; exit 0 once written (a run\n"
                       "that fails otherwise leaves the file as it is)")
-               .onNewSynopsisLine()}},
+               .onNewSynopsisLine(),
+           noSandboxOption()},
+          FileUse::readsScenario, true},
          runCommand},
         {{"live", "MODULE.gau|PANEL.cfg {options}",
           "Shows the gauges in a window, running N update passes a second (default " + number(live.passesPerSecond) +
@@ -86,17 +93,22 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            wholeNumberOption("--rate", "N", 1, 1000, live.passesPerSecond,
                              "update passes a second, {range} (default {default})"),
            wholeNumberOption("--scale", "N", 1, 16, live.scale, "each pixel drawn N x N, {range} (default {default})"),
-           valueOption("--modules", "DIR", "where a panel file's modules are (default: its folder)"),
+           valueOption("--modules", "DIR", "where a panel file's modules are (default: its folder)")
+               .names(FileUse::readsFolder),
            valueOption("--out", "DIR",
                        "where snapshots go (default: " + std::string(defaultLiveOut) +
                            " in the current folder, made at the first);\n"
                            "an earlier session's snapshots there are replaced")
-               .onNewSynopsisLine(),
+               .onNewSynopsisLine()
+               .names(FileUse::writesFolder),
            valueOption("--record", "SCENARIO.txt",
                        "write the session as a scenario: every step, the passes between them,\n"
                        "the events sent, and at each snapshot and the end what the panel showed;\n"
-                       "panelhost run replays it"),
-           flagOption("--replace-record", "let --record replace a file that is not a recording of panelhost's")}},
+                       "panelhost run replays it")
+               .names(FileUse::writesFile),
+           flagOption("--replace-record", "let --record replace a file that is not a recording of panelhost's"),
+           noSandboxOption()},
+          FileUse::readsModuleOrPanel, true},
          liveCommand},
         {{"diff", "OLD NEW {options}",
           "OLD and NEW are two builds of the same gauges: two modules (.gau) or two panel files (.cfg).\n"
@@ -118,8 +130,11 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            valueOption("--out", "DIR",
                        "a report.html there: each text element against each varied variable in\n"
                        "both builds, and the two pictures at the first differences")
-               .onNewSynopsisLine(),
-           wholeNumberOption("--timeout", "SECONDS", 1, 3600, diff.routineTimeoutSeconds, routineTimeout)}},
+               .onNewSynopsisLine()
+               .names(FileUse::writesFolder),
+           wholeNumberOption("--timeout", "SECONDS", 1, 3600, diff.routineTimeoutSeconds, routineTimeout),
+           noSandboxOption()},
+          FileUse::readsModuleOrPanel, true},
          diffCommand},
         {{"check", "[options] MODULE.gau|FOLDER ...",
           "Runs every check on each gauge module (a folder: every .gau in it, in name order), prints\n"
@@ -153,9 +168,11 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
                              "twenty gauges on a panel of 18 passes a second)"),
            flagOption("--real-sound", "give the module this machine's DirectSound, not the checker's stand-in"),
            flagOption("--in-process", "run every check in this process: faster, but a crash or hang ends the run"),
+           noSandboxOption(),
            // A parent's words to the child that runs one check (childArguments).
            valueOption("--child", "CHECK", "").notInUsage(),
-           repeatedOption("--hung", "ROUTINE", "").notInUsage()}},
+           repeatedOption("--hung", "ROUTINE", "").notInUsage()},
+          FileUse::readsFileOrFolder, true},
          checkCommand},
         {{"bench", "{options} MODULE.gau [MODULE.gau ...]",
           "Times the modules' update passes against the same host loop with callbacks that do nothing\n"
@@ -174,7 +191,10 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            repeatedOption("--floor", "FLOOR.gau",
                           "the floor of a module: its records and frame with the callbacks cut down\n"
                           "to their text writes; the first --floor goes with the first module, and so on")
-               .onNewSynopsisLine()}},
+               .onNewSynopsisLine()
+               .names(FileUse::readsFile),
+           noSandboxOption()},
+          FileUse::readsFile, true},
          benchCommand},
     };
     return commands;

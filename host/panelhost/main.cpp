@@ -21,6 +21,7 @@
 #include "common/text_lines.h"
 #include "common/wide_text.h"
 #include "harness/guard.h"
+#include "harness/sandbox_watch.h"
 #include "version.h"
 
 namespace {
@@ -60,6 +61,21 @@ int runCatchingOwnFaults(const PanelhostCommand& command, int argc, char** argv)
     }
 }
 
+// A gauge never runs unconfined unsaid. panelhost-sandbox says it when it
+// cannot confine a run (and tells the process); started any other way, this does.
+void sayWhenUnconfined(const CommandSpec& command, int argc, char** argv) {
+    if (!command.runsGauges || !sandboxState().empty()) return;
+    ParsedArguments parsed;
+    std::string error;
+    if (!parseArguments(argc, argv, command.options, &parsed, &error) || parsed.help) return;
+    std::fprintf(stderr, "panelhost: the gauge runs unconfined, with all of this user's rights: %s\n",
+                 parsed.has("--no-sandbox") ? "--no-sandbox"
+                                            : "nothing confined this process (on Linux the panelhost launcher does; "
+                                              "on Windows there is no sandbox)");
+    // Its check children are told, and say nothing again.
+    SetEnvironmentVariableA("PANELHOST_SANDBOX", "unconfined");
+}
+
 int usage() {
     std::fputs("usage: ", stderr);
     bool first = true;
@@ -88,6 +104,7 @@ int runCommandLine(int argc, char** argv) {
     }
     for (const PanelhostCommand& command : panelhostCommands())
         if (std::strcmp(argv[1], command.spec.name) == 0) {
+            sayWhenUnconfined(command.spec, argc - 2, argv + 2);
             const int status = runCatchingOwnFaults(command, argc - 2, argv + 2);
             // A module that crashed or hung is left as it was: nothing of it runs again, not even its DllMain.
             if (guardedCallFaulted()) endProcess(status);

@@ -78,6 +78,17 @@ OptionSpec wholeNumberOption(const char* name, const char* form, int low, int hi
     return spec;
 }
 
+std::string operandStemDefault(const std::string& operand, const OptionSpec& option) {
+    const size_t slash = operand.find_last_of("/\\");
+    std::string stem = slash == std::string::npos ? operand : operand.substr(slash + 1);
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    return stem + option.besideOperandStem;
+}
+
+OptionSpec noSandboxOption() {
+    return flagOption("--no-sandbox", "run the gauge with all of this user's rights, outside the sandbox");
+}
+
 std::vector<std::string> synopsisLines(const CommandSpec& command) {
     std::vector<std::string> lines(1, std::string("panelhost ") + command.name);
     // Words are added to the last line, a blank between each.

@@ -10,6 +10,20 @@
 #include <utility>
 #include <vector>
 
+// What a command does with the file or folder an option or operand names:
+// the sandbox a gauge runs in lets it read the inputs and write the outputs
+// and nothing else of the user's (host/panelhost/sandbox).
+enum class FileUse {
+    none,
+    readsFile,
+    readsFolder,
+    readsModuleOrPanel,  // a module; or a panel file, and the modules it names
+    readsScenario,       // a scenario file, and the modules or panel file it names
+    readsFileOrFolder,   // check's MODULE.gau|FOLDER
+    writesFile,
+    writesFolder,
+};
+
 enum class OptionKind {
     flag,      // --strict
     value,     // --out FRAME.png; at most once
@@ -35,6 +49,10 @@ struct OptionSpec {
     // Its value is a file panelhost writes: never a device of Windows, and
     // written by the output rules of common/output_path.h.
     bool namesOutput = false;
+    FileUse use = FileUse::none;
+    // An output folder that, when not given, is the first operand's file name
+    // without its extension, followed by this, in the working folder ("-run").
+    const char* besideOperandStem = "";
 
     bool hasRange() const { return low <= high; }
     OptionSpec& defaultsTo(std::string text) {
@@ -57,8 +75,18 @@ struct OptionSpec {
         pairInTwoWords = true;
         return *this;
     }
+    // A file panelhost writes: kept to the output rules, and writable in a confined run.
     OptionSpec& writtenAsOutput() {
         namesOutput = true;
+        use = FileUse::writesFile;
+        return *this;
+    }
+    OptionSpec& names(FileUse fileUse) {
+        use = fileUse;
+        return *this;
+    }
+    OptionSpec& defaultsBesideOperand(const char* suffix) {
+        besideOperandStem = suffix;
         return *this;
     }
 };
@@ -81,7 +109,16 @@ struct CommandSpec {
     std::string about;
     int helpColumn = 20;  // where the options' words start, counted after the indent
     std::vector<OptionSpec> options;
+    FileUse operandUse = FileUse::none;  // what each operand names
+    bool runsGauges = false;  // then it runs in the sandbox, and takes --no-sandbox
 };
+
+// What an option with defaultsBesideOperand stands for when not given: the
+// first operand's file name without its extension, then the suffix ("trim-run").
+std::string operandStemDefault(const std::string& operand, const OptionSpec& option);
+
+// The flag that every command running gauges takes: the gauge runs unconfined, on purpose.
+OptionSpec noSandboxOption();
 
 // The synopsis, "panelhost NAME ..." first, then the lines it goes on in (not indented).
 std::vector<std::string> synopsisLines(const CommandSpec& command);

@@ -27,9 +27,8 @@ int runCommand(const CommandSpec& command, int argc, char** argv) {
         options.out = *out;
     } else {
         // SCENARIO-run beside where it is started.
-        std::string stem = fileNameOf(options.scenario);
-        if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-        options.out = stem + "-run";
+        for (const OptionSpec& option : command.options)
+            if (std::string(option.name) == "--out") options.out = operandStemDefault(options.scenario, option);
     }
     return runScenario(options);
 }

@@ -167,13 +167,23 @@ void OutputFolder::takeLock() {
         refuse("another panelhost run is writing into " + folder_ + " now (it holds " + path +
                "): wait for it to end, or name another folder");
     };
+    // And a lock on its first byte: the sharing of a handle binds only the
+    // programs of one Wine server, and each confined run has a server of its own.
+    const auto taken = [&] {
+        OVERLAPPED at = {};
+        if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+        CloseHandle(lock_);
+        lock_ = INVALID_HANDLE_VALUE;
+        busy();
+        return false;
+    };
     const DWORD access = GENERIC_WRITE | DELETE;
     switch (pathKind(path)) {
         case PathKind::link: refuse(path + " is a link: panelhost writes through no link; remove it");
         case PathKind::folder: refuse(path + " is a folder, where panelhost keeps its lock; it was left as it is");
         case PathKind::nothing:
             lock_ = CreateFileW(wide.c_str(), access, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-            if (lock_ != INVALID_HANDLE_VALUE) return;
+            if (lock_ != INVALID_HANDLE_VALUE && taken()) return;
             if (GetLastError() == ERROR_SHARING_VIOLATION) busy();
             if (pathKind(path) == PathKind::nothing)
                 refuse(path + " is a link to nothing: panelhost writes through no link; remove it");
@@ -184,7 +194,7 @@ void OutputFolder::takeLock() {
     if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) && (data.nFileSizeLow || data.nFileSizeHigh))
         refuse(path + " is not a lock panelhost made (it is not empty), so it was left as it is");
     lock_ = CreateFileW(wide.c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (lock_ != INVALID_HANDLE_VALUE) return;
+    if (lock_ != INVALID_HANDLE_VALUE && taken()) return;
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) busy();
     failCommand(exitCannotWrite, "cannot write " + path + ": " + systemMessage(code));

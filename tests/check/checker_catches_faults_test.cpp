@@ -52,6 +52,9 @@ CheckRun runCheckOn(const std::string& path, const std::string& options) {
     HANDLE read = nullptr, write = nullptr;
     if (!CreatePipe(&read, &write, &inherit, 0)) return run;
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    // Started from inside Wine, panelhost runs outside the sandbox (which
+    // confines what starts from Linux); said here, so what it prints is the command's own.
+    SetEnvironmentVariableA("PANELHOST_SANDBOX", "unconfined");
     LaunchedProgram process;
     if (!process.start(words, {nullptr, write, write})) {
         run.exitCode = 0xDEADBEEF;
@@ -375,6 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.fixture) + "_" + std::to_string(info.index);
     });
 
+// Checks seen failing elsewhere: runtime.sandbox fails only in a run the
+// sandbox confines, which a run started from inside Wine, as here, never is
+// (tests/check/sandbox_test.py starts panelhost from Linux).
+const char* const seenFailingElsewhere[] = {"runtime.sandbox"};
+
 // Every check of the battery has a fixture above that makes it fail or warn.
 TEST(Checker, EveryCheckIsSeenFailing) {
     const CheckRun list = runCheckOn("", "--list");
@@ -384,6 +392,7 @@ TEST(Checker, EveryCheckIsSeenFailing) {
         ++checks;
         const std::string check = (*at)[1].str();
         bool covered = false;
+        for (const char* elsewhere : seenFailingElsewhere) covered = covered || check == elsewhere;
         for (const FaultCase& fault : faultCases)
             covered = covered || std::regex_match(check, std::regex(fault.check));
         EXPECT_TRUE(covered) << check << " has no fixture that breaks its rule";

@@ -38,6 +38,9 @@ ToolRun runPanelhost(const std::vector<std::string>& arguments, const std::strin
     HANDLE in = input.empty() ? nullptr : inheritableFile(writeTextFile(stem + ".in", input), true);
     ToolRun run;
     const DWORD start = GetTickCount();
+    // Started from inside Wine, panelhost runs outside the sandbox (which
+    // confines what starts from Linux); said here, so what it prints is the command's own.
+    SetEnvironmentVariableA("PANELHOST_SANDBOX", "unconfined");
     LaunchedProgram process;
     if (process.start(words, {in ? in : GetStdHandle(STD_INPUT_HANDLE), out, err})) {
         process.wait(-1);
