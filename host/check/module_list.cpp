@@ -60,7 +60,7 @@ bool listModules(const std::vector<std::string>& paths, std::vector<std::string>
         }
         std::FILE* file = _wfopen(wideFromUtf8(path).c_str(), L"rb");
         if (!file) {
-            MissingInput missing{path};
+            MissingInput missing(path);
             missing.noun = "file or folder";
             *error = nothingAt(path) ? missingInputWords(missing) : "cannot open " + path;
             return false;

@@ -8,8 +8,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 struct MissingInput {
+    explicit MissingInput(std::string given) : path(std::move(given)) {}
+    MissingInput(std::string given, bool byName, std::string searched, const char* option)
+        : path(std::move(given)), lookedUp(byName), folder(std::move(searched)), folderOption(option) {}
+
     std::string path;  // as the command would have opened it
     // A name looked up in a folder (a scenario's `gauge NAME`, a panel's
     // module), not a path given as it is: the words name the folder searched.
@@ -24,4 +29,6 @@ bool nothingAt(const std::string& path);
 
 // "cannot open PATH: no such ..." and its hint, for an input nothing is at.
 std::string missingInputWords(const MissingInput& input);
-inline std::string missingInputWords(const std::string& path) { return missingInputWords(MissingInput{path}); }
+inline std::string missingInputWords(const std::string& path) {
+    return missingInputWords(MissingInput(path));
+}

@@ -28,11 +28,7 @@
 #include <vector>
 
 #include "preview/scenario_file.h"
-
-// Where snapshots go unless --out says: inside the build folder of the
-// folder live runs in (a gauge's own, for the kit's `make live`), which
-// `make clean` removes and .gitignore leaves out; made at the first snapshot.
-constexpr char defaultLiveOut[] = "build/live";
+#include "snapshot_folder.h"
 
 struct LiveOptions {
     std::string target;  // a module (.gau) or a panel file (.cfg)

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "common/exit_code.h"
 #include "common/text_lines.h"
+#include "live/snapshot_folder.h"
 #include "preview/picture.h"
 #include "preview/scenario_language.h"
 
@@ -100,7 +101,8 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
                            " in the current folder, made at the first);\n"
                            "an earlier session's snapshots there are replaced")
                .onNewSynopsisLine()
-               .names(FileUse::writesFolder),
+               .names(FileUse::writesFolder)
+               .defaultsToPath(defaultLiveOut),
            valueOption("--record", "SCENARIO.txt",
                        "write the session as a scenario: every step, the passes between them,\n"
                        "the events sent, and at each snapshot and the end what the panel showed;\n"

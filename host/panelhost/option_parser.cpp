@@ -204,7 +204,9 @@ bool parseArguments(int argc, char** argv, const std::vector<OptionSpec>& specs,
             }
             value = argv[++i];
         }
-        ParsedArguments::Given given{word, value};
+        ParsedArguments::Given given;
+        given.name = word;
+        given.value = value;
         uint32_t id = 0;
         double number = 0;
         if (spec->pairInTwoWords && value.find('=') == std::string::npos && parseVariableId(value, &id) &&

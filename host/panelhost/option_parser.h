@@ -53,6 +53,8 @@ struct OptionSpec {
     // An output folder that, when not given, is the first operand's file name
     // without its extension, followed by this, in the working folder ("-run").
     const char* besideOperandStem = "";
+    // An output that, when not given, is this path from the working folder.
+    const char* defaultPath = "";
 
     bool hasRange() const { return low <= high; }
     OptionSpec& defaultsTo(std::string text) {
@@ -83,6 +85,10 @@ struct OptionSpec {
     }
     OptionSpec& names(FileUse fileUse) {
         use = fileUse;
+        return *this;
+    }
+    OptionSpec& defaultsToPath(const char* path) {
+        defaultPath = path;
         return *this;
     }
     OptionSpec& defaultsBesideOperand(const char* suffix) {

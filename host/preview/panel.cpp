@@ -46,7 +46,7 @@ std::string gaugeNamesOf(const GaugeSession& session) {
 
 std::string missingModuleWords(const PanelGaugeEntry& entry, const char* folderOption) {
     if (!nothingAt(entry.modulePath)) return std::string();
-    return missingInputWords(MissingInput{entry.modulePath, entry.lookedUp, entry.modulesFolder, folderOption});
+    return missingInputWords(MissingInput(entry.modulePath, entry.lookedUp, entry.modulesFolder, folderOption));
 }
 
 bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {

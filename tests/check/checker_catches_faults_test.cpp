@@ -484,10 +484,10 @@ TEST(Checker, ReportsAHangOnceAndFinishesSoon) {
                                       std::regex("FAIL .*not run: it needs onInitialise of gauge Fixture, which hung in "
                                                  "records\\.module-variables \\[cause 1\\]")))
             << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 19 "
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\ncause 1: onInitialise of gauge Fixture hangs; explains 20 "
                                                          "checks: records\\.module-variables, time\\.budget, lifecycle\\.normal-order, ")))
         << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 19 failed, from 1 cause\\r?\\n")))
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\n\\d+ checks: \\d+ passed, 0 with warnings, 20 failed, from 1 cause\\r?\\n")))
         << run.output;
 }
 

@@ -66,8 +66,12 @@ preview up-2 "$quillet" 8192 2
 start_live() {
     name=$1 module=$2; shift
     rm -f "$scratch/$name.in"; mkfifo "$scratch/$name.in"
-    sh "$sound_capture" "$run_under_wine" --x11 "$x11_prefix" "$panelhost" live "$@" <"$scratch/$name.in" \
-        >"$scratch/$name.out" 2>"$scratch/$name.err" &
+    # The sandbox gives each session a Wine server of its own, in a folder it
+    # makes in TMPDIR: texts reads the window through that same server.
+    session_temp="$scratch/temp-$name"
+    mkdir -p "$session_temp"
+    TMPDIR="$session_temp" sh "$sound_capture" "$run_under_wine" --x11 "$x11_prefix" "$panelhost" live "$@" \
+        <"$scratch/$name.in" >"$scratch/$name.out" 2>"$scratch/$name.err" &
     live_pid=$!
     exec 7>"$scratch/$name.in"
     out="$scratch/$name.out"
@@ -114,7 +118,9 @@ notice() {
 texts() {
     sleep 0.3  # a pass or two after the step awaited
     # Into a file, not a pipe: the prefix's own programs keep a pipe open as long as they run.
-    "$run_under_wine" --x11 "$x11_prefix" "$window_texts" "$title" >"$scratch/texts.raw" ||
+    session=$(ls -d "$session_temp"/panelhost-sandbox.* 2>/dev/null | head -n 1)
+    [ -n "$session" ] || session=${TMPDIR:-/tmp}
+    TMPDIR="$session" "$run_under_wine" --x11 "$x11_prefix" "$window_texts" "$title" >"$scratch/texts.raw" ||
         fail "cannot read the window's controls"
     tr -d '\r' <"$scratch/texts.raw" >"$scratch/texts"
 }

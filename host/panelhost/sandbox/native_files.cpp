@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "common/file_bytes.h"
+#include "common/missing_input.h"
 
 namespace {
 const RunPlaces* readFrom = nullptr;
@@ -41,3 +42,9 @@ bool readFileBytes(const std::string& path, const FileLimit& limit, std::vector<
     bytes->assign(held.begin(), held.end());
     return true;
 }
+
+// The readers' words for a file that is not there are panelhost's to say: a
+// line the sandbox cannot follow grants nothing, and panelhost refuses it.
+bool nothingAt(const std::string&) { return false; }
+
+std::string missingInputWords(const MissingInput& input) { return "cannot open " + input.path; }

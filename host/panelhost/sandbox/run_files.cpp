@@ -131,8 +131,6 @@ void addSystemRules(Rules& rules, RunFiles& files, const RunPlaces& places) {
         rules.add("/dev/snd", Access::device);
         files.displaySockets = true;
     }
-    // live writes its snapshots where it is started.
-    if (command == "live") rules.add(places.workingFolder, Access::write);
 }
 
 }  // namespace
@@ -181,6 +179,7 @@ RunFiles runFiles(const std::vector<std::string>& arguments, const RunPlaces& pl
         std::vector<std::string> values = parsed.values(option.name);
         if (values.empty() && *option.besideOperandStem && !parsed.operands.empty())
             values.push_back(operandStemDefault(parsed.operands[0], option));
+        if (values.empty() && *option.defaultPath) values.push_back(option.defaultPath);
         for (const std::string& value : values) {
             if (option.use == FileUse::writesFile || option.use == FileUse::writesFolder)
                 rules.writeOutput(value, option.use);
