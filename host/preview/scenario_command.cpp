@@ -37,6 +37,14 @@
 
 namespace {
 
+// Where the sandbox wants the approved scenario written, "" when panelhost
+// puts it in place itself.
+std::string approvedScenarioTarget() {
+    wchar_t value[1024];
+    const DWORD length = GetEnvironmentVariableW(L"PANELHOST_APPROVED_INTO", value, 1024);
+    return length > 0 && length < 1024 ? utf8FromWide(value) : std::string();
+}
+
 // After the last step the run goes on until the sound has been quiet this
 // long (at most tailLimit seconds), so a warning that has begun is heard out.
 constexpr double quietTail = 0.25;
@@ -261,7 +269,13 @@ private:
             leftAsItWas(problem);
             return exitCannotWrite;
         }
-        if (!replaceFileBytes(scenario_.path, std::vector<uint8_t>(approved.begin(), approved.end()), &error)) {
+        const std::vector<uint8_t> bytes(approved.begin(), approved.end());
+        // A confined run may write nothing beside the scenario: the sandbox
+        // that started it names a new file of the run's own instead, and puts
+        // it in the scenario's place once the run has ended with 0.
+        const std::string handedOver = approvedScenarioTarget();
+        if (!handedOver.empty() ? !writeNewFileBytes(handedOver, bytes, &error)
+                                : !replaceFileBytes(scenario_.path, bytes, &error)) {
             leftAsItWas("cannot write it: " + error);
             return exitCannotWrite;
         }

@@ -180,6 +180,29 @@ class KeepingWithinTheRun(unittest.TestCase):
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
+    def test_run_approve_puts_the_approved_scenario_in_place_from_outside(self):
+        # A confined run may not write beside the scenario: the sandbox puts
+        # the approved copy in place, with the file's own line ends and mode.
+        scratch = tempfile.mkdtemp(prefix="sandbox-run-")
+        try:
+            scenario = os.path.join(scratch, "approve me.txt")
+            lines = ["gauge " + WELL_BEHAVED, "# kept as it is", "passes 1", 'expect Fixture 1 text "not this"', ""]
+            with open(scenario, "w", newline="") as file:
+                file.write("\r\n".join(lines))
+            os.chmod(scenario, 0o640)
+            run = Run(["run", scenario, "--approve", "--out", os.path.join(scratch, "out")], scratch)
+            self.assertEqual(run.code, 0, run)
+            self.assertIn('line 4: expect Fixture 1 text "not this" -> expect Fixture 1 text "ok"', run.out, run)
+            with open(scenario, "rb") as file:
+                lines[3] = 'expect Fixture 1 text "ok"'
+                self.assertEqual(file.read().decode(), "\r\n".join(lines), run)
+            self.assertEqual(os.stat(scenario).st_mode & 0o777, 0o640)
+            self.assertEqual(sorted(os.listdir(scratch)), ["approve me.txt", "out"], run)
+            again = Run(["run", scenario, "--out", os.path.join(scratch, "again")], scratch)
+            self.assertEqual(again.code, 0, again)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
 
 class RuleSet(unittest.TestCase):
     """What each command line lets the run read and write, as --print-rules tells it."""

@@ -173,6 +173,8 @@ RunFiles runFiles(const std::vector<std::string>& arguments, const RunPlaces& pl
     files.runsGauges = command->spec.runsGauges && !parsed.help;
     files.noSandbox = parsed.has("--no-sandbox");
     const std::string* modules = parsed.value("--modules");
+    if (files.command == "run" && parsed.has("--approve") && !parsed.operands.empty())
+        files.approvedScenario = linuxPath(parsed.operands[0], places);
     for (const std::string& operand : parsed.operands) rules.readInput(operand, command->spec.operandUse, modules);
     for (const OptionSpec& option : command->spec.options) {
         if (option.use == FileUse::none) continue;

@@ -27,6 +27,8 @@ struct RunFiles {
     // Outputs that are not there yet: made before the run (a rule needs a
     // path that exists), removed after it when still empty.
     std::vector<std::string> newFiles, newFolders;
+    // run --approve: the scenario the sandbox puts the approved copy in place of.
+    std::string approvedScenario;
 };
 
 // `arguments` are panelhost.exe's: the command's name first. A path the

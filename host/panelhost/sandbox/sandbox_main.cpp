@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "approved_scenario.h"
 #include "landlock.h"
 #include "run_files.h"
 
@@ -145,12 +146,18 @@ int main(int argc, char** argv) {
     for (const std::string& folder : files.newFolders)
         if (mkdir(folder.c_str(), 0777) == 0) madeFolders.push_back(folder);
 
+    // run --approve: the scenario as it was, and a file of the run's own for its approved copy.
+    std::string scenarioBefore;
+    const std::string approvedCopy = places.privateTemp + "/approved-scenario";
+    const bool approves = !files.approvedScenario.empty() && readWholeFile(files.approvedScenario, &scenarioBefore);
+
     signal(SIGINT, passOn);
     signal(SIGTERM, passOn);
     signal(SIGHUP, passOn);
     child = fork();
     if (child == 0) {
         setenv("TMPDIR", places.privateTemp.c_str(), 1);
+        if (approves) setenv("PANELHOST_APPROVED_INTO", ("Z:" + approvedCopy).c_str(), 1);
         if (!confineProcess(files.rules, version, files.displaySockets, &why)) {
             std::fprintf(stderr, "%s%s\n", unconfined, why.c_str());
             runAsItIs(program, "unconfined");
@@ -163,6 +170,16 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int approval = 0;
+    struct stat copy = {};
+    if (approves && child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && lstat(approvedCopy.c_str(), &copy) == 0) {
+        const std::string why = putApprovedScenarioInPlace(files.approvedScenario, scenarioBefore, approvedCopy);
+        if (!why.empty()) {
+            std::fprintf(stderr, "panelhost run: --approve: %s, so %s was left as it was\n", why.c_str(),
+                         files.approvedScenario.c_str());
+            approval = 5;  // an output could not be written
+        }
     }
     // The session's server and what it started end with the program, and
     // its folder goes with them, while the command's caller goes on.
@@ -182,5 +199,5 @@ int main(int argc, char** argv) {
     for (auto folder = madeFolders.rbegin(); folder != madeFolders.rend(); ++folder) rmdir(folder->c_str());
     if (child < 0) return 2;
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return approval ? approval : WEXITSTATUS(status);
 }
