@@ -31,5 +31,5 @@ while(fuzz_lanes)
     add_test(NAME fuzz_${lane}
         COMMAND nice -n 10 sh "${PROJECT_SOURCE_DIR}/tests/fuzz/run_fuzzers.sh" --short
                 "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${GAUGE_FUZZ_DIR}" "${jobs}")
-    set_tests_properties(fuzz_${lane} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+    set_tests_properties(fuzz_${lane} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 COST 20)
 endwhile()
