@@ -27,7 +27,7 @@ DIST_DIR := $(CURDIR)/dist
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Tests mostly wait (on Wine starting, a paced sound, a hung routine's timeout),
 # so twice as many run at once as there are cores to build with, and four
-# more: the two fuzz lanes (niced) and the long tests' waits leave room.
+# more: the two fuzz lanes and the long tests' waits leave room.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 + 4 )))
 # The version the archives are named with, set in CMakeLists.txt's project()
 # and written by the configure into the build folder (empty before one).

@@ -22,14 +22,15 @@ ExternalProject_Add(fuzzers
 
 # make test's short run, from the seeds alone, as two tests beside the others
 # (CI has two cores): the wave parser, and the other readers one after another,
-# 20 s each. Niced, so they take the time the Wine tests leave while those wait.
-# Each says it was skipped (77) while make fuzz-build has not made its fuzzers.
+# 20 s each, in the time the Wine tests leave while they wait (niced, the
+# fuzzers ran a third as often for no shorter a run). Each says it was
+# skipped (77) while make fuzz-build has not made its fuzzers.
 set(fuzz_lanes wave_parser "wave_parser=20"
                input_readers "module_image=10 scenario_file=4 face_png=4 panel_file=2")
 while(fuzz_lanes)
     list(POP_FRONT fuzz_lanes lane jobs)
     add_test(NAME fuzz_${lane}
-        COMMAND nice -n 10 sh "${PROJECT_SOURCE_DIR}/tests/fuzz/run_fuzzers.sh" --short
+        COMMAND sh "${PROJECT_SOURCE_DIR}/tests/fuzz/run_fuzzers.sh" --short
                 "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${GAUGE_FUZZ_DIR}" "${jobs}")
     set_tests_properties(fuzz_${lane} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 COST 20)
 endwhile()
