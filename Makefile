@@ -11,6 +11,9 @@
 # make clean  removes what the build made: the build folder, the two modules and the release archives
 # make release     writes the release archives into dist/: the gauges for pilots, panelhost for gauge makers
 #
+# The build says only what the compiler and the commands print, and each
+# target ends with a line of what it made and where; VERBOSE=1 shows the
+# configure's words, the build's progress and every command.
 # Any folder works, whatever blanks or letters its path holds: every path is quoted.
 # Each target first installs any Debian package the build needs (as root), so
 # on a fresh machine these commands are the whole set-up.
@@ -24,11 +27,25 @@ BUILD_PATH := $(if $(filter /%,$(firstword $(BUILD_DIR))),$(BUILD_DIR),$(CURDIR)
 DIST_DIR := $(CURDIR)/dist
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Tests mostly wait (on Wine starting, a paced sound, a hung routine's timeout),
-# so twice as many run at once as there are cores to build with.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# so twice as many run at once as there are cores to build with, and four
+# more: the two fuzz lanes and the long tests' waits leave room.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 + 4 )))
 # The version the archives are named with, set in CMakeLists.txt's project()
 # and written by the configure into the build folder (empty before one).
 VERSION = $(firstword $(file <$(BUILD_DIR)/project-version.txt))
+# The folder's generator: Ninja for a new build folder when it is installed (it
+# is one of scripts/install-deps.sh's packages), else Make; a folder keeps the
+# generator it was made with.
+GENERATOR = $$(command -v ninja >/dev/null 2>&1 && echo Ninja || echo 'Unix Makefiles')
+# The builds of the build's own builds (the generators, the native unit tests,
+# the fuzzers) run as many jobs as the build.
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
+
+# $(call cmake-build,[TARGET...]): the build, or TARGETs of it; Ninja's progress
+# lines only with VERBOSE.
+define cmake-build
+cmake --build "$(BUILD_DIR)" -j$(JOBS)$(if $(1), --target $(1))$(if $(VERBOSE),, $$(test -f "$(BUILD_DIR)/build.ninja" && echo '-- --quiet'))
+endef
 
 .PHONY: all deps configure gauges build test demo clean
 
@@ -42,11 +59,15 @@ deps:
 # BUILD/make-options), so a changed option takes effect without `make clean`.
 # Changes to the CMake files themselves the build notices on its own. OPTIONS
 # hold no path of this folder (CMake makes the relative ones absolute), so
-# they are the same wherever the folder is.
+# they are the same wherever the folder is. What CMake says goes to
+# BUILD/configure.log, shown when it fails (always with VERBOSE); its warnings
+# and errors show as they come.
 define cmake-configure
 @mkdir -p "$(2)"
 @echo '$(3)' | cmp -s - "$(2)/make-options" && test -f "$(2)/CMakeCache.txt" || \
-	{ cmake -S "$(1)" -B "$(2)" $(3) && echo '$(3)' >"$(2)/make-options"; }
+	{ cmake -S "$(1)" -B "$(2)" $(3) $$(test -f "$(2)/CMakeCache.txt" || echo -G "$(GENERATOR)") \
+		$(if $(VERBOSE),,>"$(2)/configure.log" || { cat "$(2)/configure.log"; false; }) && \
+		echo '$(3)' >"$(2)/make-options"; }
 endef
 
 CONFIGURE_OPTIONS := -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
@@ -56,16 +77,17 @@ configure: deps
 	$(call cmake-configure,.,$(BUILD_DIR),$(CONFIGURE_OPTIONS))
 
 gauges: configure
-	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges
+	@$(call cmake-build,gauges)
+	@echo "made Quillet.gau and Brenlow.gau in $(DIST_DIR)"
 
 # The tests' SARIF validator as well, which only the build with the tests needs.
 build: configure
 	@scripts/install-deps.sh --tests
-	cmake --build "$(BUILD_DIR)" -j$(JOBS)
+	@$(call cmake-build)
+	@echo "made the modules in $(DIST_DIR), panelhost in $(BUILD_PATH)/host and the tests in $(BUILD_PATH)"
 
-# The short fuzz run comes first so that CTest's summary closes the output.
+# CTest's summary closes the output.
 test: build fuzz-build
-	$(call run-fuzzers,--short,$(FUZZ_SMOKE_LANES))
 	cd "$(BUILD_DIR)" && ctest --output-on-failure -j$(TEST_JOBS)
 
 # The demo, the screenshots and the bench are targets of the build
@@ -80,8 +102,8 @@ DEMO_SCENARIOS := gear_cycle trim_sweep both_gauges
 # Builds just the modules and panelhost, then runs the scenarios of scenarios/:
 # one line per snapshot here, a report with pictures and sound for each.
 demo: configure
-	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges panelhost
-	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target demo
+	@$(call cmake-build,gauges panelhost)
+	@$(call cmake-build,demo)
 	@echo; echo "Open the reports in a browser:"; \
 		for scenario in $(DEMO_SCENARIOS); do echo "  $(DEMO_DIR)/$$scenario/report.html"; done
 
@@ -89,20 +111,22 @@ demo: configure
 # the top of a report as headless Chromium draws it, and the live window.
 .PHONY: screenshots
 screenshots: configure
-	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges panelhost
-	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target screenshots
+	@$(call cmake-build,gauges panelhost)
+	@$(call cmake-build,screenshots)
+	@echo "drew the pictures in $(CURDIR)/docs/screenshots"
 
 # Each module weighed against its floor (build/floor/).
 .PHONY: bench
 bench: configure
-	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target gauges floors panelhost
-	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target bench
+	@$(call cmake-build,gauges floors panelhost)
+	@$(call cmake-build,bench)
 
 # docs/commands.md from host/panelhost/command_table.cpp, as panelhost prints it.
 .PHONY: docs
 docs: configure
-	@cmake --build "$(BUILD_DIR)" -j$(JOBS) --target panelhost
-	cmake --build "$(BUILD_DIR)" --target docs
+	@$(call cmake-build,panelhost)
+	@$(call cmake-build,docs)
+	@echo "made docs/commands.md from the command table"
 
 # Only what the build made: the build folder (when it is one,
 # with CMake's cache or make's options in it; another folder of that name
@@ -114,6 +138,7 @@ clean:
 	rm -f -- "$(DIST_DIR)/Quillet.gau" "$(DIST_DIR)/Brenlow.gau" \
 		"$(DIST_DIR)/Brenlow-Quillet-$(VERSION).zip" "$(DIST_DIR)/panelhost-$(VERSION)-windows.zip"
 	@rmdir -- "$(DIST_DIR)" 2>/dev/null || true
+	@echo "removed $(BUILD_PATH) and what the build made in $(DIST_DIR)"
 
 # A folder with a working gauge of one's own (kit/template): its own build on
 # this repository's frame and module rules, its own README and Makefile.
@@ -122,14 +147,17 @@ new-gauge:
 	@kit/new-gauge.sh "$(NAME)" "$(DIR)"
 
 panelhost: configure
-	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target panelhost
+	@$(call cmake-build,panelhost)
+	@echo "made panelhost.exe in $(BUILD_PATH)/host (./panelhost runs it)"
 
 # The two archives of a release, named with the version, into dist/ beside the
 # modules: Brenlow-Quillet-VERSION.zip for pilots, panelhost-VERSION-windows.zip
 # for gauge makers on Windows (see release/CMakeLists.txt).
 .PHONY: release
 release: configure
-	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target release
+	@$(call cmake-build,release)
+	@version=$$(cat "$(BUILD_DIR)/project-version.txt") && \
+		echo "made Brenlow-Quillet-$$version.zip and panelhost-$$version-windows.zip in $(DIST_DIR)"
 
 # The readers of panelhost's inputs (a module's image and records with the
 # judgement every command makes of it, panel files, scenarios, the face
@@ -140,14 +168,14 @@ release: configure
 FUZZ_DIR := $(BUILD_DIR)/fuzz
 FUZZ_SECONDS ?= 300
 FUZZERS := wave_parser module_image scenario_file face_png panel_file
-# make test's short run, from the seeds alone: two lanes side by side (CI has two cores), 20 s each.
-FUZZ_SMOKE_LANES ?= "wave_parser=20" "module_image=10 scenario_file=4 face_png=4 panel_file=2"
+# make test's short run is two CTest tests (cmake/Fuzzers.cmake), beside the others.
 
 .PHONY: fuzz fuzz-build
 
 # A build of its own in $(FUZZ_DIR), configured by the main build's target fuzzers (cmake/Fuzzers.cmake).
 fuzz-build: configure
-	cmake --build "$(BUILD_DIR)" -j$(JOBS) --target fuzzers
+	@$(call cmake-build,fuzzers)
+	@echo "made the fuzzers in $(BUILD_PATH)/fuzz"
 
 # Every fuzzer at once, one a core. The modules' fixtures seed the module
 # fuzzer too when a full build has made them.

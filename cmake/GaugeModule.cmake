@@ -64,10 +64,12 @@ function(add_gauge_module name)
     if(NOT MODULE_OUTPUT_DIR)
         set(MODULE_OUTPUT_DIR "${GAUGE_OUTPUT_DIR}")
     endif()
-    add_library(${name} SHARED ${MODULE_SOURCES} $<TARGET_OBJECTS:gauge_frame> ${MODULE_DEF} ${MODULE_RC})
-    # libgcc last: the compiler's own helpers (64-bit division and the like),
-    # which need no C runtime; only those the module calls are linked in.
-    target_link_libraries(${name} PRIVATE gauge_module_options ${MODULE_LIBRARIES} kernel32 user32 gcc)
+    add_library(${name} SHARED ${MODULE_SOURCES} ${MODULE_DEF} ${MODULE_RC})
+    # The frame whole, right after the module's own code; libgcc last: the
+    # compiler's own helpers (64-bit division and the like), which need no C
+    # runtime; only those the module calls are linked in.
+    target_link_libraries(${name} PRIVATE gauge_module_options -Wl,--whole-archive gauge_frame -Wl,--no-whole-archive
+                          ${MODULE_LIBRARIES} kernel32 user32 gcc)
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}")
     set_source_files_properties(${MODULE_RC} PROPERTIES OBJECT_DEPENDS "${MODULE_RESOURCE_FILES}")
     set_target_properties(${name} PROPERTIES

@@ -9,6 +9,14 @@
 # make_face_bitmap) runs the right program and reruns when it is rebuilt.
 set(GAUGE_TOOLS make_face_bitmap make_trim_face make_gear_panel make_gear_warning)
 
+# How a build of the build's own is built: with Ninja, quietly unless VERBOSE
+# is set, as the Makefile builds the main one (cmake/quiet-build.sh); with
+# Make, as ExternalProject does, in the parent's job server.
+set(GAUGE_SUB_BUILD_COMMAND "")
+if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(GAUGE_SUB_BUILD_COMMAND BUILD_COMMAND sh "${GAUGE_KIT_DIR}/cmake/quiet-build.sh" "${CMAKE_COMMAND}" <BINARY_DIR>)
+endif()
+
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32)
     include(ExternalProject)
     set(tools_dir "${CMAKE_BINARY_DIR}/tools")
@@ -27,8 +35,11 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32)
             "-DCMAKE_BUILD_TYPE:STRING=Release"
             "-DGAUGE_WERROR:BOOL=${GAUGE_WERROR}"
             "-DSTB_INCLUDE_DIR:PATH=${STB_INCLUDE_DIR}"
+        ${GAUGE_SUB_BUILD_COMMAND}
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
+        LOG_CONFIGURE ON
+        LOG_OUTPUT_ON_FAILURE ON
         BUILD_BYPRODUCTS ${tool_files})
     foreach(tool IN LISTS GAUGE_TOOLS)
         add_executable(${tool} IMPORTED)

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when any is missing
 # (scripts/install-deps.sh [--tests]):
-# g++ builds the generators of tools/ for this machine, the mingw-w64 compiler the modules.
+# g++ builds the generators of tools/ for this machine, the mingw-w64 compiler the modules;
+# Ninja runs the build (Make when it is missing).
 # As root it installs them, one line a step, with what apt-get prints kept in a log
 # (INSTALL_DEPS_LOG, or a new file in $TMPDIR or /tmp); a step that fails shows the
 # log's last lines. Otherwise it prints the line to run and stops.
 set -eu
 
-packages="cmake make g++
+packages="cmake make ninja-build g++
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
 googletest python3 unzip
 wine wine32:i386

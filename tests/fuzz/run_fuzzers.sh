@@ -8,10 +8,11 @@
 # ("module_image=10 scenario_file=4"); the lanes run at the same time, one a
 # core. What a fuzzer finds is kept in FUZZ_DIR/corpus-NAME (the wave
 # parser's in FUZZ_DIR/corpus), the committed seeds stay as they are, and a
-# crash is saved in FUZZ_DIR and fails the run. --short (make test's run)
-# starts each from its seeds alone, in a folder of its own emptied first:
-# libFuzzer reads its whole corpus before the clock starts, and what longer
-# runs gathered would make a short one long.
+# crash is saved in FUZZ_DIR and fails the run; a fuzzer not built ends it
+# with 77 before any runs. --short (make test's run) starts each from its
+# seeds alone, in a folder of its own emptied first: libFuzzer reads its
+# whole corpus before the clock starts, and what longer runs gathered would
+# make a short one long.
 set -u
 short=no
 [ "$1" = --short ] && short=yes && shift
@@ -66,6 +67,14 @@ fuzz() {
     "$fuzz_dir/${name}_fuzz" -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
         "-artifact_prefix=$fuzz_dir/$name-" "$corpus" "$seed_dir" "$@" >"$fuzz_dir/$name.log" 2>&1
 }
+
+# A fuzzer not built yet (make fuzz-build) is no finding: 77, CTest's word for skipped.
+for lane in "$@"; do
+    for job in $lane; do
+        [ -x "$fuzz_dir/${job%%=*}_fuzz" ] ||
+            { echo "the fuzzer ${job%%=*}_fuzz is not built in $fuzz_dir: make fuzz-build makes it"; exit 77; }
+    done
+done
 
 # No log of an earlier run may stand for this one.
 for lane in "$@"; do

@@ -97,7 +97,7 @@ CASES
     cat "$work/panelhost-dry.log"
     grep -qF "make -C \"$kit\" panelhost BUILD_DIR=\"$work/no build yet\"" "$work/panelhost-dry.log" ||
         fail "make panelhost would not build the kit's panelhost in the kit's build folder"
-    grep -F "cmake --build \"$work/no build yet\"" "$work/panelhost-dry.log" | grep -q -- '--target panelhost$' ||
+    grep -F "cmake --build \"$work/no build yet\"" "$work/panelhost-dry.log" | grep -q -- '--target panelhost\( \|$\)' ||
         fail "the kit's make panelhost would not build the panelhost target there"
     # Built: nothing is made again.
     [ -f "$kit/build/host/panelhost.exe" ] || fail "no panelhost.exe in the kit's build folder to start from"
