@@ -14,6 +14,8 @@ struct StateAtRest {
     FpuState fpu;
     std::vector<uint32_t> threads;      // the process's threads, by id, sorted
     std::vector<std::string> modules;   // what is loaded from outside the system's folder, sorted
+    // The stand-in DirectSound's devices and buffers still held: its pool is the process's.
+    uint32_t soundDevices = 0, soundBuffers = 0;
 };
 
 StateAtRest takeStateAtRest();
