@@ -598,6 +598,9 @@ int runCheck(const CheckOptions& options) {
         catchModuleExit();
     }
 
+    // The children's windows go on the parent's desktop, which the parent
+    // holds for the whole run.
+    if (!options.inProcess) enterPanelDesktop();
     int passed = 0, failed = 0;
     bool written = true;
     for (size_t i = 0; i < modules.size(); ++i) {

@@ -66,6 +66,8 @@ std::string panelDesktopName() { return "panelhost-" + std::to_string(GetCurrent
 
 void usePanelDesktop(const std::string& name) { chosenDesktop() = name; }
 
+void enterPanelDesktop() { takeADesktopOfOwnWhenHeadless(); }
+
 HWND createActivePanelWindow(int width, int height) {
     takeADesktopOfOwnWhenHeadless();
     if (!registerPanelWindowClass()) {
