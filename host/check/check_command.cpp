@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "checks.h"
 #include "common/exit_code.h"
@@ -22,6 +23,7 @@
 #include "junit_report.h"
 #include "module_list.h"
 #include "sarif_report.h"
+#include "state_at_rest.h"
 #include "stand_in/panel_window.h"
 
 namespace {
@@ -59,103 +61,214 @@ std::string printedWords(const std::string& kept, size_t bytes) {
     return words;
 }
 
-// notRun: why the check did not run, when it needed a routine that had hung.
-// False, with what the machine lacks in *environment, when the child could
-// not be served by this machine: the check came to nothing about the gauge.
-bool runInChild(const CheckOptions& options, const CheckDefinition& check, CheckReport& report,
-                std::vector<HungRoutine>& hung, std::string& notRun, std::string* environment) {
-    CheckOptions childOptions = options;
-    for (const HungRoutine& known : hung) childOptions.hung.push_back(routineCode(known.routine));
-    // The child's own watchdogs report a hang with the routine it was in; this
-    // is the last resort for a child that cannot even do that.
-    const ChildRun run = runSelf(childArguments(childOptions, check.name), options.timeoutSeconds + 30);
-    if (!run.started) {
-        report.fail(run.failure);
-        return true;
+// What one check run in a child came to: its findings, and why it did not
+// run when it needed a routine that had hung.
+struct ChildCheck {
+    CheckReport report;
+    std::string notRun;
+};
+
+// Far more than a check says on its channel: 200 findings of 2 KB, their repeats and the slow routines.
+constexpr size_t channelBytesOfACheck = 8 * 1024 * 1024;
+
+// The parent's hearing of the checks one child runs, in order. Only the
+// channel speaks for a check, and only in lines with this run's token; its
+// lines up to its "done" are that check's, and so is what the module printed
+// before it.
+class ChildHearing {
+public:
+    ChildHearing(const CheckOptions& options, const std::vector<const CheckDefinition*>& checks, size_t first,
+                 std::vector<HungRoutine>& hung, const std::function<void(size_t, ChildCheck&)>& judged)
+        : options_(options), checks_(checks), first_(first), next_(first), hung_(hung), judged_(judged) {}
+
+    size_t next() const { return next_; }
+    // The environment message of the check the child was in, when the child
+    // then ended as it said: the machine, not the gauge.
+    bool saidEnvironment() const { return saidEnvironment_; }
+    const std::string& environment() const { return environment_; }
+
+    // Takes every whole line that has arrived; true when a check came to its end.
+    bool hear(ChildRun& run) {
+        bool movedOn = false;
+        size_t start = 0;
+        for (;;) {
+            const size_t end = run.messages.find('\n', start);
+            if (end == std::string::npos) break;
+            std::string line = run.messages.substr(start, end - start);
+            start = end + 1;
+            channelBytes_ += line.size() + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && next_ < checks_.size()) movedOn = hearLine(line, run) || movedOn;
+        }
+        run.messages.erase(0, start);
+        // A line without an end, past what any check says, is not kept.
+        if (channelBytes_ + run.messages.size() > channelBytesOfACheck) {
+            channelBytes_ += run.messages.size();
+            run.messages.clear();
+        }
+        return movedOn;
     }
-    // Only the channel speaks for the check, and only in lines with this
-    // run's token; its last word must be "done".
-    bool finished = false, ended = false;
-    RoutineKey endedDuring;
-    std::vector<std::string> foreign;  // lines on the channel the child did not write
-    size_t start = 0;
-    while (start < run.messages.size()) {
-        size_t end = run.messages.find('\n', start);
-        if (end == std::string::npos) end = run.messages.size();
-        std::string line = run.messages.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        start = end + 1;
-        if (line.empty()) continue;
+
+    // The child has ended: the check it was in, if any, ends with it.
+    void ended(ChildRun& run) {
+        hear(run);
+        if (!run.messages.empty() && next_ < checks_.size()) {
+            channelBytes_ += run.messages.size();
+            hearLine(run.messages, run);
+            run.messages.clear();
+        }
+        if (next_ >= checks_.size()) return;
+        if (saidEnvironment_ && !run.timedOut && run.exitCode == exitEnvironment) return;
+        // Between two checks, having said nothing more: the child handed the
+        // rest to a fresh one.
+        if (next_ > first_ && !heardAny_ && !run.timedOut && run.exitCode == exitOk) return;
+        saidEnvironment_ = false;
+        close(run, false);
+    }
+
+private:
+    bool hearLine(const std::string& line, ChildRun& run) {
+        heardAny_ = true;
+        const bool cut = channelBytes_ > channelBytesOfACheck;
         ChildMessage message;
         if (!readChannelMessage(line, run.token, &message)) {
-            foreign.push_back(line);
-            continue;
+            if (!cut) foreign_.push_back(line);
+            return false;
         }
-        finished = message.kind == ChildMessage::Kind::done;
+        const CheckDefinition& check = *checks_[next_];
         switch (message.kind) {
-            case ChildMessage::Kind::done: break;
+            case ChildMessage::Kind::done: close(run, true); return true;
             case ChildMessage::Kind::environment:
-                // The machine, not the gauge: said on the channel, and the child ended as it said.
-                if (!run.timedOut && run.exitCode == exitEnvironment) {
-                    *environment = message.text.empty() ? panelWindowUnavailableWords() : message.text;
-                    return false;
-                }
+                // Taken only if the child then ends as it said.
+                saidEnvironment_ = true;
+                environment_ = message.text.empty() ? panelWindowUnavailableWords() : message.text;
                 break;
             case ChildMessage::Kind::ended:
-                ended = true;
-                endedDuring = message.routine;
+                endedDuring_ = message.routine;
+                ended_ = true;
                 break;
             case ChildMessage::Kind::hung:
-                hung.push_back({message.routine, check.name, false, std::string("hung in ") + check.name});
+                hung_.push_back({message.routine, check.name, false, std::string("hung in ") + check.name});
                 break;
             case ChildMessage::Kind::slow:
-                hung.push_back({message.routine, check.name, true,
-                                "is over its time budget (" + message.text + ", in " + check.name + ")"});
+                hung_.push_back({message.routine, check.name, true,
+                                 "is over its time budget (" + message.text + ", in " + check.name + ")"});
                 break;
             case ChildMessage::Kind::skipped: {
                 const HungRoutine* known = nullptr;
-                for (const HungRoutine& refused : hung)
+                for (const HungRoutine& refused : hung_)
                     if (refused.routine == message.routine) known = &refused;
                 const std::string routine = message.routine.words();
-                notRun = "not run: it needs " + routine + ", which " +
-                         (known ? known->why : std::string("hung in an earlier check"));
-                report.failFrom(routine + (known && known->slow ? " is over its time budget" : " hangs"), notRun,
-                                known && known->slow ? Rule::timeBudget : Rule::routineFault);
+                current_.notRun = "not run: it needs " + routine + ", which " +
+                                  (known ? known->why : std::string("hung in an earlier check"));
+                current_.report.failFrom(routine + (known && known->slow ? " is over its time budget" : " hangs"),
+                                         current_.notRun, known && known->slow ? Rule::timeBudget : Rule::routineFault);
                 break;
             }
             case ChildMessage::Kind::finding:
-                report.takeFromChild(message.outcome, message.text, message.cause, 0, message.rule);
+                if (!cut) current_.report.takeFromChild(message.outcome, message.text, message.cause, 0, message.rule);
                 break;
             case ChildMessage::Kind::repeat:
-                report.takeFromChild(message.outcome, message.text, std::string(), message.times);
+                if (!cut) current_.report.takeFromChild(message.outcome, message.text, std::string(), message.times);
                 break;
         }
+        return false;
     }
-    if (!foreign.empty())
-        report.failFrom("the module writes into the check's own channel",
-                        "the check's channel carried " + std::to_string(foreign.size()) +
-                            (foreign.size() == 1 ? " line" : " lines") +
-                            " that the checker did not write, so the module wrote into it: \"" +
-                            printedWords(foreign.front(), foreign.front().size()) + "\"");
-    if (run.messagesCut)
-        report.failFrom("the module writes into the check's own channel",
-                        "the check's channel carried more than any check says; the module wrote into it");
-    const bool printedErrors = run.errorBytes && !run.timedOut && (finished || ended || report.failureCount());
-    if (run.timedOut) {
-        report.fail("no answer within " + std::to_string(options.timeoutSeconds + 30) + " s; the check was ended");
-    } else if (ended) {
-        const std::string routine = endedDuring.kind == RoutineKind::none ? std::string("the checker's own code")
-                                                                          : endedDuring.words();
-        report.failFrom(routine + " ends the process", "the module ended the process (exit code " +
-                                                           std::to_string(run.exitCode) + ") during " + routine,
-                        Rule::routineFault);
-    } else if (!finished && report.failureCount() == 0) {
-        report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
-                    (run.errors.empty() ? "" : ": " + visibleText(lastLines(run.errors, 2))));
+
+    // The check the child was in is over: with its "done", or with the child's end.
+    void close(ChildRun& run, bool finished) {
+        CheckReport& report = current_.report;
+        if (!foreign_.empty())
+            report.failFrom("the module writes into the check's own channel",
+                            "the check's channel carried " + std::to_string(foreign_.size()) +
+                                (foreign_.size() == 1 ? " line" : " lines") +
+                                " that the checker did not write, so the module wrote into it: \"" +
+                                printedWords(foreign_.front(), foreign_.front().size()) + "\"");
+        if (channelBytes_ > channelBytesOfACheck)
+            report.failFrom("the module writes into the check's own channel",
+                            "the check's channel carried more than any check says; the module wrote into it");
+        const bool printedErrors = run.errorBytes && !run.timedOut && (finished || ended_ || report.failureCount());
+        if (finished) {
+        } else if (run.timedOut) {
+            report.fail("no answer within " + std::to_string(options_.timeoutSeconds + 30) + " s; the check was ended");
+        } else if (ended_) {
+            const std::string routine = endedDuring_.kind == RoutineKind::none ? std::string("the checker's own code")
+                                                                               : endedDuring_.words();
+            report.failFrom(routine + " ends the process",
+                            "the module ended the process (exit code " + std::to_string(run.exitCode) + ") during " +
+                                routine,
+                            Rule::routineFault);
+        } else if (report.failureCount() == 0) {
+            report.fail("the check's process ended with code " + std::to_string(run.exitCode) + " before it finished" +
+                        (run.errors.empty() ? "" : ": " + visibleText(lastLines(run.errors, 2))));
+        }
+        if (run.outputBytes) report.pass("the module printed: " + printedWords(run.output, run.outputBytes));
+        if (printedErrors)
+            report.pass("the module printed on standard error: " + printedWords(run.errors, run.errorBytes));
+        // What the module prints from here on is the next check's.
+        run.output.clear();
+        run.errors.clear();
+        run.outputBytes = run.errorBytes = 0;
+        judged_(next_++, current_);
+        current_ = ChildCheck();
+        foreign_.clear();
+        channelBytes_ = 0;
+        ended_ = false;
+        endedDuring_ = RoutineKey();
+        saidEnvironment_ = false;
+        heardAny_ = false;
     }
-    if (run.outputBytes) report.pass("the module printed: " + printedWords(run.output, run.outputBytes));
-    if (printedErrors)
-        report.pass("the module printed on standard error: " + printedWords(run.errors, run.errorBytes));
+
+    const CheckOptions& options_;
+    const std::vector<const CheckDefinition*>& checks_;
+    const size_t first_;  // the check the child started with
+    size_t next_;         // the check the child is in
+    bool heardAny_ = false;  // a line since the last check's end
+    std::vector<HungRoutine>& hung_;
+    const std::function<void(size_t, ChildCheck&)>& judged_;
+    ChildCheck current_;
+    std::vector<std::string> foreign_;  // lines on the channel the child did not write
+    size_t channelBytes_ = 0;           // of the current check
+    bool ended_ = false;
+    RoutineKey endedDuring_;
+    bool saidEnvironment_ = false;
+    std::string environment_;
+};
+
+// Runs `checks` in a child, in order, and hands each to `judged` as it ends.
+// A fresh child starts only where one ended before the last check (it crashed
+// or hung, or found the process not as the checks need it), at the check after
+// the one it ended in, and spares the routines that hung. False, with what the
+// machine lacks in *environment, when a child could not be served by this
+// machine: the check came to nothing about the gauge.
+bool runInChildren(const CheckOptions& options, const std::vector<const CheckDefinition*>& checks,
+                   std::vector<HungRoutine>& hung, std::string* environment,
+                   const std::function<void(size_t, ChildCheck&)>& judged) {
+    size_t first = 0;
+    while (first < checks.size()) {
+        CheckOptions childOptions = options;
+        for (const HungRoutine& known : hung) childOptions.hung.push_back(routineCode(known.routine));
+        std::vector<std::string> names;
+        for (size_t i = first; i < checks.size(); ++i) names.push_back(checks[i]->name);
+        ChildHearing hearing(options, checks, first, hung, judged);
+        // The child's own watchdogs report a hang with the routine it was in;
+        // this is the last resort for a child that cannot even do that.
+        ChildRun run = runSelf(childArguments(childOptions, names), options.timeoutSeconds + 30,
+                               [&hearing](ChildRun& heard) { return hearing.hear(heard); });
+        if (!run.started) {
+            ChildCheck failed;
+            failed.report.fail(run.failure);
+            judged(first, failed);
+            ++first;
+            continue;
+        }
+        hearing.ended(run);
+        if (hearing.saidEnvironment()) {
+            *environment = hearing.environment();
+            return false;
+        }
+        first = hearing.next();
+    }
     return true;
 }
 
@@ -234,26 +347,55 @@ int listChecks() {
 }
 
 int runChild(const CheckOptions& options) {
-    for (const CheckDefinition& check : checkBattery()) {
-        if (options.child != check.name) continue;
-        // First of all, before the module can be loaded: the parent's channel.
-        openParentChannel();
-        startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport, options.timeoutSeconds);
-        reportUnofferedSlotsThrough(reportUnofferedSlot);
-        std::vector<RoutineKey> refused;
-        for (const std::string& code : options.hung) {
-            RoutineKey key;
-            if (readRoutineCode(code, &key)) refused.push_back(key);
+    std::vector<const CheckDefinition*> checks;
+    for (const std::string& name : options.child) {
+        const CheckDefinition* named = nullptr;
+        for (const CheckDefinition& check : checkBattery())
+            if (name == check.name) named = &check;
+        if (!named) {
+            std::fprintf(stderr, "panelhost check: no check named %s\n", name.c_str());
+            return exitUsage;
         }
+        checks.push_back(named);
+    }
+    // First of all, before the module can be loaded: the parent's channel.
+    openParentChannel();
+    if (!options.desktop.empty()) usePanelDesktop(options.desktop);
+    reportUnofferedSlotsThrough(reportUnofferedSlot);
+    std::vector<RoutineKey> refused;
+    for (const std::string& code : options.hung) {
+        RoutineKey key;
+        if (readRoutineCode(code, &key)) refused.push_back(key);
+    }
+    // Each check has the whole of its time: the guard's clock starts again at each.
+    const auto startTheGuard = [&options] {
+        startGuard(FaultPolicy::reportAndEnd, options.callTimeoutSeconds, &childFaultReport, options.timeoutSeconds);
+    };
+    startTheGuard();
+    // Where the checks begin: the state each check must leave for the next to run here.
+    const StateAtRest atStart = takeStateAtRest();
+    for (size_t i = 0; i < checks.size(); ++i) {
+        // The one place between two checks where the process is compared
+        // with what the first found: the last check must have left it so for
+        // the next to run here; otherwise the rest run in a fresh child, which
+        // the parent starts.
+        if (i && !stateAtRestChange(atStart, takeStateAtRest()).empty()) {
+            letProcessEnd();
+            return exitOk;
+        }
+        startChildCheck();
+        startTheGuard();
         refuseRoutines(refused);
         CheckReport report(true);
-        check.run(options, report);
+        checks[i]->run(options, report);
         report.finish();
-        writeChildMessage(ChildMessage{});
-        return exitOk;
+        for (const SlowRoutine& slow : report.slowRoutines()) refused.push_back(slow.routine);
+        writeCheckDone();
+        // What a module did in a check that failed may be anything: the rest
+        // run in a fresh child.
+        if (report.outcome() == Outcome::failure) return exitOk;
     }
-    std::fprintf(stderr, "panelhost check: no check named %s\n", options.child.c_str());
-    return exitUsage;
+    return exitOk;
 }
 
 // What one check came to.
@@ -300,16 +442,13 @@ ModuleVerdict judgeModule(const CheckOptions& options, const std::vector<const C
     std::vector<Cause>& causes = verdict.causes;
     FindingRoutes routes(chosen);
     int ownFaults = 0;  // failing checks whose line names no cause: each is a cause of its own
-    for (const CheckDefinition* check : chosen) {
+    auto checkStarted = std::chrono::steady_clock::now();
+    // Each check as it ends, in order.
+    const auto judge = [&](const CheckDefinition* check, CheckReport& found, const std::string& notRun) {
         verdict.checks.emplace_back();
         JudgedCheck& judged = verdict.checks.back();
         judged.check = check;
-        const auto checkStarted = std::chrono::steady_clock::now();
-        CheckReport found;
-        if (check->runsModuleCode && !options.inProcess) {
-            if (!runInChild(options, *check, found, hung, judged.notRun, &verdict.environment)) return verdict;
-        } else
-            check->run(options, found);
+        judged.notRun = notRun;
         judged.report = routes.route(*check, found);
         CheckReport& report = judged.report;
         judged.seconds = secondsSince(checkStarted);
@@ -333,6 +472,22 @@ ModuleVerdict judgeModule(const CheckOptions& options, const std::vector<const C
             case Outcome::warning: ++warned; break;
             case Outcome::failure: ++failed; break;
         }
+        checkStarted = std::chrono::steady_clock::now();
+    };
+    for (size_t i = 0; i < chosen.size();) {
+        if (!chosen[i]->runsModuleCode || options.inProcess) {
+            CheckReport found;
+            chosen[i]->run(options, found);
+            judge(chosen[i++], found, std::string());
+            continue;
+        }
+        // The checks that run module code, one after another in one child.
+        std::vector<const CheckDefinition*> inChild;
+        while (i < chosen.size() && chosen[i]->runsModuleCode) inChild.push_back(chosen[i++]);
+        const std::function<void(size_t, ChildCheck&)> judgeInChild = [&](size_t index, ChildCheck& found) {
+            judge(inChild[index], found.report, found.notRun);
+        };
+        if (!runInChildren(options, inChild, hung, &verdict.environment, judgeInChild)) return verdict;
     }
     for (size_t i = 0; i < causes.size(); ++i) std::fputs(causeLine(i, causes[i]).c_str(), stdout);
     const int faults = static_cast<int>(causes.size()) + ownFaults;
@@ -516,12 +671,17 @@ int runCheck(const CheckOptions& options) {
         catchModuleExit();
     }
 
+    // The children's windows go on the parent's desktop, which the parent
+    // holds for the whole run.
+    if (!options.inProcess) enterPanelDesktop();
     int passed = 0, failed = 0;
     bool written = true;
     for (size_t i = 0; i < modules.size(); ++i) {
         if (i) std::printf("\n");
         CheckOptions moduleOptions = options;
         moduleOptions.modulePath = modules[i];
+        // Every child of the run opens its windows on one desktop.
+        moduleOptions.desktop = panelDesktopName();
         const ModuleVerdict verdict = judgeModule(moduleOptions, chosen);
         if (!verdict.environment.empty()) {
             // Not the gauge's finding: the machine, which would fail every module the same way.

@@ -35,8 +35,9 @@ struct CheckOptions : SessionOptions {
     // slow there to be called as often as the checks call them.
     std::vector<std::string> hung;
     bool inProcess = false;         // no child processes: faster, but a crash ends the run
-    std::string child;              // set in a check child: the one check it runs
+    std::vector<std::string> child;  // set in a check child: the checks it runs, in order
+    std::string desktop;            // where a check child opens its windows: one desktop a check run
 };
 
-// The arguments that give a child the same options, for one check.
-std::vector<std::string> childArguments(const CheckOptions& options, const std::string& check);
+// The arguments that give a child the same options, for these checks.
+std::vector<std::string> childArguments(const CheckOptions& options, const std::vector<std::string>& checks);

@@ -28,7 +28,8 @@ PanelLayout layoutOfCopies(const std::string& target, ModuleCopies& copies) {
 BuildUnderDiff::BuildUnderDiff(const std::string& target, const std::string& label,
                                const std::vector<std::pair<uint32_t, double>>& values, ModuleCopies& copies)
     : target_(target), label_(label), copies_(copies),
-      panel_(std::make_unique<Panel>(layoutOfCopies(target, copies))) {
+      // What diff compares is what the host shows and the events: no trace of each call.
+      panel_(std::make_unique<Panel>(layoutOfCopies(target, copies), false)) {
     for (const auto& [id, value] : values) panel_->setVariable(id, value);
     panel_->start();
     gaugeNames_ = panel_->gaugeNames();
@@ -47,9 +48,7 @@ void BuildUnderDiff::observe(int passes, Observation* seen) {
         panel.setContext(when);
         panel.runPass();
     }
-    seen->shows.clear();
-    for (const GaugeState& gauge : panel.states())
-        for (const TextState& text : gauge.texts) seen->shows.push_back(ElementShow{text.text, text.colour, text.hidden});
+    panel.shows(&seen->shows);
     seen->clickEvents.resize(regions_.size());
     for (size_t i = 0; i < regions_.size(); ++i) {
         when.kind = TraceContext::Kind::click;

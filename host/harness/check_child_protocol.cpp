@@ -11,6 +11,9 @@ namespace {
 
 // The parent's channel and this run's token; no channel: standard output.
 HANDLE channel = nullptr;
+// The outputs the parent reads the module's printing from, as the child was
+// started with them: a module may change the standard handles.
+HANDLE printedOutput = nullptr, printedErrors = nullptr;
 char token[channelTokenLength + 1];
 DWORD channelThread = 0;
 // Once the last message is out, or the checker's own code ends the process
@@ -164,6 +167,8 @@ bool openParentChannel() {
     if (!readChannelGreeting(line, &handle, token)) return false;
     CloseHandle(input);
     SetStdHandle(STD_INPUT_HANDLE, nullptr);
+    printedOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    printedErrors = GetStdHandle(STD_ERROR_HANDLE);
     channel = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
     catchModuleExit();
     return true;
@@ -175,6 +180,16 @@ void catchModuleExit() {
 }
 
 void letProcessEnd() { InterlockedExchange(&saidAll, 1); }
+
+void startChildCheck() { InterlockedExchange(&saidAll, 0); }
+
+void writeCheckDone() {
+    std::fflush(nullptr);
+    // On a pipe, flushing returns once the reader has read all that is in it.
+    for (HANDLE printed : {printedOutput, printedErrors})
+        if (channel && printed && GetFileType(printed) == FILE_TYPE_PIPE) FlushFileBuffers(printed);
+    writeChildMessage(ChildMessage{});
+}
 
 void reportUnofferedSlot(const char* what) {
     writeFinding(Outcome::failure, what, what);

@@ -27,6 +27,13 @@
 // module finds nothing there. False when no greeting came (a child started
 // by hand): the messages then go to standard output.
 bool openParentChannel();
+// In a check child that runs several checks, before each: an end of the
+// process from here on is worth telling again.
+void startChildCheck();
+// At the end of each check of a child: what the module printed in it is
+// handed to the parent (which reads it as the child goes) before "done" says
+// the check is over, so the parent lists the printing under this check.
+void writeCheckDone();
 // Where the checks run in this process: a module that ends it through
 // ExitProcess is named on standard error, and the run ends with exit code 1,
 // never the module's. letProcessEnd() before the checker's own end.

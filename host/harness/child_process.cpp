@@ -70,7 +70,7 @@ bool chooseToken(std::string* token) {
 
 }  // namespace
 
-ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) {
+ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds, const ChildListener& listener) {
     ChildRun run;
     wchar_t self[MAX_PATH];
     if (!GetModuleFileNameW(nullptr, self, MAX_PATH)) {
@@ -118,10 +118,15 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
     // would not do: a process the child starts (Wine may start its desktop
     // process from a check child) can inherit the write ends and keep them open
     // long after the child is gone.
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutSeconds) * 1000;
+    const ULONGLONG allowed = static_cast<ULONGLONG>(timeoutSeconds) * 1000;
+    ULONGLONG deadline = GetTickCount64() + allowed;
     size_t messageBytes = 0;
+    // The channel first, and the listener before the outputs: what the child
+    // printed before a line on its channel has been read by then.
     const auto readAll = [&] {
+        const size_t had = messageBytes;
         readArrived(messages.read, &run.messages, messagesKept, &messageBytes);
+        if (listener && messageBytes != had && listener(run)) deadline = GetTickCount64() + allowed;
         readArrived(out.read, &run.output, printedKept, &run.outputBytes);
         readArrived(err.read, &run.errors, printedKept, &run.errorBytes);
     };
@@ -135,7 +140,8 @@ ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds) 
         }
     }
     readAll();
-    run.messagesCut = messageBytes > run.messages.size();
+    // A listener takes what it has read, so only what no one took counts as cut.
+    run.messagesCut = !listener && messageBytes > run.messages.size();
     run.exitCode = child.exitCode();
     return run;
 }

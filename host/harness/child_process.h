@@ -2,6 +2,7 @@
 // takes down only the child.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,14 @@ struct ChildRun {
     std::string failure;  // why it could not be started
 };
 
-// Runs this program with `arguments`, waiting at most `timeoutSeconds`; a
-// child still running then is ended. The child is greeted on its standard
-// input with a channel of its own and a token chosen for this run.
-ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds);
+// Told, while the child runs, each time its channel has carried more (into
+// run.messages, which it may take from), before the child's outputs are read
+// again. It returns true when the child has moved on to its next piece of
+// work, which gives the child its whole time again.
+using ChildListener = std::function<bool(ChildRun& run)>;
+
+// Runs this program with `arguments`, waiting at most `timeoutSeconds` (from
+// the start, or from the listener's last true); a child still running then is
+// ended. The child is greeted on its standard input with a channel of its own
+// and a token chosen for this run.
+ChildRun runSelf(const std::vector<std::string>& arguments, int timeoutSeconds, const ChildListener& listener = {});

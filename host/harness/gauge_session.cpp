@@ -299,6 +299,7 @@ private:
 // step, so a hang that cannot be undone is named with it.
 class GaugeSession::Trace : public SessionPart {
 public:
+    explicit Trace(bool everyCall) : everyCall_(everyCall) {}
     void nameCall(GaugeSession& session, RoutineCall& call) override { call.during = session.contextWords_.c_str(); }
     void faulted(GaugeSession& session, const SessionGauge* gauge, const CallOutcome& outcome) override {
         session.trace_.push_back(TraceEntry{session.context_, gauge ? gauge->name : session.moduleFile_,
@@ -312,16 +313,20 @@ public:
                                  : session.gauges_.empty() ? session.moduleFile_
                                                            : session.gauges_.front().name;
         for (const ServiceCall& call : host.calls()) {
-            session.trace_.push_back(TraceEntry{session.context_, name, describeCall(call), false});
+            if (everyCall_) session.trace_.push_back(TraceEntry{session.context_, name, describeCall(call), false});
             if (call.service == HostService::sendEvent && call.arguments.size() >= 2)
                 session.sentEvents_.push_back(SentEvent{name, session.context_, 0, call.arguments[0], call.arguments[1]});
         }
-        for (const CallbackRun& run : host.callbackRuns())
-            if (!run.text.empty()) session.lastTexts_[run.element] = run.text;
+        if (everyCall_)
+            for (const CallbackRun& run : host.callbackRuns())
+                if (!run.text.empty()) session.lastTexts_[run.element] = run.text;
         for (const ContractError& error : host.contractErrors())
             session.problems_.push_back(session.context_.words() + ": " + error.words);
         host.clearRecords();
     }
+
+private:
+    bool everyCall_;
 };
 
 GaugeSession::GaugeSession(const SessionOptions& options, CheckReport& report)
@@ -342,7 +347,7 @@ void GaugeSession::addParts(const SessionOptions& options) {
                 {"DirectSoundCreate", reinterpret_cast<void*>(&standInDirectSoundCreate)}}));
         if (options.watchCallbacks) parts_.push_back(std::make_unique<WatchedCallbacks>());
     }
-    if (options.keepTrace) parts_.push_back(std::make_unique<Trace>());
+    if (options.keepTrace) parts_.push_back(std::make_unique<Trace>(options.traceEveryCall));
     parts_.push_back(std::make_unique<SandboxWatch>(!options.instruments));
 }
 

@@ -61,6 +61,10 @@ struct SessionOptions {
     std::vector<ImportCounters::Substitute> substitutes;
     // The trace of every service call (preview, run, live, diff).
     bool keepTrace = false;
+    // With keepTrace: each service call in words and each element's last
+    // text, beside the events sent and the rules broken. A sweep (diff)
+    // compares what the host shows and the events, so it takes only those.
+    bool traceEveryCall = true;
     // The damage found in the module's file that keeps it from being loaded
     // (stand_in/module_judgement.h): all of it, but where the checks name it.
     DamageRefused judgement = DamageRefused::any;

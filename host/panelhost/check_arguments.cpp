@@ -22,7 +22,8 @@ int checkCommand(const CommandSpec& command, int argc, char** argv) {
     options.verbose = parsed.has("--verbose");
     options.realSound = parsed.has("--real-sound");
     options.inProcess = parsed.has("--in-process");
-    if (const std::string* child = parsed.value("--child")) options.child = *child;
+    options.child = parsed.values("--child");
+    if (const std::string* desktop = parsed.value("--desktop")) options.desktop = *desktop;
     options.hung = parsed.values("--hung");
     int seed = static_cast<int>(options.seed);
     if (!readWholeNumberOption(parsed, "--seed", &seed, &error) ||

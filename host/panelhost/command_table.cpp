@@ -171,9 +171,10 @@ const std::vector<PanelhostCommand>& panelhostCommands() {
            flagOption("--real-sound", "give the module this machine's DirectSound, not the checker's stand-in"),
            flagOption("--in-process", "run every check in this process: faster, but a crash or hang ends the run"),
            noSandboxOption(),
-           // A parent's words to the child that runs one check (childArguments).
-           valueOption("--child", "CHECK", "").notInUsage(),
-           repeatedOption("--hung", "ROUTINE", "").notInUsage()},
+           // A parent's words to the child that runs its checks (childArguments).
+           repeatedOption("--child", "CHECK", "").notInUsage(),
+           repeatedOption("--hung", "ROUTINE", "").notInUsage(),
+           valueOption("--desktop", "NAME", "").notInUsage()},
           FileUse::readsFileOrFolder, true},
          checkCommand},
         {{"bench", "{options} MODULE.gau [MODULE.gau ...]",

@@ -66,6 +66,7 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     SessionOptions options;
     options.modulePath = entry.modulePath;
     options.keepTrace = true;
+    options.traceEveryCall = everyCall_;
     options.substitutes = {{"DirectSoundCreate", reinterpret_cast<void*>(&watchingDirectSoundCreate)}};
     TraceContext loading;
     loading.kind = TraceContext::Kind::load;
@@ -122,7 +123,7 @@ bool Panel::loadGauge(PanelGauge& gauge, ExitCode* code, std::string* error) {
     return true;
 }
 
-Panel::Panel(const PanelLayout& layout) : soundCallsSeen_(soundCalls().size()) {
+Panel::Panel(const PanelLayout& layout, bool everyCall) : everyCall_(everyCall), soundCallsSeen_(soundCalls().size()) {
     for (const PanelGaugeEntry& entry : layout.gauges) {
         // On the panel before it loads, so that a gauge of the same name before it is named apart from it.
         gauges_.push_back(std::make_unique<PanelGauge>());
@@ -494,6 +495,22 @@ std::vector<GaugeState> Panel::states() const {
         states.push_back(std::move(state));
     }
     return states;
+}
+
+void Panel::shows(std::vector<ElementShow>* shows) const {
+    size_t count = 0;
+    for (const auto& gauge : gauges_) {
+        if (!onPanel(*gauge)) continue;
+        const StandInHost& host = gauge->session->host();
+        for (const TextElement* element : gauge->gauge->textElements) {
+            if (shows->size() <= count) shows->emplace_back();
+            ElementShow& show = (*shows)[count++];
+            show.text = host.installedText(element);
+            show.colour = element->foregroundColour;
+            show.hidden = (element->common.flags & elementHiddenBit) != 0;
+        }
+    }
+    shows->resize(count);
 }
 
 std::vector<std::string> Panel::describeGauges() const {

@@ -89,7 +89,10 @@ public:
     // Loads every module of the layout and finds its gauge. Throws
     // CommandError (exitBadModule) when a module cannot serve, GaugeFailure
     // when one crashes or hangs while loading.
-    explicit Panel(const PanelLayout& layout);
+    // `everyCall`: the trace holds each service call, and each element its
+    // last text; without, only the events sent and the rules broken are
+    // taken (diff's sweep, which compares what the host shows).
+    explicit Panel(const PanelLayout& layout, bool everyCall = true);
     // Stops the panel if stop() has not.
     ~Panel();
     Panel(const Panel&) = delete;
@@ -157,6 +160,9 @@ public:
     // them with, one line for the elements that share one, e.g. "Brenlow 1
     // to 4: Small Fonts, weight 400, 12 px cell (drawn with Liberation Sans)".
     std::vector<GaugeState> states() const;
+    // What every text element on the panel shows, in panel and tree order,
+    // into *shows: states() without the names, for a sweep's every input.
+    void shows(std::vector<ElementShow>* shows) const;
     std::vector<std::string> describeFonts() const;
 
     // What the next trace entries are said to come from.
@@ -217,6 +223,7 @@ private:
     HWND window_ = nullptr;
     bool ownsWindow_ = false;
     bool goOnAfterFaults_ = false;
+    bool everyCall_ = true;
     std::vector<GaugeFailure> newFailures_;
     bool started_ = false;
     bool stopped_ = false;

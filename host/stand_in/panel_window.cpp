@@ -1,5 +1,7 @@
 #include "panel_window.h"
 
+#include "common/wide_text.h"
+
 namespace {
 
 const char panelWindowClass[] = "StandInPanelWindow";
@@ -41,20 +43,30 @@ bool headlessWine() { return underWine() && lstrcmpiA(wineGraphicsDriver().c_str
 
 DWORD windowRefusal = 0;  // GetLastError when Windows last refused the panel window
 
-// Moves the calling thread, before it has any window, onto a desktop of the
-// process's own; where it cannot, the thread stays where it is.
+std::string& chosenDesktop() {
+    static std::string name;
+    return name;
+}
+
+// Moves the calling thread, before it has any window, onto the panel's
+// desktop; where it cannot, the thread stays where it is.
 void takeADesktopOfOwnWhenHeadless() {
     static bool done = false;
     if (done) return;
     done = true;
     if (!headlessWine()) return;
-    wchar_t name[64];
-    wsprintfW(name, L"panelhost-%lu", GetCurrentProcessId());
-    HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    const std::wstring name = wideFromUtf8(chosenDesktop().empty() ? panelDesktopName() : chosenDesktop());
+    HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     if (desktop && !SetThreadDesktop(desktop)) CloseDesktop(desktop);
 }
 
 }  // namespace
+
+std::string panelDesktopName() { return "panelhost-" + std::to_string(GetCurrentProcessId()); }
+
+void usePanelDesktop(const std::string& name) { chosenDesktop() = name; }
+
+void enterPanelDesktop() { takeADesktopOfOwnWhenHeadless(); }
 
 HWND createActivePanelWindow(int width, int height) {
     takeADesktopOfOwnWhenHeadless();

@@ -14,6 +14,17 @@
 
 #include <string>
 
+// The desktop the panel window goes on under the null driver: by default one
+// of the process's own (panelDesktopName()); the children of one check run
+// take their parent's, one after another, so Wine starts one desktop process
+// for the run, not one for each child.
+std::string panelDesktopName();
+void usePanelDesktop(const std::string& name);
+// Moves the calling thread onto the panel's desktop now, before it has any
+// window (where there is one to move to): a check run's parent stays on its
+// children's desktop, so Wine keeps the desktop and its process between them.
+void enterPanelDesktop();
+
 // Creates the window and makes it the active one; null when Windows refused.
 HWND createActivePanelWindow(int width = 320, int height = 200);
 // Makes it the active window again, as the panel is before a gauge starts.

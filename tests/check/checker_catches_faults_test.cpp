@@ -77,8 +77,7 @@ CheckRun runCheck(const std::string& fixture, const std::string& options) {
     return runCheckOn(fixtures + "/" + fixture + ".gau", options);
 }
 
-// The whole battery on the control, which more than one test reads: run once,
-// as it starts a child (and its Wine process) for every check.
+// The whole battery on the control, which more than one test reads: run once.
 const CheckRun& wellBehavedRun() {
     static const CheckRun run = runCheck("WellBehaved", "");
     return run;
@@ -285,6 +284,9 @@ const FaultCase faultCases[] = {
                   "onInitialise of gauge Fixture made 10 windows that nothing deleted"},
         FaultCase{"LeakingSoundDevice", "--only sound.released", "sound\\.released", "FAIL",
                   "leave DirectSound devices behind: 1 alive after the first onKill, 10 after the tenth"},
+        // What a check before it left in the process is not the next check's to meet.
+        FaultCase{"LeakingSoundDevice", "--only lifecycle.initialise-kill,sound.released", "sound\\.released", "FAIL",
+                  "leave DirectSound devices behind: 1 alive after the first onKill, 10 after the tenth"},
         FaultCase{"AllocatingCallback", "--only runtime.allocations", "runtime\\.allocations", "FAIL",
                   "called an allocator in its update passes: .*HeapAlloc \\d+"},
         // What calls the module by itself, and what is left after the unload.
@@ -441,6 +443,29 @@ TEST(Checker, ShowsWhatAModulePrintsAsItsOutput) {
                                                  ": \\\\x0Apass the module is well behaved\\\\x0Adone\\r?\\n")))
             << forged.output;
     EXPECT_EQ(forged.output.find("\npass the module"), std::string::npos) << forged.output;
+}
+
+// The checks that run the module share a process, but what the module prints
+// is still listed under the check that ran it: the callback that prints runs
+// in mouse.handlers and runtime.window-objects, not in records.elements nor
+// in sound.released, which lies between the two.
+TEST(Checker, ListsWhatAModulePrintsUnderTheCheckThatRanIt) {
+    const CheckRun printing =
+        runCheck("PrintsDebugOutput", "--verbose --only records.elements,mouse,sound,runtime.window-objects");
+    EXPECT_EQ(printing.exitCode, 0u) << printing.output;
+    // Each check's lines: its own line and the findings below it.
+    const auto linesOf = [&printing](const std::string& check) {
+        const std::regex lines("^  \\S+ +" + check + " [^\\n]*\\n(  {40}[^\\n]*\\n)*", std::regex::multiline);
+        std::smatch found;
+        return std::regex_search(printing.output, found, lines) ? found.str() : std::string();
+    };
+    for (const char* check : {"records\\.elements", "mouse\\.handlers", "sound\\.released", "runtime\\.window-objects"}) {
+        const std::string lines = linesOf(check);
+        ASSERT_FALSE(lines.empty()) << check << " in:\n" << printing.output;
+        const bool printed = lines.find("pass: the module printed: Fixture: callback") != std::string::npos;
+        const bool runsTheCallback = std::strstr(check, "records") != check && std::strstr(check, "sound") != check;
+        EXPECT_EQ(printed, runsTheCallback) << lines;
+    }
 }
 
 // In one process, a module that ends it cuts the run short: said on standard
