@@ -16,7 +16,9 @@
 include_guard(GLOBAL)
 option(GAUGE_PRECOMPILED_HEADERS "Precompile the heavy headers of host/ and tests/" ON)
 
-set(GAUGE_HOST_PRECOMPILED <windows.h> <string> <vector> <map> <memory> <algorithm>
+# <winsock2.h> before <windows.h>, which would otherwise bring the older
+# <winsock.h> that the sandbox's socket watch cannot sit beside.
+set(GAUGE_HOST_PRECOMPILED <winsock2.h> <windows.h> <string> <vector> <map> <memory> <algorithm>
     <cstdint> <cstdio> <cstring>)
 set(GAUGE_TEST_PRECOMPILED ${GAUGE_HOST_PRECOMPILED} <functional> <filesystem> <gtest/gtest.h>)
 

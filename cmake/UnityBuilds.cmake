@@ -14,7 +14,9 @@ option(GAUGE_UNITY_BUILDS "Compile host/'s files in batches" ON)
 # Files compiled alone, each with why.
 set(GAUGE_UNITY_ALONE
     # lower(std::string) of its own, as file_checks.cpp has.
-    host/check/windows_9x_functions.cpp)
+    host/check/windows_9x_functions.cpp
+    # <winsock2.h>, which must come before any <windows.h> of its batch.
+    host/harness/sandbox_watch.cpp)
 
 function(gauge_unity_builds)
     if(NOT GAUGE_UNITY_BUILDS)
