@@ -85,6 +85,8 @@ public:
     // The environment message of the check the child was in, when the child
     // then ended as it said: the machine, not the gauge.
     bool saidEnvironment() const { return saidEnvironment_; }
+    // Not a line since it started: not even its first check's greeting taken.
+    bool silentSinceItStarted() const { return next_ == first_ && !heardAny_; }
     const std::string& environment() const { return environment_; }
 
     // Takes every whole line that has arrived; true when a check came to its end.
@@ -245,6 +247,7 @@ bool runInChildren(const CheckOptions& options, const std::vector<const CheckDef
                    std::vector<HungRoutine>& hung, std::string* environment,
                    const std::function<void(size_t, ChildCheck&)>& judged) {
     size_t first = 0;
+    bool retriedSilent = false;
     while (first < checks.size()) {
         CheckOptions childOptions = options;
         for (const HungRoutine& known : hung) childOptions.hung.push_back(routineCode(known.routine));
@@ -260,6 +263,14 @@ bool runInChildren(const CheckOptions& options, const std::vector<const CheckDef
             failed.report.fail(run.failure);
             judged(first, failed);
             ++first;
+            continue;
+        }
+        // A child that said nothing at all before its time ran out most likely
+        // never got going (Wine starting it on a machine kept busy): its
+        // check runs once more, in a fresh child, before the silence counts.
+        hearing.hear(run);
+        if (run.timedOut && hearing.silentSinceItStarted() && !retriedSilent) {
+            retriedSilent = true;
             continue;
         }
         hearing.ended(run);
