@@ -39,6 +39,7 @@ endif()
 add_custom_target(bench
     COMMAND "${CMAKE_COMMAND}" "-DPANELHOST=${bench_panelhost}"
         "-DARGUMENTS=--floor|$<TARGET_FILE:QuilletFloor>|--floor|$<TARGET_FILE:BrenlowFloor>|$<TARGET_FILE:Quillet>|$<TARGET_FILE:Brenlow>"
+        "-DCHECKED=$<TARGET_FILE:Quillet>|$<TARGET_FILE:Brenlow>"
         "-DOUTPUT=${CMAKE_BINARY_DIR}/bench.md" -P "${PROJECT_SOURCE_DIR}/cmake/bench_table.cmake"
     USES_TERMINAL
     VERBATIM)

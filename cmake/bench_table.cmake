@@ -1,8 +1,11 @@
 # make bench: panelhost bench's table, printed and kept in a file of the
 # build (a table of this machine, not of the sources, so never committed):
-#   cmake "-DPANELHOST=wine-runner|PREFIX|panelhost.exe" "-DARGUMENTS=--floor|F.gau|M.gau" -DOUTPUT=BUILD/bench.md -P bench_table.cmake
+#   cmake "-DPANELHOST=wine-runner|PREFIX|panelhost.exe" "-DARGUMENTS=--floor|F.gau|M.gau"
+#         "-DCHECKED=M.gau|N.gau" -DOUTPUT=BUILD/bench.md -P bench_table.cmake
 # ('|' between words). The file holds the build's version line and the table
-# in a block; a bench that fails leaves an earlier file as it was.
+# in a block, then each CHECKED module's `check` against `check --in-process`
+# (a check child against no child at all), the median of five of each, taken
+# in turns in one run; a bench that fails leaves an earlier file as it was.
 cmake_minimum_required(VERSION 3.20)
 
 string(REPLACE "|" ";" panelhost "${PANELHOST}")
@@ -16,7 +19,61 @@ endif()
 execute_process(COMMAND ${panelhost} --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
 string(REPLACE "\r\n" "\n" version "${version}")
 string(STRIP "${version}" version)
+
+# Seconds a command takes, to the millisecond.
+function(seconds_of result)
+    string(TIMESTAMP start "%s%f")
+    execute_process(COMMAND ${ARGN} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE status)
+    string(TIMESTAMP end "%s%f")
+    math(EXPR milliseconds "(${end} - ${start}) / 1000")
+    set(${result} ${milliseconds} PARENT_SCOPE)
+endfunction()
+function(median_of result)
+    list(SORT ARGN COMPARE NATURAL)
+    list(GET ARGN 2 middle)
+    set(${result} ${middle} PARENT_SCOPE)
+endfunction()
+function(in_seconds result milliseconds)
+    math(EXPR whole "${milliseconds} / 1000")
+    math(EXPR part "${milliseconds} % 1000")
+    string(LENGTH "${part}" digits)
+    if(digits EQUAL 1)
+        set(part "00${part}")
+    elseif(digits EQUAL 2)
+        set(part "0${part}")
+    endif()
+    set(${result} "${whole}.${part}" PARENT_SCOPE)
+endfunction()
+string(REPLACE "|" ";" checked "${CHECKED}")
+set(checks "")
+if(checked)
+    set(checks "\ncheck against check --in-process, seconds (median of 5, taken in turns; the target is 1.3 times):\n\n")
+    string(APPEND checks "module                check   --in-process   ratio\n")
+    foreach(module IN LISTS checked)
+        set(child "")
+        set(alone "")
+        foreach(turn RANGE 1 5)
+            seconds_of(taken ${panelhost} check ${module})
+            list(APPEND child ${taken})
+            seconds_of(taken ${panelhost} check --in-process ${module})
+            list(APPEND alone ${taken})
+        endforeach()
+        median_of(child ${child})
+        median_of(alone ${alone})
+        math(EXPR ratio "${child} * 100 / ${alone}")
+        in_seconds(child_words ${child})
+        in_seconds(alone_words ${alone})
+        in_seconds(ratio_words "${ratio}0")
+        get_filename_component(name "${module}" NAME)
+        string(SUBSTRING "${ratio_words}" 0 4 ratio_words)
+        set(line "${name}                      ")
+        string(SUBSTRING "${line}" 0 20 line)
+        string(APPEND checks "${line}  ${child_words}   ${alone_words}          ${ratio_words}\n")
+    endforeach()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo_append "${checks}")
+endif()
+
 string(TIMESTAMP today "%Y-%m-%d %H:%M UTC" UTC)
 file(WRITE "${OUTPUT}" "# panelhost bench\n\n"
-    "Made by `make bench` on ${today} with ${version}.\n\n```\n${table}```\n")
+    "Made by `make bench` on ${today} with ${version}.\n\n```\n${table}${checks}```\n")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "The table is kept in ${OUTPUT}")

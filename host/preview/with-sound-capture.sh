@@ -12,7 +12,13 @@
 # a running Wine process cannot change where ALSA writes.
 set -eu
 
-capture_dir=$(mktemp -d "${TMPDIR:-/tmp}/panelhost-sound.XXXXXX")
+# ALSA splits ALSA_CONFIG_PATH at blanks and colons: a TMPDIR with either
+# would hide the capture's configuration from it.
+case ${TMPDIR:-/tmp} in
+    *[[:space:]:]*) capture_root=/tmp ;;
+    *) capture_root=${TMPDIR:-/tmp} ;;
+esac
+capture_dir=$(mktemp -d "$capture_root/panelhost-sound.XXXXXX")
 trap 'rm -rf "$capture_dir"' EXIT
 trap 'exit 130' INT TERM
 

@@ -186,7 +186,8 @@ class KeepingWithinTheRun(unittest.TestCase):
         scratch = tempfile.mkdtemp(prefix="sandbox-run-")
         try:
             scenario = os.path.join(scratch, "approve me.txt")
-            lines = ["gauge " + WELL_BEHAVED, "# kept as it is", "passes 1", 'expect Fixture 1 text "not this"', ""]
+            shutil.copy(WELL_BEHAVED, os.path.join(scratch, "WellBehaved.gau"))
+            lines = ["gauge WellBehaved.gau", "# kept as it is", "passes 1", 'expect Fixture 1 text "not this"', ""]
             with open(scenario, "w", newline="") as file:
                 file.write("\r\n".join(lines))
             os.chmod(scenario, 0o640)
@@ -197,7 +198,7 @@ class KeepingWithinTheRun(unittest.TestCase):
                 lines[3] = 'expect Fixture 1 text "ok"'
                 self.assertEqual(file.read().decode(), "\r\n".join(lines), run)
             self.assertEqual(os.stat(scenario).st_mode & 0o777, 0o640)
-            self.assertEqual(sorted(os.listdir(scratch)), ["approve me.txt", "out"], run)
+            self.assertEqual(sorted(os.listdir(scratch)), ["WellBehaved.gau", "approve me.txt", "out"], run)
             again = Run(["run", scenario, "--out", os.path.join(scratch, "again")], scratch)
             self.assertEqual(again.code, 0, again)
         finally:
