@@ -42,12 +42,15 @@ refused() {
     fi
 }
 
+# --no-sandbox: in the build's shared Wine session, where the crash was met; a
+# confined run starts a Wine server of its own each time, which only slows
+# sixty runs on a busy machine (the sandbox's own tests run it confined).
 refused "run of a malformed scenario" 3 \
-    "$root/panelhost" run "$scratch/malformed.txt" --modules "$modules" --out "$scratch/out"
+    "$root/panelhost" run "$scratch/malformed.txt" --modules "$modules" --out "$scratch/out" --no-sandbox
 refused "preview of a missing module" 4 \
-    "$root/panelhost" preview "$scratch/Missing.gau" --out "$scratch/frame.png"
+    "$root/panelhost" preview "$scratch/Missing.gau" --out "$scratch/frame.png" --no-sandbox
 refused "diff of a missing module" 4 \
-    "$root/panelhost" diff "$scratch/Missing.gau" "$modules/Quillet.gau" --vary 318=0..1
+    "$root/panelhost" diff "$scratch/Missing.gau" "$modules/Quillet.gau" --vary 318=0..1 --no-sandbox
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
