@@ -3,32 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
+#include "common/text_lines.h"
 
-// The code point of the well-formed UTF-8 sequence at text[at] and its
-// length; 0 where none starts (a stray byte, an overlong form, a surrogate).
-size_t utf8Sequence(const std::string& text, size_t at, uint32_t* codePoint) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        *codePoint = lead;
-        return 1;
-    }
-    size_t length;
-    uint32_t value, least;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, value = lead & 0x1F, least = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, value = lead & 0x0F, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, value = lead & 0x07, least = 0x10000;
-    else return 0;
-    if (at + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        value = value << 6 | (next & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *codePoint = value;
-    return length;
-}
+namespace {
 
 bool xmlHolds(uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -42,7 +19,7 @@ std::string xmlText(const std::string& text, bool inAttribute) {
     std::string out;
     for (size_t at = 0; at < text.size();) {
         uint32_t c = 0;
-        const size_t length = utf8Sequence(text, at, &c);
+        const size_t length = utf8CharacterAt(text, at, &c);
         if (!length || !xmlHolds(c)) {
             out += "\xEF\xBF\xBD";
             at += length ? length : 1;

@@ -43,10 +43,20 @@ void showByte(std::string* shown, unsigned char byte) {
     *shown += escaped;
 }
 
-// The length of the well-formed UTF-8 sequence at `at` (2 to 4) and its code
-// point, or 0: overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-size_t utf8Sequence(const std::string& text, size_t at, uint32_t* code) {
+// Code points that show as nothing, or break or reorder the line around them.
+bool isUnseenCharacter(uint32_t code) {
+    return code == 0xFEFF || code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+}  // namespace
+
+size_t utf8CharacterAt(const std::string& text, size_t at, uint32_t* code) {
     const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    }
     size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // the second byte's range
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -72,14 +82,6 @@ size_t utf8Sequence(const std::string& text, size_t at, uint32_t* code) {
     return length;
 }
 
-// Code points that show as nothing, or break or reorder the line around them.
-bool isUnseenCharacter(uint32_t code) {
-    return code == 0xFEFF || code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
-}
-
-}  // namespace
-
 std::string visibleText(const std::string& text) {
     std::string shown;
     shown.reserve(text.size());
@@ -93,14 +95,14 @@ std::string visibleText(const std::string& text) {
             shown += text[at];
         } else {
             uint32_t code = 0;
-            const size_t length = utf8Sequence(text, at, &code);
+            const size_t length = utf8CharacterAt(text, at, &code);
             if (length == 0) {
                 showByte(&shown, byte);  // no UTF-8: a byte of another code page, or damage
             } else if (code < 0xA0) {
                 for (size_t i = 0; i < length; ++i) showByte(&shown, static_cast<unsigned char>(text[at + i]));
                 at += length - 1;
             } else if (isUnseenCharacter(code)) {
-                char escaped[8];
+                char escaped[12];
                 std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(code));
                 shown += escaped;
                 at += length - 1;

@@ -4,6 +4,8 @@
 // at the start is passed over; UTF-16 and UTF-32 text is named, not misread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,3 +23,8 @@ bool splitTextLines(const std::string& bytes, std::vector<std::string>* lines, s
 // text around them, are \uNNNN. A backslash stays one backslash: paths hold
 // them, and so showing a text twice shows it as once.
 std::string visibleText(const std::string& text);
+
+// The length of the well-formed UTF-8 character at `at` (1 to 4) and its code
+// point, or 0 where none starts: a stray byte, an overlong form, a surrogate,
+// a code point past U+10FFFF.
+size_t utf8CharacterAt(const std::string& text, size_t at, uint32_t* code);
