@@ -5,7 +5,7 @@
 # batch is still a file of its own folder, so the layers' include rule holds.
 #
 # A batch is one translation unit: two files of one target may not both
-# define a helper of one name and signature in their unnamed namespaces (the
+# define a function of one name and signature in their unnamed namespaces (the
 # compiler says so). A file that must keep such a name is listed below and
 # compiled alone. GAUGE_UNITY_BUILDS=OFF compiles every file alone.
 include_guard(GLOBAL)
