@@ -61,8 +61,10 @@ mkdir -p "$(dirname "$prefix")"
         # Sound goes through ALSA alone, never a desktop's sound server, so a
         # test can hand Wine an audio device of its own through ALSA_CONFIG_PATH.
         wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1
-        # Ready now: the server holds the settings and writes them out when it
-        # ends. Waiting for it to end would cost seconds for nothing.
+        # The server writes the settings out only when it ends, and a confined
+        # command starts a Wine server of its own, which reads them from the
+        # prefix: ended now (under a second), not waited for (seconds).
+        wineserver -k >/dev/null 2>&1 || true
         touch "$prefix/.ready"
     fi
     # The first Wine program of a session starts the session's own processes
