@@ -56,11 +56,13 @@ mkdir -p "$(dirname "$prefix")"
         touch "$prefix/.made-by-run-under-wine"
         wineboot -i >/dev/null 2>&1
         # The null graphics driver lets windows be created with no display; X11
-        # shows them on a test's own X server.
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$graphics" /f >/dev/null 2>&1
-        # Sound goes through ALSA alone, never a desktop's sound server, so a
-        # test can hand Wine an audio device of its own through ALSA_CONFIG_PATH.
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1
+        # shows them on a test's own X server. Sound goes through ALSA alone,
+        # never a desktop's sound server, so a test can hand Wine an audio
+        # device of its own through ALSA_CONFIG_PATH. Both in one Wine program.
+        printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\r\n"Graphics"="%s"\r\n"Audio"="alsa"\r\n' \
+            "$graphics" >"$prefix/drivers.reg"
+        (cd "$prefix" && wine reg import drivers.reg >/dev/null 2>&1)
+        rm -f "$prefix/drivers.reg"
         # The server writes the settings out only when it ends, and a confined
         # command starts a Wine server of its own, which reads them from the
         # prefix: ended now (under a second), not waited for (seconds).
