@@ -279,8 +279,17 @@ private:
 class SandboxWatch : public SessionPart {
 public:
     explicit SandboxWatch(bool says) : says_(says) {}
+    // After every other part: an import another part substitutes already
+    // (the checker's CreateFile) stays that part's, which notes refusals
+    // through this watch itself.
     void substitute(std::vector<ImportCounters::Substitute>& substitutes) override {
-        for (const ImportCounters::Substitute& watched : sandboxWatchSubstitutes()) substitutes.push_back(watched);
+        const size_t others = substitutes.size();
+        for (const ImportCounters::Substitute& watched : sandboxWatchSubstitutes()) {
+            bool taken = false;
+            for (size_t i = 0; i < others; ++i)
+                taken = taken || std::string(substitutes[i].function) == watched.function;
+            if (!taken) substitutes.push_back(watched);
+        }
     }
     void hostRecorded(GaugeSession&) override {
         if (!says_) return;

@@ -8,6 +8,7 @@
 
 #include "guard.h"
 #include "object_watch.h"
+#include "sandbox_watch.h"
 #include "stand_in/loaded_module.h"
 
 namespace {
@@ -243,10 +244,10 @@ HANDLE WINAPI waitableTimerW(LPSECURITY_ATTRIBUTES s, BOOL manual, LPCWSTR name)
     return noteHeld(CreateWaitableTimerW(s, manual, name), "waitable timer");
 }
 HANDLE WINAPI fileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES s, DWORD how, DWORD flags, HANDLE like) {
-    return noteHeld(CreateFileA(name, access, share, s, how, flags, like), "file handle");
+    return noteHeld(watchedCreateFileA(name, access, share, s, how, flags, like), "file handle");
 }
 HANDLE WINAPI fileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES s, DWORD how, DWORD flags, HANDLE like) {
-    return noteHeld(CreateFileW(name, access, share, s, how, flags, like), "file handle");
+    return noteHeld(watchedCreateFileW(name, access, share, s, how, flags, like), "file handle");
 }
 HANDLE WINAPI mappingA(HANDLE file, LPSECURITY_ATTRIBUTES s, DWORD protect, DWORD high, DWORD low, LPCSTR name) {
     return noteHeld(CreateFileMappingA(file, s, protect, high, low, name), "file mapping");

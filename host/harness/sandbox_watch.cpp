@@ -62,18 +62,6 @@ const char* creating(DWORD access, DWORD disposition) {
                : "read";
 }
 
-HANDLE WINAPI watchedCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                 DWORD disposition, DWORD flags, HANDLE pattern) {
-    const HANDLE file = CreateFileA(path, access, share, security, disposition, flags, pattern);
-    if (file == INVALID_HANDLE_VALUE) noteFile(creating(access, disposition), path);
-    return file;
-}
-HANDLE WINAPI watchedCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                 DWORD disposition, DWORD flags, HANDLE pattern) {
-    const HANDLE file = CreateFileW(path, access, share, security, disposition, flags, pattern);
-    if (file == INVALID_HANDLE_VALUE) noteFile(creating(access, disposition), path);
-    return file;
-}
 HFILE WINAPI watchedOpenFile(LPCSTR path, LPOFSTRUCT result, UINT style) {
     const HFILE file = OpenFile(path, result, style);
     if (file == HFILE_ERROR)
@@ -211,6 +199,19 @@ void* entry(Function function) {
 }
 
 }  // namespace
+
+HANDLE WINAPI watchedCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE pattern) {
+    const HANDLE file = CreateFileA(path, access, share, security, disposition, flags, pattern);
+    if (file == INVALID_HANDLE_VALUE) noteFile(creating(access, disposition), path);
+    return file;
+}
+HANDLE WINAPI watchedCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE pattern) {
+    const HANDLE file = CreateFileW(path, access, share, security, disposition, flags, pattern);
+    if (file == INVALID_HANDLE_VALUE) noteFile(creating(access, disposition), path);
+    return file;
+}
 
 std::string sandboxState() {
     char state[32] = {};

@@ -8,6 +8,8 @@
 // refuses; only the name of it is missed.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,14 @@ std::string sandboxState();
 bool runsConfined();
 
 std::vector<ImportCounters::Substitute> sandboxWatchSubstitutes();
+
+// Windows' CreateFile, with a refusal noted: what another watch of the same
+// import calls in place of Windows' own, so that both see the call (a module's
+// import has one substitute).
+HANDLE WINAPI watchedCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE pattern);
+HANDLE WINAPI watchedCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE pattern);
 
 struct SandboxRefusal {
     RoutineKey routine;  // onInitialise of gauge Tavrin

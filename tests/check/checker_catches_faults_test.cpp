@@ -302,6 +302,9 @@ const FaultCase faultCases[] = {
         FaultCase{"LeakingHandles", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
                   "onInitialise of gauge Fixture made 10 events that nothing closed: still there after 10 initialise "
                   "and kill cycles and the unload"},
+        // A file the sandbox's watch of file calls also sees opened: still counted as held.
+        FaultCase{"LeakingFile", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
+                  "onInitialise of gauge Fixture made 10 file handles that nothing closed"},
         FaultCase{"LeakingHeap", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
                   "onInitialise of gauge Fixture made 10 heaps that nothing closed", "in cleanUp"},
         FaultCase{"HiddenTimer", "--only runtime.system-objects", "runtime\\.system-objects", "FAIL",
