@@ -17,6 +17,12 @@ bool checkChosen(const CheckDefinition& check, const std::vector<std::string>& o
 // owns the finding's rule, where one does, else the check's own.
 const char* mendAdviceFor(const CheckDefinition& check, const Finding& finding);
 
+// What the panel's message loop does after the unload, for a while: a timer,
+// hook or window procedure of the module still set there calls into where the
+// module lay, which the guard names.
+constexpr unsigned pumpedAfterUnloadMs = 100;
+void pumpMessagesAfterTheUnload();
+
 // The checks, by group; each file of the group defines its own.
 void checkFileFormat(const CheckOptions&, CheckReport&);
 void checkFileSections(const CheckOptions&, CheckReport&);

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int cycles = 3;
-constexpr DWORD pumpedAfterUnloadMs = 100;
 
 }  // namespace
 
@@ -44,18 +43,7 @@ void checkRuntimeProcessState(const CheckOptions& options, CheckReport& report) 
         }
     }
     // What the module left pointing into itself meets the panel's messages.
-    {
-        RoutineScope scope("the panel's message loop");
-        const DWORD start = GetTickCount();
-        do {
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-            Sleep(5);
-        } while (GetTickCount() - start < pumpedAfterUnloadMs);
-    }
+    pumpMessagesAfterTheUnload();
     if (report.outcome() == Outcome::pass)
         report.pass(std::to_string(cycles) + " initialise and kill cycles (" + std::to_string(calls) +
                     " calls) and the unload: the exception filter, error mode, current directory, timer resolution, "

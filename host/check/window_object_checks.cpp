@@ -44,10 +44,17 @@ bool liveTenCycles(const CheckOptions& options, CheckReport& report) {
     return true;
 }
 
-// What the panel's message loop does after the unload, for a while: a timer,
-// hook or window procedure of the module still set there calls into where the
-// module lay, which the guard names.
-constexpr DWORD pumpedAfterUnloadMs = 100;
+// What is left, each group by the routine that made it and its kind; `ended`
+// says what nothing did to them ("deleted", "closed").
+void reportLeft(CheckReport& report, const std::vector<LeftObjects>& lefts, const char* ended) {
+    for (const LeftObjects& left : lefts)
+        report.failFrom(left.routine.words() + " leaves " + plural(left.kind, 2) + " behind",
+                        left.routine.words() + " made " + std::to_string(left.count) + " " + plural(left.kind, left.count) +
+                            " that nothing " + ended + ": still there after " + std::to_string(cycles) +
+                            " initialise and kill cycles and the unload");
+}
+
+}  // namespace
 
 void pumpMessagesAfterTheUnload() {
     RoutineScope scope("the panel's message loop");
@@ -61,18 +68,6 @@ void pumpMessagesAfterTheUnload() {
         Sleep(5);
     } while (GetTickCount() - start < pumpedAfterUnloadMs);
 }
-
-// What is left, each group by the routine that made it and its kind; `ended`
-// says what nothing did to them ("deleted", "closed").
-void reportLeft(CheckReport& report, const std::vector<LeftObjects>& lefts, const char* ended) {
-    for (const LeftObjects& left : lefts)
-        report.failFrom(left.routine.words() + " leaves " + plural(left.kind, 2) + " behind",
-                        left.routine.words() + " made " + std::to_string(left.count) + " " + plural(left.kind, left.count) +
-                            " that nothing " + ended + ": still there after " + std::to_string(cycles) +
-                            " initialise and kill cycles and the unload");
-}
-
-}  // namespace
 
 void checkRuntimeWindowObjects(const CheckOptions& options, CheckReport& report) {
     resetWindowObjects();

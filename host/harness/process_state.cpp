@@ -475,13 +475,10 @@ void afterRoutine(const RoutineKey& routine) {
 
 ProcessState readProcessState() {
     ProcessState state;
-    state.exceptionFilter = reinterpret_cast<void*>(SetUnhandledExceptionFilter(nullptr));
-    SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(state.exceptionFilter));
-    state.errorMode = SetErrorMode(0);
-    SetErrorMode(state.errorMode);
-    wchar_t directory[MAX_PATH * 4];
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, directory);
-    if (length && length < MAX_PATH * 4) state.directory.assign(directory, length);
+    QuickState quick = readQuickState();
+    state.exceptionFilter = quick.filter;
+    state.errorMode = quick.errorMode;
+    state.directory = std::move(quick.directory);
     EnumWindows(noteWindowAndChildren, reinterpret_cast<LPARAM>(&state.windowProcedures));
     state.priorityClass = GetPriorityClass(GetCurrentProcess());
     state.threadPriority = GetThreadPriority(GetCurrentThread());
