@@ -28,16 +28,19 @@ add_custom_target(demo ${demo_commands}
     VERBATIM)
 add_dependencies(demo gauges panelhost)
 
+# panelhost as the scripts below run it, its words joined by '|' (a list
+# cannot pass through -D): under Wine where the build's programs run there.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    string(REPLACE ";" "|" script_panelhost "${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:panelhost>")
+else()
+    set(script_panelhost "$<TARGET_FILE:panelhost>")
+endif()
+
 # Each module is weighed against its floor (BUILD/floor/): the same records and
 # frame with the callbacks cut down to their text writes.
 # The table is printed and kept in BUILD/bench.md.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-    string(REPLACE ";" "|" bench_panelhost "${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:panelhost>")
-else()
-    set(bench_panelhost "$<TARGET_FILE:panelhost>")
-endif()
 add_custom_target(bench
-    COMMAND "${CMAKE_COMMAND}" "-DPANELHOST=${bench_panelhost}"
+    COMMAND "${CMAKE_COMMAND}" "-DPANELHOST=${script_panelhost}"
         "-DARGUMENTS=--floor|$<TARGET_FILE:QuilletFloor>|--floor|$<TARGET_FILE:BrenlowFloor>|$<TARGET_FILE:Quillet>|$<TARGET_FILE:Brenlow>"
         "-DCHECKED=$<TARGET_FILE:Quillet>|$<TARGET_FILE:Brenlow>"
         "-DOUTPUT=${CMAKE_BINARY_DIR}/bench.md" -P "${PROJECT_SOURCE_DIR}/cmake/bench_table.cmake"
@@ -72,13 +75,8 @@ add_dependencies(screenshots gauges panelhost)
 
 # The command reference, as panelhost prints it from its command table; the
 # test command_reference fails while the committed file differs.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-    string(REPLACE ";" "|" reference_panelhost "${CMAKE_CROSSCOMPILING_EMULATOR};$<TARGET_FILE:panelhost>")
-else()
-    set(reference_panelhost "$<TARGET_FILE:panelhost>")
-endif()
 add_custom_target(docs
     COMMAND "${CMAKE_COMMAND}" -DMODE=write "-DREFERENCE=${PROJECT_SOURCE_DIR}/docs/commands.md"
-            "-DPANELHOST=${reference_panelhost}" -P "${PROJECT_SOURCE_DIR}/cmake/command_reference.cmake"
+            "-DPANELHOST=${script_panelhost}" -P "${PROJECT_SOURCE_DIR}/cmake/command_reference.cmake"
     VERBATIM)
 add_dependencies(docs panelhost)
